@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "sample/sample_data.h"
+
+namespace zelvo {
+
+inline constexpr std::uintmax_t kMaxSampleFileBytes = 104857600;  // 100 MiB
+inline constexpr float kMaxSampleSeconds = 60.0f;
+
+// Decoded frames of an audio file before analysis.
+struct DecodedAudio {
+  std::string name;                 // file name, or "Sample"
+  std::optional<std::string> path;  // the whole path when it is valid UTF-8
+  float sample_rate = 44100.0f;     // the file's declared rate (44100 when none)
+  std::vector<float> left;
+  std::vector<float> right;
+};
+
+// Error text shown to the user after "ERROR: ".
+struct DecodeError {
+  std::string message;
+};
+
+// Opens, decodes and closes one audio file. Blocking; never call on the audio or
+// GUI thread.
+std::variant<DecodedAudio, DecodeError> decode_audio_frames(const std::filesystem::path& path);
+
+// decode_audio_frames followed by the SampleData construction (the analysis).
+std::variant<SampleData, DecodeError> decode_sample_file(const std::filesystem::path& path);
+
+}  // namespace zelvo

@@ -1,0 +1,54 @@
+#include "sample/sample_data.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "sample/pitch.h"
+#include "sample/slicing.h"
+
+namespace zelvo {
+
+std::array<float, kOverviewBins> compute_overview(const std::vector<float>& left,
+                                                  const std::vector<float>& right) {
+  std::array<float, kOverviewBins> bins{};
+  const std::size_t w = std::min(left.size(), right.size());
+  if (w == 0) return bins;
+  const std::size_t per_bin = std::max<std::size_t>(w / kOverviewBins, 1);
+  for (std::size_t b = 0; b < kOverviewBins; ++b) {
+    const std::size_t first = b * per_bin;
+    if (first >= w) break;
+    const std::size_t last = std::min(first + per_bin, w);
+    float peak = 0.0f;
+    for (std::size_t i = first; i < last; ++i) {
+      // std::max keeps the first argument when the second is NaN, so NaN is skipped.
+      peak = std::max(peak, std::fabs(left[i]));
+      peak = std::max(peak, std::fabs(right[i]));
+    }
+    bins[b] = std::min(peak, 1.0f);
+  }
+  return bins;
+}
+
+SampleData::SampleData(std::string name, std::optional<std::string> path, float sample_rate,
+                       std::vector<float> left, std::vector<float> right)
+    : name_(std::move(name)), path_(std::move(path)) {
+  const std::size_t frames = std::min(left.size(), right.size());
+  left.resize(frames);
+  right.resize(frames);
+  overview_ = compute_overview(left, right);
+  slices_ = detect_transients(left, right, sample_rate);
+  pitch_ = detect_pitch(left, right, sample_rate);
+  left_ = std::make_shared<const std::vector<float>>(std::move(left));
+  right_ = std::make_shared<const std::vector<float>>(std::move(right));
+  // NaN compares false, so a NaN rate is floored as well.
+  sample_rate_ = sample_rate >= kMinStoredSampleRate ? sample_rate : kMinStoredSampleRate;
+}
+
+SampleData SampleData::with_slices(SliceMarkers markers) const {
+  SampleData copy = *this;
+  copy.slices_ = std::move(markers);
+  return copy;
+}
+
+}  // namespace zelvo

@@ -1,0 +1,1 @@
+// synthesized audio fixtures
