@@ -1,3 +1,37 @@
+// Feeds arbitrary bytes to the sample file loader under each accepted extension.
+
 #include <cstddef>
 #include <cstdint>
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t*, size_t) { return 0; }
+#include <fstream>
+#include <string>
+
+#include "sample/decode.h"
+#include "support/temp_dir.h"
+
+// libsndfile 1.2.0 does not release the Vorbis header state when an Ogg stream's
+// headers are broken (a few KiB per failed open). It is the library's leak, not
+// ours; everything else is still reported.
+extern "C" const char* __lsan_default_suppressions() { return "leak:vorbis_info_init\n"; }
+
+namespace {
+
+const zelvo::test::TempDir& scratch_dir() {
+  static const zelvo::test::TempDir dir;
+  return dir;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  for (const char* extension : {"wav", "flac", "mp3", "ogg"}) {
+    const auto path = scratch_dir() / (std::string("input.") + extension);
+    {
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    // Decoding and the analysis that building the sample runs.
+    auto result = zelvo::decode_sample_file(path);
+    (void)result;
+  }
+  return 0;
+}

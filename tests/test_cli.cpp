@@ -1,1 +1,143 @@
 #include <gtest/gtest.h>
+
+#include <sndfile.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "support/run_tool.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using zelvo::test::lines_of;
+using zelvo::test::ToolRun;
+
+ToolRun zelvo(const std::vector<std::string>& args) { return zelvo::test::run_zelvo(args); }
+
+TEST(ZelvoParams, PrintsTheHeaderAndTwentySevenRows) {
+  const ToolRun run = zelvo({"params"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto lines = lines_of(run.out);
+  ASSERT_EQ(lines.size(), 28u);
+  EXPECT_EQ(lines[0],
+            "index\tid\tnumeric_id\tname\tkind\tmin\tmax\tdefault\tdefault_normalized\tdefault_text");
+  EXPECT_EQ(lines[1], "0\tplay_mode\t269764558\tPlay Mode\tenum\t0\t2\t0\t0\tChromatic");
+  EXPECT_EQ(lines[3], "2\tbits\t3024134\tBit Depth\tfloat\t4\t24\t8\t0.2\t8.0 bit");
+  EXPECT_EQ(lines[4], "3\trate\t3493088\tSample Rate\tfloat\t4000\t44100\t22050\t0.7541099\t22.0 kHz");
+  EXPECT_EQ(lines[5], "4\tled\t107019\tAmiga LED Filter\tbool\t0\t1\t1\t1\tOn");
+  EXPECT_EQ(lines[20], "19\tcutoff\t798419949\tFilter Cutoff\tfloat\t80\t20000\t20000\t1\t20.0 kHz");
+  EXPECT_EQ(lines[21], "20\tres\t112800\tResonance\tfloat\t0\t0.9\t0.1\t0.11111112\t10");
+  EXPECT_EQ(lines[27], "26\tout_gain\t54048208\tOutput Gain\tfloat\t-24\t12\t0\t0.6666667\t0.0 dB");
+}
+
+TEST(ZelvoAnalyze, DescribesTheBuiltInSample) {
+  const ToolRun run = zelvo({"analyze"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto json = nlohmann::json::parse(run.out);
+  EXPECT_EQ(json["name"], "Built-in Amiga Stab (C3)");
+  EXPECT_TRUE(json["path"].is_null());
+  EXPECT_EQ(json["frames"], 37485);
+  EXPECT_EQ(json["sample_rate"], 44100);
+  EXPECT_DOUBLE_EQ(json["seconds"].get<double>(), 0.85);
+  EXPECT_EQ(json["overview"].size(), 256u);
+  ASSERT_FALSE(json["slices"].empty());
+  EXPECT_EQ(json["slices"][0], 0.0);
+  const std::vector<std::string> keys = {"name",  "path",   "frames",  "sample_rate",
+                                         "seconds", "pitch", "slices", "overview"};
+  std::vector<std::string> order;
+  const auto ordered = nlohmann::ordered_json::parse(run.out);
+  for (const auto& item : ordered.items()) order.push_back(item.key());
+  EXPECT_EQ(order, keys);
+}
+
+TEST(ZelvoAnalyze, ChopsOverTheStartAndEndGiven) {
+  const ToolRun run = zelvo({"analyze", "--set", "start=0.25", "--set", "end=0.75", "--chop", "region8"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto slices = nlohmann::json::parse(run.out)["slices"];
+  ASSERT_EQ(slices.size(), 8u);
+  EXPECT_EQ(slices[0].get<float>(), 0.25f);
+  EXPECT_EQ(slices[1].get<float>(), 0.3125f);
+  EXPECT_EQ(slices[7].get<float>(), 0.6875f);
+
+  const ToolRun manual = zelvo({"analyze", "--set", "start=0.1", "--chop", "manual"});
+  ASSERT_EQ(manual.status, 0) << manual.err;
+  EXPECT_EQ(nlohmann::json::parse(manual.out)["slices"], nlohmann::json::parse("[0.1]"));
+}
+
+TEST(ZelvoAnalyze, ReadsALoadedFileAndNormalizes) {
+  zelvo::test::TempDir dir;
+  const auto path = dir / "Quiet Tone.wav";
+  SF_INFO info{};
+  info.samplerate = 22050;
+  info.channels = 1;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(file, nullptr);
+  std::vector<float> frames(22050);
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    frames[i] = i < 1000 ? 0.0f : 0.25f * std::sin(static_cast<float>(i) * 0.05f);
+  }
+  sf_writef_float(file, frames.data(), static_cast<sf_count_t>(frames.size()));
+  sf_close(file);
+
+  const ToolRun plain = zelvo({"analyze", path.string()});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  const auto json = nlohmann::json::parse(plain.out);
+  EXPECT_EQ(json["name"], "Quiet Tone.wav");
+  EXPECT_EQ(json["path"], path.string());
+  EXPECT_EQ(json["frames"], 22050);
+  EXPECT_EQ(json["sample_rate"], 22050);
+
+  const ToolRun normalized = zelvo({"analyze", path.string(), "--normalize"});
+  ASSERT_EQ(normalized.status, 0) << normalized.err;
+  const auto trimmed = nlohmann::json::parse(normalized.out);
+  EXPECT_LT(trimmed["frames"].get<int>(), 22050 - 999);
+  float peak = 0.0f;
+  for (const auto& bin : trimmed["overview"]) peak = std::max(peak, bin.get<float>());
+  EXPECT_NEAR(peak, 0.944f, 1e-3f);
+}
+
+TEST(ZelvoAnalyze, LoadFailuresPrintTheErrorTextAndExitOne) {
+  zelvo::test::TempDir dir;
+  const ToolRun missing = zelvo({"analyze", (dir / "gone.wav").string()});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err.rfind("ERROR: Failed to stat file: ", 0), 0u) << missing.err;
+  EXPECT_TRUE(missing.out.empty());
+
+  const ToolRun extension = zelvo({"analyze", (dir / "notes.TXT").string()});
+  EXPECT_EQ(extension.status, 1);
+  EXPECT_EQ(extension.err, "ERROR: Unsupported file extension '.txt'\n");
+}
+
+TEST(ZelvoUsage, MistakesExitTwoWithOneLine) {
+  const std::vector<std::vector<std::string>> mistakes = {
+      {},
+      {"bogus"},
+      {"params", "extra"},
+      {"analyze", "--chop", "thirds"},
+      {"analyze", "--set", "nope=1"},
+      {"analyze", "--set", "tune=high"},
+      {"analyze", "--set", "dac=Atari"},
+      {"analyze", "--frobnicate"},
+      {"analyze", "a.wav", "b.wav"},
+      {"render", "--note", "128:0:1", "-o", "out.wav"},
+      {"render", "--note", "60:0:1:1.5", "-o", "out.wav"},
+      {"render", "--set", "nope=1", "-o", "out.wav"},
+      {"render", "--preset", "LOUD", "-o", "out.wav"},
+      {"render", "--note", "60:0:1"},
+  };
+  for (const auto& args : mistakes) {
+    const ToolRun run = zelvo(args);
+    EXPECT_EQ(run.status, 2) << (args.empty() ? "" : args[0]);
+    EXPECT_EQ(lines_of(run.err).size(), 1u) << run.err;
+  }
+}
+
+}  // namespace

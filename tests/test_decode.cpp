@@ -1,1 +1,524 @@
 #include <gtest/gtest.h>
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "sample/decode.h"
+#include "sample/path_text.h"
+#include "sample/stream_decoders.h"
+#include "support/audio_fixtures.h"
+#include "support/temp_dir.h"
+
+namespace zelvo {
+namespace {
+
+using test::AudioFormat;
+using test::TempDir;
+
+using DecodeResult = std::variant<DecodedAudio, DecodeError>;
+
+// Empty for a successful decode, else the error text.
+std::string error_text(const DecodeResult& result) {
+  const auto* error = std::get_if<DecodeError>(&result);
+  return error != nullptr ? error->message : "";
+}
+
+bool starts_with(const std::string& text, const std::string& prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+void write_bytes(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+// A file of `size` bytes that takes no disk space.
+void write_sparse_file(const std::filesystem::path& path, std::uintmax_t size) {
+  write_bytes(path, "");
+  std::filesystem::resize_file(path, size);
+}
+
+// Frequency of a channel from its zero crossings over frames 4096..16000, past the
+// delay of lossy codecs and before their padding.
+float estimated_frequency(const std::vector<float>& samples, float rate) {
+  const std::size_t first = 4096;
+  const std::size_t end = std::min<std::size_t>(samples.size(), 16000);
+  std::size_t crossings = 0;
+  for (std::size_t i = first + 1; i < end; ++i) {
+    if ((samples[i - 1] < 0.0f) != (samples[i] < 0.0f)) ++crossings;
+  }
+  const float seconds = static_cast<float>(end - first - 1) / rate;
+  return static_cast<float>(crossings) / (2.0f * seconds);
+}
+
+float peak(const std::vector<float>& samples) {
+  float largest = 0.0f;
+  for (float s : samples) largest = std::max(largest, std::fabs(s));
+  return largest;
+}
+
+bool is_lossless(AudioFormat format) {
+  return format == AudioFormat::Wav || format == AudioFormat::Flac;
+}
+
+// libmpg123 decodes whole MPEG-1 layer III frames; with the encoder delay and
+// padding kept, the frame count is a multiple of this.
+constexpr std::size_t kMp3FrameSamples = 1152;
+
+// --- Formats and channel folding ---------------------------------------------
+
+struct FormatCase {
+  AudioFormat format;
+  int channels;
+  int rate;
+};
+
+std::string format_case_name(const testing::TestParamInfo<FormatCase>& c) {
+  return std::string(test::format_label(c.param.format)) + "_" + std::to_string(c.param.channels) +
+         "ch_" + std::to_string(c.param.rate);
+}
+
+class DecodeFormatTest : public testing::TestWithParam<FormatCase> {
+ protected:
+  TempDir dir_;
+};
+
+TEST_P(DecodeFormatTest, DecodesAndFoldsChannelsToStereo) {
+  const FormatCase& c = GetParam();
+  constexpr std::size_t kFrames = 24000;
+  const auto path = dir_ / (std::string("tone.") + test::file_extension(c.format));
+  const std::vector<float> source = test::make_tones(kFrames, c.channels, c.rate);
+  ASSERT_EQ(test::write_audio_file(path, c.format, c.rate, c.channels, source), "");
+
+  const DecodeResult result = decode_audio_frames(path);
+  ASSERT_EQ(error_text(result), "");
+  const auto& audio = std::get<DecodedAudio>(result);
+  EXPECT_EQ(audio.name, path.filename().string());
+  EXPECT_EQ(audio.path, path.string());
+  EXPECT_EQ(audio.sample_rate, static_cast<float>(c.rate));
+  ASSERT_EQ(audio.left.size(), audio.right.size());
+
+  if (c.format == AudioFormat::Mp3) {
+    // Encoder delay and padding stay: whole frames, more than were written.
+    EXPECT_GT(audio.left.size(), kFrames);
+    EXPECT_EQ(audio.left.size() % kMp3FrameSamples, 0u);
+  } else {
+    EXPECT_EQ(audio.left.size(), kFrames);
+  }
+
+  if (c.channels == 1) {
+    EXPECT_EQ(audio.left, audio.right);
+  } else {
+    const float rate = static_cast<float>(c.rate);
+    EXPECT_NEAR(estimated_frequency(audio.left, rate), test::tone_frequency(0), 3.0f);
+    EXPECT_NEAR(estimated_frequency(audio.right, rate), test::tone_frequency(1), 5.0f);
+  }
+  // The library's conversion to float at full scale: the tones peak at 0.5.
+  EXPECT_NEAR(peak(audio.left), 0.5f, 0.05f);
+  EXPECT_NEAR(peak(audio.right), 0.5f, 0.05f);
+
+  if (is_lossless(c.format)) {
+    const auto channels = static_cast<std::size_t>(c.channels);
+    const std::size_t right_channel = c.channels >= 2 ? 1 : 0;
+    for (std::size_t n = 0; n < kFrames; n += 97) {
+      ASSERT_NEAR(audio.left[n], source[n * channels], 1e-4f) << "frame " << n;
+      ASSERT_NEAR(audio.right[n], source[n * channels + right_channel], 1e-4f) << "frame " << n;
+    }
+  }
+}
+
+// MP3 holds one or two channels only, so six channels are tried in the other three.
+INSTANTIATE_TEST_SUITE_P(
+    AllFormats, DecodeFormatTest,
+    testing::Values(FormatCase{AudioFormat::Wav, 1, 44100}, FormatCase{AudioFormat::Wav, 2, 48000},
+                    FormatCase{AudioFormat::Wav, 6, 44100}, FormatCase{AudioFormat::Flac, 1, 48000},
+                    FormatCase{AudioFormat::Flac, 2, 44100}, FormatCase{AudioFormat::Flac, 6, 48000},
+                    FormatCase{AudioFormat::OggVorbis, 1, 44100},
+                    FormatCase{AudioFormat::OggVorbis, 2, 48000},
+                    FormatCase{AudioFormat::OggVorbis, 6, 44100},
+                    FormatCase{AudioFormat::Mp3, 1, 44100}, FormatCase{AudioFormat::Mp3, 2, 48000}),
+    format_case_name);
+
+// --- Truncated files -----------------------------------------------------------
+
+class DecodeTruncatedTest : public testing::TestWithParam<AudioFormat> {
+ protected:
+  TempDir dir_;
+};
+
+TEST_P(DecodeTruncatedTest, KeepsTheFramesBeforeTheCut) {
+  const AudioFormat format = GetParam();
+  const auto path = dir_ / (std::string("cut.") + test::file_extension(format));
+  ASSERT_EQ(test::write_audio_file(path, format, 44100, 2, test::make_noise(44100, 2, 7)), "");
+  const DecodeResult whole = decode_audio_frames(path);
+  ASSERT_EQ(error_text(whole), "");
+  const std::size_t whole_frames = std::get<DecodedAudio>(whole).left.size();
+
+  std::filesystem::resize_file(path, std::filesystem::file_size(path) * 6 / 10);
+  const DecodeResult cut = decode_audio_frames(path);
+  ASSERT_EQ(error_text(cut), "");
+  const auto& audio = std::get<DecodedAudio>(cut);
+  // Ogg Vorbis only yields whole pages, which hold about a quarter second here.
+  EXPECT_GT(audio.left.size(), 0u);
+  EXPECT_LT(audio.left.size(), whole_frames);
+  EXPECT_EQ(audio.left.size(), audio.right.size());
+}
+
+std::string format_name(const testing::TestParamInfo<AudioFormat>& format) {
+  return test::format_label(format.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllFormats, DecodeTruncatedTest, testing::ValuesIn(test::kAllAudioFormats),
+                         format_name);
+
+// --- The 60-second cap -----------------------------------------------------------
+
+struct CapCase {
+  AudioFormat format;
+  int rate;
+  std::size_t expected_frames;
+};
+
+class DecodeCapTest : public testing::TestWithParam<CapCase> {
+ protected:
+  TempDir dir_;
+};
+
+TEST_P(DecodeCapTest, KeepsTheFirstSixtySeconds) {
+  const CapCase& c = GetParam();
+  const auto path = dir_ / (std::string("long.") + test::file_extension(c.format));
+  const std::size_t frames = static_cast<std::size_t>(c.rate) * 90;
+  const std::vector<float> source = test::make_tones(frames, 1, c.rate);
+  ASSERT_EQ(test::write_audio_file(path, c.format, c.rate, 1, source), "");
+
+  const DecodeResult result = decode_audio_frames(path);
+  ASSERT_EQ(error_text(result), "");
+  const auto& audio = std::get<DecodedAudio>(result);
+  ASSERT_EQ(audio.left.size(), c.expected_frames);
+  ASSERT_EQ(audio.right.size(), c.expected_frames);
+  if (is_lossless(c.format)) {
+    EXPECT_NEAR(audio.left.back(), source[c.expected_frames - 1], 1e-4f);
+  }
+}
+
+std::string cap_case_name(const testing::TestParamInfo<CapCase>& c) {
+  return std::string(test::format_label(c.param.format)) + "_" + std::to_string(c.param.rate);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, DecodeCapTest,
+                         testing::Values(CapCase{AudioFormat::Wav, 44100, 2'646'000},
+                                         CapCase{AudioFormat::Wav, 48000, 2'880'000},
+                                         CapCase{AudioFormat::Flac, 44100, 2'646'000},
+                                         CapCase{AudioFormat::Mp3, 48000, 2'880'000}),
+                         cap_case_name);
+
+TEST(FrameCap, SixtySecondsInSinglePrecisionTruncated) {
+  struct Case {
+    float rate;
+    std::uint64_t cap;
+  };
+  const Case cases[] = {
+      {44100.0f, 2'646'000},
+      {48000.0f, 2'880'000},
+      {1.0f, 60},
+      {0.1f, 6},  // 60 * 0.1f is a little above 6 in floats
+      {0.0f, 0},
+      {-8000.0f, 0},
+      {std::numeric_limits<float>::quiet_NaN(), 0},
+      {std::numeric_limits<float>::infinity(), std::numeric_limits<std::uint64_t>::max()},
+      {1e30f, std::numeric_limits<std::uint64_t>::max()},
+  };
+  for (const Case& c : cases) EXPECT_EQ(frame_cap_for(c.rate), c.cap) << "rate " << c.rate;
+}
+
+TEST(StereoFrameSink, StopsAtTheCapAndTakesOneFrameForACapOfZero) {
+  const std::vector<float> frames = {1, 2, 3, 4, 5, 6, 7, 8, 9};  // three 3-channel frames
+  std::vector<float> left;
+  std::vector<float> right;
+
+  StereoFrameSink sink(2);
+  EXPECT_FALSE(sink.append(frames.data(), 3, 3));
+  EXPECT_FALSE(sink.append(frames.data(), 3, 3));
+  sink.take(left, right);
+  EXPECT_EQ(left, (std::vector<float>{1, 4}));
+  EXPECT_EQ(right, (std::vector<float>{2, 5}));
+
+  StereoFrameSink zero_cap(0);
+  EXPECT_FALSE(zero_cap.append(frames.data(), 3, 3));
+  zero_cap.take(left, right);
+  EXPECT_EQ(left, (std::vector<float>{1}));
+  EXPECT_EQ(right, (std::vector<float>{2}));
+}
+
+// --- File names and extensions -----------------------------------------------------
+
+struct NameCase {
+  const char* file_name;
+  AudioFormat content;
+  const char* expected_error;  // empty: decodes
+};
+
+class DecodeNameTest : public testing::TestWithParam<NameCase> {
+ protected:
+  TempDir dir_;
+};
+
+TEST_P(DecodeNameTest, AcceptsOnlyTheFourExtensionsInAnyCase) {
+  const NameCase& c = GetParam();
+  const auto path = dir_ / c.file_name;
+  ASSERT_EQ(test::write_tone_file(path, c.content, 44100, 1, 4410), "");
+
+  const DecodeResult result = decode_audio_frames(path);
+  EXPECT_EQ(error_text(result), c.expected_error);
+  if (const auto* audio = std::get_if<DecodedAudio>(&result)) {
+    EXPECT_EQ(audio->name, c.file_name);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, DecodeNameTest,
+    testing::Values(NameCase{"lower.wav", AudioFormat::Wav, ""},
+                    NameCase{"UPPER.WAV", AudioFormat::Wav, ""},
+                    NameCase{"Mixed.Wav", AudioFormat::Wav, ""},
+                    NameCase{"two.dots.flac", AudioFormat::Flac, ""},
+                    NameCase{"loud.FLAC", AudioFormat::Flac, ""},
+                    NameCase{"tone.Mp3", AudioFormat::Mp3, ""},
+                    NameCase{"TONE.OGG", AudioFormat::OggVorbis, ""},
+                    NameCase{"..wav", AudioFormat::Wav, ""},
+                    NameCase{"tone.wave", AudioFormat::Wav, "Unsupported file extension '.wave'"},
+                    NameCase{"tone.aif", AudioFormat::Wav, "Unsupported file extension '.aif'"},
+                    NameCase{"tone.AIFF", AudioFormat::Wav, "Unsupported file extension '.aiff'"},
+                    NameCase{"tone.oga", AudioFormat::OggVorbis, "Unsupported file extension '.oga'"},
+                    NameCase{"tone.opus", AudioFormat::OggVorbis,
+                             "Unsupported file extension '.opus'"},
+                    NameCase{"tone.wav.bak", AudioFormat::Wav, "Unsupported file extension '.bak'"},
+                    NameCase{"noextension", AudioFormat::Wav, "Unsupported file extension '.'"},
+                    NameCase{".wav", AudioFormat::Wav, "Unsupported file extension '.'"},
+                    NameCase{"trailing.", AudioFormat::Wav, "Unsupported file extension '.'"}));
+
+TEST(FileNameExtension, IsTheTextAfterTheLastDotOfANameThatDoesNotStartWithIt) {
+  using Native = std::filesystem::path::string_type;
+  const auto extension = [](const char* name) {
+    return file_name_extension(std::filesystem::path(name).native());
+  };
+  EXPECT_EQ(extension("a.b.flac"), Native(std::filesystem::path("flac").native()));
+  EXPECT_EQ(extension("a."), Native());
+  EXPECT_EQ(extension(".wav"), std::nullopt);
+  EXPECT_EQ(extension(".."), std::nullopt);
+  EXPECT_EQ(extension("."), std::nullopt);
+  EXPECT_EQ(extension("plain"), std::nullopt);
+}
+
+// --- Paths that are not valid Unicode ----------------------------------------------
+
+TEST(DecodePathText, ValidUnicodeNamesAndPathsAreKept) {
+  TempDir dir;
+  const auto path = dir / "t\xC3\xB6ne \xE2\x99\xAA.wav";  // "töne ♪.wav"
+  ASSERT_EQ(test::write_tone_file(path, AudioFormat::Wav, 44100, 1, 1000), "");
+  const DecodeResult result = decode_audio_frames(path);
+  ASSERT_EQ(error_text(result), "");
+  EXPECT_EQ(std::get<DecodedAudio>(result).name, "t\xC3\xB6ne \xE2\x99\xAA.wav");
+  EXPECT_EQ(std::get<DecodedAudio>(result).path, path.string());
+}
+
+#ifndef _WIN32  // POSIX paths are bytes; Windows paths are always UTF-16.
+TEST(DecodePathText, InvalidUtf8PathStillDecodesWithoutPath) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "bad\xFF");
+  const auto in_bad_dir = dir / "bad\xFF" / "tone.wav";
+  const auto bad_name = dir / "\xC0\xAF.wav";  // an overlong '/'
+  for (const auto& path : {in_bad_dir, bad_name}) {
+    ASSERT_EQ(test::write_tone_file(path, AudioFormat::Wav, 44100, 1, 1000), "");
+  }
+
+  const DecodeResult in_dir = decode_audio_frames(in_bad_dir);
+  ASSERT_EQ(error_text(in_dir), "");
+  EXPECT_EQ(std::get<DecodedAudio>(in_dir).name, "tone.wav");
+  EXPECT_EQ(std::get<DecodedAudio>(in_dir).path, std::nullopt);
+
+  const DecodeResult named = decode_audio_frames(bad_name);
+  ASSERT_EQ(error_text(named), "");
+  EXPECT_EQ(std::get<DecodedAudio>(named).name, "Sample");
+  EXPECT_EQ(std::get<DecodedAudio>(named).path, std::nullopt);
+  EXPECT_EQ(std::get<DecodedAudio>(named).left.size(), 1000u);
+
+  // An extension that is not text is refused as having none.
+  const auto bad_extension = dir / "tone.wa\xFF";
+  ASSERT_EQ(test::write_tone_file(bad_extension, AudioFormat::Wav, 44100, 1, 1000), "");
+  EXPECT_EQ(error_text(decode_audio_frames(bad_extension)), "Unsupported file extension '.'");
+}
+#endif
+
+TEST(PathText, Utf8ValidationRejectsMalformedSequences) {
+  struct Case {
+    const char* bytes;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"plain", true},
+      {"\xC3\xB6", true},          // U+00F6
+      {"\xF0\x9F\x8E\xB9", true},  // U+1F3B9
+      {"\xFF", false},
+      {"\xC3", false},              // cut short
+      {"\xC0\x80", false},          // overlong U+0000
+      {"\xE0\x80\xAF", false},      // overlong '/'
+      {"\xED\xA0\x80", false},      // surrogate U+D800
+      {"\xF4\x90\x80\x80", false},  // beyond U+10FFFF
+      {"\xC3\x41", false},          // bad continuation
+  };
+  for (const Case& c : cases) EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << c.bytes;
+}
+
+TEST(PathText, Utf16ConversionNeedsPairedSurrogates) {
+  EXPECT_EQ(utf8_from_utf16(u"t\u00F6ne"), "t\xC3\xB6ne");
+  EXPECT_EQ(utf8_from_utf16(u"\u266A"), "\xE2\x99\xAA");
+  EXPECT_EQ(utf8_from_utf16(u"\U0001F3B9"), "\xF0\x9F\x8E\xB9");
+  EXPECT_EQ(utf8_from_utf16(std::u16string{char16_t(0xD83C)}), std::nullopt);
+  EXPECT_EQ(utf8_from_utf16(std::u16string{char16_t(0xDFB9), u'a'}), std::nullopt);
+  EXPECT_EQ(utf8_from_utf16(std::u16string{char16_t(0xD83C), u'a'}), std::nullopt);
+}
+
+// --- Sizes, files and content -------------------------------------------------------
+
+class DecodeFileTest : public testing::Test {
+ protected:
+  TempDir dir_;
+};
+
+TEST_F(DecodeFileTest, SizeLimitIsOneHundredMebibytesInclusive) {
+  const auto at_limit = dir_ / "limit.wav";
+  const auto over_limit = dir_ / "over.wav";
+  write_sparse_file(at_limit, 104'857'600);
+  write_sparse_file(over_limit, 104'857'601);
+  // Zeros are no audio format: the size test passed and the probe refused it.
+  EXPECT_TRUE(starts_with(error_text(decode_audio_frames(at_limit)), "Unsupported audio format: "));
+  EXPECT_EQ(error_text(decode_audio_frames(over_limit)), "Audio file exceeds 100 MB limit");
+}
+
+TEST_F(DecodeFileTest, MetadataAndOpenFailuresCarryTheSystemText) {
+  const std::string missing = error_text(decode_audio_frames(dir_ / "missing.wav"));
+  EXPECT_EQ(missing, "Failed to stat file: " +
+                         std::make_error_code(std::errc::no_such_file_or_directory).message());
+
+  std::filesystem::create_directory(dir_ / "folder.wav");
+  EXPECT_TRUE(starts_with(error_text(decode_audio_frames(dir_ / "folder.wav")),
+                          "Failed to stat file: "));
+
+  // A write-only kernel setting refuses reading even to root, after a successful stat.
+  const std::filesystem::path write_only = "/proc/sys/vm/drop_caches";
+  std::error_code error;
+  if (!std::filesystem::exists(write_only, error)) GTEST_SKIP() << "no write-only file to open";
+  std::filesystem::create_symlink(write_only, dir_ / "denied.wav");
+  EXPECT_EQ(error_text(decode_audio_frames(dir_ / "denied.wav")),
+            "Failed to open file: " + std::make_error_code(std::errc::permission_denied).message());
+}
+
+// A hand-made 16-bit mono WAV header with the given rate and no frames after it.
+std::string wav_header_with_rate(std::uint32_t rate) {
+  auto le32 = [](std::uint32_t v) {
+    return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                       static_cast<char>(v >> 24)};
+  };
+  auto le16 = [](std::uint16_t v) {
+    return std::string{static_cast<char>(v), static_cast<char>(v >> 8)};
+  };
+  const std::string data(200, '\x10');
+  const std::string fmt = le16(1) + le16(1) + le32(rate) + le32(rate * 2) + le16(2) + le16(16);
+  const std::string body = "WAVEfmt " + le32(16) + fmt + "data" + le32(200) + data;
+  return "RIFF" + le32(static_cast<std::uint32_t>(body.size())) + body;
+}
+
+TEST_F(DecodeFileTest, ContentDecidesTheFormatNotTheExtension) {
+  // WAV content named .flac and MP3 content named .wav decode as what they are.
+  ASSERT_EQ(test::write_tone_file(dir_ / "wav-inside.flac", AudioFormat::Wav, 44100, 1, 4410), "");
+  ASSERT_EQ(test::write_tone_file(dir_ / "mp3-inside.wav", AudioFormat::Mp3, 44100, 1, 4410), "");
+  const DecodeResult wav = decode_audio_frames(dir_ / "wav-inside.flac");
+  ASSERT_EQ(error_text(wav), "");
+  EXPECT_EQ(std::get<DecodedAudio>(wav).left.size(), 4410u);
+  const DecodeResult mp3 = decode_audio_frames(dir_ / "mp3-inside.wav");
+  ASSERT_EQ(error_text(mp3), "");
+  EXPECT_EQ(std::get<DecodedAudio>(mp3).left.size() % kMp3FrameSamples, 0u);
+}
+
+TEST_F(DecodeFileTest, ContentFailuresNameTheirStep) {
+  // Text, a container outside the four, and a header without a usable rate.
+  write_bytes(dir_ / "text.wav", "This is a text file, not audio.\n");
+  write_bytes(dir_ / "rate0.wav", wav_header_with_rate(0));
+  ASSERT_EQ(test::write_sndfile_format(dir_ / "aiff.wav", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 44100,
+                                       1, test::make_tones(100, 1, 44100)),
+            "");
+  for (const char* name : {"text.wav", "rate0.wav", "aiff.wav"}) {
+    const std::string error = error_text(decode_audio_frames(dir_ / name));
+    EXPECT_TRUE(starts_with(error, "Unsupported audio format: ")) << name << ": " << error;
+    EXPECT_GT(error.size(), std::string("Unsupported audio format: ").size()) << name;
+  }
+
+  // A container that is accepted, with a codec that is not.
+  ASSERT_EQ(test::write_sndfile_format(dir_ / "opus.ogg", SF_FORMAT_OGG | SF_FORMAT_OPUS, 48000, 1,
+                                       test::make_tones(4800, 1, 48000)),
+            "");
+  EXPECT_TRUE(starts_with(error_text(decode_audio_frames(dir_ / "opus.ogg")),
+                          "Failed to create decoder: "));
+
+  // A valid header with no frames.
+  ASSERT_EQ(test::write_audio_file(dir_ / "empty.wav", AudioFormat::Wav, 44100, 2, {}), "");
+  EXPECT_EQ(error_text(decode_audio_frames(dir_ / "empty.wav")), "Decoded 0 audio samples");
+}
+
+// --- The whole load ---------------------------------------------------------------
+
+TEST_F(DecodeFileTest, SampleFileBuildsTheSampleOrPassesTheError) {
+  const auto path = dir_ / "stereo.flac";
+  ASSERT_EQ(test::write_tone_file(path, AudioFormat::Flac, 4000, 2, 4000), "");
+  const auto result = decode_sample_file(path);
+  ASSERT_TRUE(std::holds_alternative<SampleData>(result));
+  const auto& sample = std::get<SampleData>(result);
+  EXPECT_EQ(sample.name(), "stereo.flac");
+  EXPECT_EQ(sample.path(), path.string());
+  EXPECT_EQ(sample.frame_count(), 4000u);
+  EXPECT_EQ(sample.sample_rate(), 8000.0f);  // floored by the sample model
+
+  const auto refused = decode_sample_file(dir_ / "x.aiff");
+  ASSERT_TRUE(std::holds_alternative<DecodeError>(refused));
+  EXPECT_EQ(std::get<DecodeError>(refused).message, "Unsupported file extension '.aiff'");
+}
+
+TEST_F(DecodeFileTest, DecodesInParallelLikeOneAtATime) {
+  std::vector<std::filesystem::path> paths;
+  for (AudioFormat format : test::kAllAudioFormats) {
+    paths.push_back(dir_ / (std::string("parallel.") + test::file_extension(format)));
+    ASSERT_EQ(test::write_audio_file(paths.back(), format, 44100, 2, test::make_noise(22050, 2, 3)),
+              "");
+  }
+  paths.push_back(dir_ / "garbage.wav");
+  write_bytes(paths.back(), "garbage");
+
+  std::vector<DecodeResult> serial;
+  for (const auto& path : paths) serial.push_back(decode_audio_frames(path));
+  std::vector<DecodeResult> parallel(paths.size());
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    threads.emplace_back([&, i] { parallel[i] = decode_audio_frames(paths[i]); });
+  }
+  for (auto& thread : threads) thread.join();
+
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    ASSERT_EQ(error_text(parallel[i]), error_text(serial[i])) << paths[i];
+    if (const auto* audio = std::get_if<DecodedAudio>(&parallel[i])) {
+      EXPECT_EQ(audio->left, std::get<DecodedAudio>(serial[i]).left) << paths[i];
+      EXPECT_EQ(audio->right, std::get<DecodedAudio>(serial[i]).right) << paths[i];
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zelvo

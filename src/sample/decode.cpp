@@ -1,9 +1,73 @@
 #include "sample/decode.h"
 
-namespace zelvo {
+#include <array>
+#include <string_view>
+#include <system_error>
 
-std::variant<DecodedAudio, DecodeError> decode_audio_frames(const std::filesystem::path&) {
-  return DecodeError{"not implemented"};  // placeholder
+#include "sample/file_io.h"
+#include "sample/path_text.h"
+#include "sample/stream_decoders.h"
+
+namespace zelvo {
+namespace {
+
+constexpr std::array<std::string_view, 4> kAcceptedExtensions = {"wav", "flac", "mp3", "ogg"};
+
+// The extension as text with ASCII letters lower-cased; empty when there is none or
+// it is not valid Unicode.
+std::string lower_case_extension(const std::filesystem::path& file_name) {
+  const auto extension = file_name_extension(file_name.native());
+  if (!extension) return {};
+  auto text = native_path_text(*extension);
+  if (!text) return {};
+  for (char& c : *text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return *text;
+}
+
+bool is_accepted_extension(std::string_view extension) {
+  for (std::string_view accepted : kAcceptedExtensions) {
+    if (extension == accepted) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::variant<DecodedAudio, DecodeError> decode_audio_frames(const std::filesystem::path& path) {
+  const std::filesystem::path file_name = path.filename();
+  const std::string extension = lower_case_extension(file_name);
+  if (!is_accepted_extension(extension)) {
+    return DecodeError{"Unsupported file extension '." + extension + "'"};
+  }
+
+  // file_size follows links and fails for directories and other non-regular files,
+  // which are never read.
+  std::error_code stat_error;
+  const std::uintmax_t file_size = std::filesystem::file_size(path, stat_error);
+  if (stat_error) return DecodeError{"Failed to stat file: " + stat_error.message()};
+  if (file_size > kMaxSampleFileBytes) return DecodeError{"Audio file exceeds 100 MB limit"};
+
+  auto opened = open_for_reading(path);
+  if (auto* open_error = std::get_if<std::string>(&opened)) {
+    return DecodeError{"Failed to open file: " + *open_error};
+  }
+  const FileHandle file = std::move(std::get<FileHandle>(opened));
+
+  StreamResult decoded = decode_sndfile_stream(file.get(), file_size);
+  if (auto* error = std::get_if<DecodeError>(&decoded)) return std::move(*error);
+  auto& stream = std::get<DecodedStream>(decoded);
+  if (stream.left.empty()) return DecodeError{"Decoded 0 audio samples"};
+
+  DecodedAudio audio;
+  audio.name = native_path_text(file_name.native()).value_or("");
+  if (audio.name.empty()) audio.name = "Sample";
+  audio.path = native_path_text(path.native());
+  audio.sample_rate = stream.sample_rate;
+  audio.left = std::move(stream.left);
+  audio.right = std::move(stream.right);
+  return audio;
 }
 
 std::variant<SampleData, DecodeError> decode_sample_file(const std::filesystem::path& path) {

@@ -13,6 +13,10 @@ struct PitchInfo {
   float tune_to_c = 0.0f; // semitones to the nearest C, -6..+6
 };
 
+// Note name, cents and semitones to the nearest C of a frequency in Hz; nothing for a
+// frequency that is not positive and finite.
+std::optional<PitchInfo> pitch_info_for_frequency(float frequency);
+
 // Autocorrelation pitch estimate over a short window near the loud start of the
 // sample. `rate` is the rate as given, before any floor is applied.
 std::optional<PitchInfo> detect_pitch(const std::vector<float>& left,

@@ -1,1 +1,39 @@
-// cmd_params
+#include <iostream>
+
+#include "commands.h"
+#include "number_text.h"
+#include "plugin/sampler_params.h"
+
+namespace zelvo::cli {
+namespace {
+
+const char* kind_name(fw::ParamKind kind) {
+  switch (kind) {
+    case fw::ParamKind::Float:
+      return "float";
+    case fw::ParamKind::Bool:
+      return "bool";
+    case fw::ParamKind::Enum:
+      return "enum";
+  }
+  return "";
+}
+
+}  // namespace
+
+int run_params(const std::vector<std::string>& args) {
+  if (!args.empty()) return usage_error("params takes no arguments");
+  SamplerParams params;
+  std::cout << "index\tid\tnumeric_id\tname\tkind\tmin\tmax\tdefault\tdefault_normalized\tdefault_text\n";
+  int index = 0;
+  for (const fw::Param* p : params.all()) {
+    std::cout << index++ << '\t' << p->id() << '\t' << p->numeric_id() << '\t' << p->name() << '\t'
+              << kind_name(p->kind()) << '\t' << shortest_text(p->min_plain()) << '\t'
+              << shortest_text(p->max_plain()) << '\t' << shortest_text(p->default_plain()) << '\t'
+              << shortest_text(p->default_normalized()) << '\t'
+              << p->plain_to_text(p->default_plain(), true) << '\n';
+  }
+  return 0;
+}
+
+}  // namespace zelvo::cli

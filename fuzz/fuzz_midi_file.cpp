@@ -1,0 +1,21 @@
+// Arbitrary bytes into the MIDI file reader: it must answer with events or an
+// error, never crash, hang or leak.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "midi_file.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const auto result = zelvo::cli::parse_midi(std::span<const std::uint8_t>(data, size));
+  if (const auto* events = std::get_if<std::vector<zelvo::cli::TimedEvent>>(&result)) {
+    // Every kept event is a real instrument event with a usable time and value.
+    for (const auto& timed : *events) {
+      if (!(timed.seconds >= 0.0) || timed.event.note > 127 || !(timed.event.value >= 0.0f) ||
+          !(timed.event.value <= 1.0f)) {
+        __builtin_trap();
+      }
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages the build, the tests and the tools need, when
+# they are missing. Safe to run again: it only calls apt-get for what is absent.
+set -euo pipefail
+
+packages=(
+  # build
+  g++ cmake ninja-build pkg-config
+  # libraries
+  libsndfile1-dev libmpg123-dev nlohmann-json3-dev libicu-dev
+  # plug-in interfaces, window, GUI toolkit and font
+  dpf-source juce-modules-source-data libimgui-dev libstb-dev fonts-dejavu-core
+  libx11-dev libxcursor-dev libxrandr-dev libxext-dev libgl-dev
+  # tests, sanitizers, fuzzing and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+  # GUI tests and the file dialog
+  xvfb xdotool imagemagick zenity
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$package")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "Installing: ${missing[*]}"
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

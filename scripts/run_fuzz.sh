@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Runs the sample file fuzzer and then the MIDI file fuzzer, each from a fresh seed
+# corpus for SECONDS.
+# Usage: scripts/run_fuzz.sh BUILD_DIR SECONDS
+# BUILD_DIR is a build configured with clang, -DZELVO_BUILD_FUZZ=ON and sanitizers;
+# this script builds nothing. Exits non-zero on any finding (crash, leak, timeout,
+# out of memory); the failing input is kept under BUILD_DIR/fuzz-artifacts/.
+set -euo pipefail
+
+if [[ $# -ne 2 ]]; then
+  echo "usage: $0 BUILD_DIR SECONDS" >&2
+  exit 2
+fi
+build_dir=$1
+seconds=$2
+fuzzer="$build_dir/fuzz/fuzz_sample_file"
+midi_fuzzer="$build_dir/fuzz/fuzz_midi_file"
+seed_writer="$build_dir/fuzz/make_fuzz_seeds"
+for program in "$fuzzer" "$midi_fuzzer" "$seed_writer"; do
+  if [[ ! -x "$program" ]]; then
+    echo "missing $program: configure with -DZELVO_BUILD_FUZZ=ON and build first" >&2
+    exit 2
+  fi
+done
+
+work_dir=$(mktemp -d)
+trap 'rm -rf "$work_dir"' EXIT
+"$seed_writer" "$work_dir/corpus"
+
+artifacts="$build_dir/fuzz-artifacts"
+mkdir -p "$artifacts"
+
+# Inputs up to 64 KiB; one input may use at most 2 GiB and 30 s (the decoder keeps
+# up to 60 s of audio at whatever rate a header declares).
+"$fuzzer" \
+  -max_total_time="$seconds" \
+  -max_len=65536 \
+  -rss_limit_mb=2048 \
+  -timeout=30 \
+  -print_final_stats=1 \
+  -artifact_prefix="$artifacts/" \
+  "$work_dir/corpus"
+
+# Two tiny MIDI files to start from: format 1 with a tempo track and an unknown
+# chunk, and format 0 with SMPTE timing. The note track has running status, pitch
+# bend, controllers, sysex and meta events.
+midi_notes='MTrk\x00\x00\x00\x33\x00\x90\x3c\x64\x83\x60\x40\x00\x00\xe0\x00\x40\x00\x7f\x7f'\
+'\x00\xb0\x01\x40\x00\x07\x03\x00\xc0\x05\x00\xd0\x04\x00\xa0\x01\x02\x00\xf0\x02\x01\xf7'\
+'\x00\xf7\x01\x00\x00\xff\x03\x02\x41\x42\x00\xff\x2f\x00'
+midi_tempo='MTrk\x00\x00\x00\x13\x00\xff\x51\x03\x07\xa1\x20\x83\x60\xff\x51\x03\x0f\x42\x40'\
+'\x00\xff\x2f\x00'
+mkdir -p "$work_dir/midi-corpus"
+printf "MThd\x00\x00\x00\x06\x00\x01\x00\x02\x00\x60${midi_tempo}XYZW\x00\x00\x00\x02\x01\x02${midi_notes}" \
+  >"$work_dir/midi-corpus/format1.mid"
+printf "MThd\x00\x00\x00\x06\x00\x00\x00\x01\xe7\x28${midi_notes}" >"$work_dir/midi-corpus/smpte.mid"
+
+# The reader is linear in its input: a few seconds per input already means a hang.
+"$midi_fuzzer" \
+  -max_total_time="$seconds" \
+  -max_len=65536 \
+  -rss_limit_mb=2048 \
+  -timeout=10 \
+  -print_final_stats=1 \
+  -artifact_prefix="$artifacts/" \
+  "$work_dir/midi-corpus"

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Builds everything from scratch and runs the whole suite: the optimised build,
+# an ASan+UBSan build, and the fuzz target under ASan+UBSan.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+
+fuzz_seconds="${ZELVO_FUZZ_SECONDS:-60}"
+out=build-ci
+rm -rf "$out"
+mkdir -p "$out"
+
+echo "== Release build and tests"
+cmake -S . -B "$out/release" -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build "$out/release"
+ctest --test-dir "$out/release" --output-on-failure -j "$(nproc)"
+
+echo "== ASan+UBSan build and tests"
+cmake -S . -B "$out/asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DZELVO_SANITIZE=address,undefined -DZELVO_BUILD_BENCH=OFF
+cmake --build "$out/asan"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir "$out/asan" --output-on-failure -j "$(nproc)"
+
+echo "== Fuzzing for ${fuzz_seconds}s under ASan+UBSan"
+CC=clang CXX=clang++ cmake -S . -B "$out/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DZELVO_BUILD_FUZZ=ON -DZELVO_SANITIZE=address,undefined -DZELVO_BUILD_TESTS=OFF \
+  -DZELVO_BUILD_BENCH=OFF
+cmake --build "$out/fuzz"
+bash scripts/run_fuzz.sh "$out/fuzz" "$fuzz_seconds"
+
+echo "All test stages passed."

@@ -1,0 +1,96 @@
+#include "sample/stream_decoders.h"
+
+#include <algorithm>
+#include <exception>
+#include <limits>
+#include <new>
+
+namespace zelvo {
+namespace {
+
+// Copies channel 0 and channel `right_offset` of each frame; a non-zero
+// kFixedChannels replaces the run-time stride.
+template <std::size_t kFixedChannels>
+void split_frames(const float* interleaved, std::size_t frames, std::size_t channels,
+                  std::size_t right_offset, float* __restrict left, float* __restrict right) {
+  const std::size_t stride = kFixedChannels != 0 ? kFixedChannels : channels;
+  const std::size_t offset = kFixedChannels != 0 ? (kFixedChannels >= 2 ? 1 : 0) : right_offset;
+  for (std::size_t i = 0; i < frames; ++i) {
+    left[i] = interleaved[i * stride];
+    right[i] = interleaved[i * stride + offset];
+  }
+}
+
+}  // namespace
+
+std::uint64_t frame_cap_for(float sample_rate) {
+  const float frames = kMaxSampleSeconds * sample_rate;
+  if (!(frames > 0.0f)) return 0;  // NaN, zero or negative
+  // 2^64 is exactly representable as a float; anything at or above it saturates.
+  if (frames >= 18446744073709551616.0f) return std::numeric_limits<std::uint64_t>::max();
+  return static_cast<std::uint64_t>(frames);
+}
+
+std::size_t frames_to_reserve(std::int64_t declared, std::uint64_t cap, std::uint64_t plausible) {
+  if (declared <= 0) return 0;
+  const std::uint64_t frames =
+      std::min({static_cast<std::uint64_t>(declared), cap, plausible,
+                static_cast<std::uint64_t>(std::numeric_limits<std::size_t>::max())});
+  return static_cast<std::size_t>(frames);
+}
+
+void StereoFrameSink::reserve(std::size_t frames) {
+  try {
+    left_.reserve(frames);
+    right_.reserve(frames);
+  } catch (const std::exception&) {
+    // Only a head start: without it the lists grow as frames arrive.
+  }
+}
+
+bool StereoFrameSink::append(const float* interleaved, std::size_t frames, std::size_t channels) {
+  if (full_ || frames == 0) return !full_;
+  // While not full the lists hold fewer frames than the cap, except for a cap of 0,
+  // where one frame is still taken before stopping.
+  const std::uint64_t held = left_.size();
+  const std::uint64_t room = held < frame_cap_ ? frame_cap_ - held : 1;
+  const std::size_t count = room < frames ? static_cast<std::size_t>(room) : frames;
+  const std::size_t right_offset = channels >= 2 ? 1 : 0;
+  // Grown per block and filled through raw pointers: push_back per sample costs more
+  // than the whole read of a WAV file.
+  const std::size_t first = left_.size();
+  try {
+    left_.resize(first + count);
+    right_.resize(first + count);
+  } catch (const std::bad_alloc&) {
+    // Running out of memory ends decoding like a read error: the frames so far stay.
+    left_.resize(first);
+    right_.resize(first);
+    full_ = true;
+    return false;
+  }
+  float* left = left_.data() + first;
+  float* right = right_.data() + first;
+  // Mono and stereo get a fixed stride, which the compiler vectorises.
+  if (channels == 2) {
+    split_frames<2>(interleaved, count, 2, 1, left, right);
+  } else if (channels == 1) {
+    split_frames<1>(interleaved, count, 1, 0, left, right);
+  } else {
+    split_frames<0>(interleaved, count, channels, right_offset, left, right);
+  }
+  if (left_.size() >= frame_cap_) full_ = true;
+  return !full_;
+}
+
+void StereoFrameSink::take(std::vector<float>& left, std::vector<float>& right) {
+  // A stream shorter than it declared leaves unused capacity behind.
+  if (left_.capacity() - left_.size() > left_.size() / 8) {
+    left_.shrink_to_fit();
+    right_.shrink_to_fit();
+  }
+  left = std::move(left_);
+  right = std::move(right_);
+}
+
+}  // namespace zelvo

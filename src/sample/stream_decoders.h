@@ -1,0 +1,71 @@
+#pragma once
+
+// The decoder back ends behind decode_audio_frames and what they share.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <variant>
+#include <vector>
+
+#include "sample/decode.h"
+
+namespace zelvo {
+
+inline constexpr float kUndeclaredSampleRate = 44100.0f;
+
+// Largest frame count a compressed stream is assumed to hold per byte of file when
+// reserving memory up front (a guess, not a limit: the lists still grow past it).
+inline constexpr std::uint64_t kReserveFramesPerCompressedByte = 16;
+
+// 60 seconds of frames at `sample_rate`, computed in single precision and truncated
+// (NaN and negative give 0, values beyond the range the largest count).
+std::uint64_t frame_cap_for(float sample_rate);
+
+// How many frames to reserve for a stream that declares `declared` frames (negative
+// when unknown): never more than the cap or than `plausible`, what the file size
+// could hold.
+std::size_t frames_to_reserve(std::int64_t declared, std::uint64_t cap, std::uint64_t plausible);
+
+// Folds interleaved frames to stereo and stops at the frame cap.
+class StereoFrameSink {
+ public:
+  explicit StereoFrameSink(std::uint64_t frame_cap) : frame_cap_(frame_cap) {}
+
+  void reserve(std::size_t frames);
+
+  // Appends `frames` frames of `channels` interleaved samples: channel 0 to the left,
+  // channel 1 (or channel 0 again for mono) to the right. Returns false once the cap
+  // is reached; the frames after it are dropped.
+  bool append(const float* interleaved, std::size_t frames, std::size_t channels);
+
+  bool full() const { return full_; }
+
+  // Hands the frames over, releasing spare capacity left by a short stream.
+  void take(std::vector<float>& left, std::vector<float>& right);
+
+ private:
+  std::uint64_t frame_cap_;
+  bool full_ = false;
+  std::vector<float> left_;
+  std::vector<float> right_;
+};
+
+// Frames and rate of one decoded stream, possibly empty; name and path are added by
+// the caller.
+struct DecodedStream {
+  float sample_rate = kUndeclaredSampleRate;
+  std::vector<float> left;
+  std::vector<float> right;
+};
+using StreamResult = std::variant<DecodedStream, DecodeError>;
+
+// Probes the open file by its content and decodes WAV, FLAC and Ogg Vorbis with
+// libsndfile; MPEG audio is handed to decode_mpeg_stream.
+StreamResult decode_sndfile_stream(std::FILE* file, std::uintmax_t file_size);
+
+// Decodes MPEG audio from the start of the open file with libmpg123, keeping the
+// encoder delay and padding.
+StreamResult decode_mpeg_stream(std::FILE* file, std::uintmax_t file_size);
+
+}  // namespace zelvo

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "plugin/sampler_params.h"
+#include "sample/slicing.h"
+
+namespace zelvo::cli {
+
+// A command-line mistake; main prints it on one line and exits with status 2.
+struct UsageError {
+  std::string message;
+};
+
+// Applies one `--set ID=VALUE`: the plain value as given, clamped into the range,
+// the way a saved state restores it. Floats in plain units; bools on/off/true/
+// false/1/0; enums by variant ID, display name or index.
+std::optional<UsageError> apply_set(SamplerParams& params, std::string_view assignment);
+
+// `transient`, `beat16`, `region8` or `manual`.
+std::optional<ChopMode> parse_chop_mode(std::string_view text);
+
+}  // namespace zelvo::cli

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zelvo::cli {
+
+// Each returns the process exit status: 0 success, 1 load or render failure,
+// 2 usage error (with a one-line message on stderr).
+int run_params(const std::vector<std::string>& args);
+int run_analyze(const std::vector<std::string>& args);
+
+// Prints "zelvo: <message>" on stderr and returns 2.
+int usage_error(const std::string& message);
+
+}  // namespace zelvo::cli
