@@ -8,11 +8,6 @@
 #include "sample/decode.h"
 #include "support/temp_dir.h"
 
-// libsndfile 1.2.0 does not release the Vorbis header state when an Ogg stream's
-// headers are broken (a few KiB per failed open). It is the library's leak, not
-// ours; everything else is still reported.
-extern "C" const char* __lsan_default_suppressions() { return "leak:vorbis_info_init\n"; }
-
 namespace {
 
 const zelvo::test::TempDir& scratch_dir() {

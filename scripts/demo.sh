@@ -1,12 +1,24 @@
 #!/usr/bin/env bash
-# Builds the zelvo tool and shows what the instrument makes of its built-in sample.
+# Builds the zelvo tool and renders a short demo of the instrument: the built-in
+# sample playing a few chords through the "MPC-60 PUNCH" preset.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DZELVO_BUILD_TESTS=OFF \
-  -DZELVO_BUILD_BENCH=OFF >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build --target zelvo
 
-echo "zelvo analyze (the built-in sample):"
-./build/tools/zelvo/zelvo analyze
+mkdir -p out
+zelvo=./build/tools/zelvo/zelvo
+chords=()
+for start in 0 0.6 1.2 1.8; do
+  case $start in
+    0) notes="60 63 67" ;;
+    0.6) notes="58 62 65" ;;
+    1.2) notes="56 60 63" ;;
+    *) notes="55 59 62 67" ;;
+  esac
+  for note in $notes; do chords+=(--note "$note:$start:0.5:0.6"); done
+done
+"$zelvo" render --preset "MPC-60 PUNCH" "${chords[@]}" --set out_gain=-3 --length 3 -o out/demo.wav
+echo "Demo written to $(pwd)/out/demo.wav"

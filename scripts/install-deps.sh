@@ -7,7 +7,7 @@ packages=(
   # build
   g++ cmake ninja-build pkg-config
   # libraries
-  libsndfile1-dev libmpg123-dev nlohmann-json3-dev libicu-dev
+  libsndfile1-dev libmpg123-dev libvorbis-dev nlohmann-json3-dev libicu-dev
   # plug-in interfaces, window, GUI toolkit and font
   dpf-source juce-modules-source-data libimgui-dev libstb-dev fonts-dejavu-core
   libx11-dev libxcursor-dev libxrandr-dev libxext-dev libgl-dev

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs the sample file fuzzer and then the MIDI file fuzzer, each from a fresh seed
-# corpus for SECONDS.
+# Runs the sample file fuzzer, the MIDI file fuzzer and the saved-state fuzzer, each
+# from a fresh seed corpus for SECONDS.
 # Usage: scripts/run_fuzz.sh BUILD_DIR SECONDS
 # BUILD_DIR is a build configured with clang, -DZELVO_BUILD_FUZZ=ON and sanitizers;
 # this script builds nothing. Exits non-zero on any finding (crash, leak, timeout,
@@ -15,8 +15,9 @@ build_dir=$1
 seconds=$2
 fuzzer="$build_dir/fuzz/fuzz_sample_file"
 midi_fuzzer="$build_dir/fuzz/fuzz_midi_file"
+state_fuzzer="$build_dir/fuzz/fuzz_state"
 seed_writer="$build_dir/fuzz/make_fuzz_seeds"
-for program in "$fuzzer" "$midi_fuzzer" "$seed_writer"; do
+for program in "$fuzzer" "$midi_fuzzer" "$state_fuzzer" "$seed_writer"; do
   if [[ ! -x "$program" ]]; then
     echo "missing $program: configure with -DZELVO_BUILD_FUZZ=ON and build first" >&2
     exit 2
@@ -63,3 +64,47 @@ printf "MThd\x00\x00\x00\x06\x00\x00\x00\x01\xe7\x28${midi_notes}" >"$work_dir/m
   -print_final_stats=1 \
   -artifact_prefix="$artifacts/" \
   "$work_dir/midi-corpus"
+
+# Saved states: a fresh instance's, one with every kind of value and escaped fields,
+# and a dictionary of the format's words.
+mkdir -p "$work_dir/state-corpus"
+printf '%s' '{"version":"1.2.0","params":{"atk":{"f32":0.002},"bits":{"f32":8},"cutoff":{"f32":20000},"dac":{"string":"amiga500"},"dec":{"f32":0.25},"end":{"f32":1},"flt_mode":{"string":"lp"},"glide":{"f32":0},"grain":{"f32":45},"jitter":{"f32":0},"led":{"bool":true},"loop":{"bool":false},"loop_xfade":{"f32":5},"mono":{"bool":false},"out_gain":{"f32":0},"play_mode":{"string":"chromatic"},"rate":{"f32":22050},"rel":{"f32":0.08},"res":{"f32":0.1},"reverse":{"bool":false},"slice_choke":{"bool":true},"speed":{"f32":0.5},"start":{"f32":0},"stretch":{"bool":false},"sus":{"f32":0.85},"tune":{"f32":0},"vel_flt":{"f32":0}},"fields":{"editor-state":"{\"size\":[840,518]}","sample-path":"\"\""}}' \
+  >"$work_dir/state-corpus/fresh.json"
+printf '%s' '{"version":"9","params":{"dac":{"i32":2},"play_mode":{"string":"slice"},"tune":{"f32":-1.5e1},"loop":{"bool":true},"x":null},"fields":{"editor-state":" {\"size\":[4294967295,1]} ","sample-path":"\"C:\\\\a \\\"b\\\"\\u00fc.wav\"","other":"[]"}}' \
+  >"$work_dir/state-corpus/mixed.json"
+cat >"$work_dir/state.dict" <<'DICT'
+"{"
+"}"
+"["
+"]"
+":"
+","
+"\""
+"\\\""
+"null"
+"true"
+"false"
+"1e39"
+"-0"
+"\"version\""
+"\"params\""
+"\"fields\""
+"\"f32\""
+"\"i32\""
+"\"bool\""
+"\"string\""
+"\"sample-path\""
+"\"editor-state\""
+"{\\\"size\\\":["
+DICT
+
+# States are small; the reader is linear in its input.
+"$state_fuzzer" \
+  -max_total_time="$seconds" \
+  -max_len=16384 \
+  -rss_limit_mb=2048 \
+  -timeout=10 \
+  -dict="$work_dir/state.dict" \
+  -print_final_stats=1 \
+  -artifact_prefix="$artifacts/" \
+  "$work_dir/state-corpus"

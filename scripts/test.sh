@@ -23,6 +23,18 @@ cmake --build "$out/asan"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$out/asan" --output-on-failure -j "$(nproc)"
 
+echo "== ThreadSanitizer build of the concurrency tests"
+cmake -S . -B "$out/tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELVO_SANITIZE=thread \
+  -DZELVO_BUILD_BENCH=OFF
+cmake --build "$out/tsan" --target test_realtime test_sample_model test_loading test_state
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+"$out/tsan/tests/test_realtime"
+"$out/tsan/tests/test_sample_model" --gtest_filter='SampleSlot*'
+# Loads, restores, the dialog, the editor side and the audio thread together.
+"$out/tsan/tests/test_loading"
+"$out/tsan/tests/test_state" --gtest_filter='Restore*'
+unset TSAN_OPTIONS
+
 echo "== Fuzzing for ${fuzz_seconds}s under ASan+UBSan"
 CC=clang CXX=clang++ cmake -S . -B "$out/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DZELVO_BUILD_FUZZ=ON -DZELVO_SANITIZE=address,undefined -DZELVO_BUILD_TESTS=OFF \

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <system_error>
@@ -218,6 +219,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, DecodeCapTest,
                          testing::Values(CapCase{AudioFormat::Wav, 44100, 2'646'000},
                                          CapCase{AudioFormat::Wav, 48000, 2'880'000},
                                          CapCase{AudioFormat::Flac, 44100, 2'646'000},
+                                         CapCase{AudioFormat::OggVorbis, 44100, 2'646'000},
                                          CapCase{AudioFormat::Mp3, 48000, 2'880'000}),
                          cap_case_name);
 
@@ -450,13 +452,15 @@ TEST_F(DecodeFileTest, ContentDecidesTheFormatNotTheExtension) {
 }
 
 TEST_F(DecodeFileTest, ContentFailuresNameTheirStep) {
-  // Text, a container outside the four, and a header without a usable rate.
+  // Text, a container outside the four, a header without a usable rate, and the Ogg
+  // capture pattern followed by no Ogg page.
   write_bytes(dir_ / "text.wav", "This is a text file, not audio.\n");
   write_bytes(dir_ / "rate0.wav", wav_header_with_rate(0));
   ASSERT_EQ(test::write_sndfile_format(dir_ / "aiff.wav", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 44100,
                                        1, test::make_tones(100, 1, 44100)),
             "");
-  for (const char* name : {"text.wav", "rate0.wav", "aiff.wav"}) {
+  write_bytes(dir_ / "capture.ogg", "OggS and then text, not a page header.\n");
+  for (const char* name : {"text.wav", "rate0.wav", "aiff.wav", "capture.ogg"}) {
     const std::string error = error_text(decode_audio_frames(dir_ / name));
     EXPECT_TRUE(starts_with(error, "Unsupported audio format: ")) << name << ": " << error;
     EXPECT_GT(error.size(), std::string("Unsupported audio format: ").size()) << name;
@@ -466,12 +470,105 @@ TEST_F(DecodeFileTest, ContentFailuresNameTheirStep) {
   ASSERT_EQ(test::write_sndfile_format(dir_ / "opus.ogg", SF_FORMAT_OGG | SF_FORMAT_OPUS, 48000, 1,
                                        test::make_tones(4800, 1, 48000)),
             "");
-  EXPECT_TRUE(starts_with(error_text(decode_audio_frames(dir_ / "opus.ogg")),
-                          "Failed to create decoder: "));
+  EXPECT_EQ(error_text(decode_audio_frames(dir_ / "opus.ogg")),
+            "Failed to create decoder: Opus in Ogg is not supported");
 
   // A valid header with no frames.
   ASSERT_EQ(test::write_audio_file(dir_ / "empty.wav", AudioFormat::Wav, 44100, 2, {}), "");
   EXPECT_EQ(error_text(decode_audio_frames(dir_ / "empty.wav")), "Decoded 0 audio samples");
+}
+
+std::string read_bytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Recomputes the checksum of the Ogg page at `page` (CRC-32, polynomial 0x04c11db7,
+// not reflected, over the page with its checksum field zeroed), so that a changed
+// page reaches the Vorbis header parser instead of being dropped as damaged.
+void repair_ogg_page_checksum(std::string& bytes, std::size_t page) {
+  const auto byte_at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  const std::size_t segments = byte_at(page + 26);
+  std::size_t size = 27 + segments;
+  for (std::size_t i = 0; i < segments; ++i) size += byte_at(page + 27 + i);
+  std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(page) + 22, 4, '\0');
+  std::uint32_t crc = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    crc ^= std::uint32_t{byte_at(page + i)} << 24;
+    for (int bit = 0; bit < 8; ++bit) {
+      crc = (crc & 0x80000000u) != 0 ? (crc << 1) ^ 0x04c11db7u : crc << 1;
+    }
+  }
+  for (std::size_t i = 0; i < 4; ++i) bytes[page + 22 + i] = static_cast<char>(crc >> (8 * i));
+}
+
+TEST_F(DecodeFileTest, BrokenVorbisHeadersFailCleanly) {
+  // Under the leak checker this also shows that nothing stays allocated.
+  const auto valid_path = dir_ / "valid.ogg";
+  ASSERT_EQ(test::write_tone_file(valid_path, AudioFormat::OggVorbis, 44100, 1, 4410), "");
+  const std::string valid = read_bytes(valid_path);
+  const std::size_t id_header = valid.find("\x01vorbis");
+  const std::size_t setup_header = valid.find("\x05vorbis");
+  ASSERT_NE(setup_header, std::string::npos);
+  const std::size_t setup_page = valid.rfind("OggS", setup_header);
+  const std::size_t first_audio_page = valid.find("OggS", setup_header);
+  ASSERT_EQ(valid.rfind("OggS", id_header), 0u);
+  ASSERT_NE(first_audio_page, std::string::npos);
+
+  const std::string malformed =
+      "Unsupported audio format: Supported file format but file is malformed.";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string expected_error;
+  };
+  std::vector<Case> cases;
+  {
+    // The codebook count and the first codebook's sync pattern.
+    std::string bytes = valid;
+    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(setup_header) + 7, 16, '\0');
+    cases.push_back({"setup overwritten, page dropped as damaged", bytes, malformed});
+    repair_ogg_page_checksum(bytes, setup_page);
+    cases.push_back({"setup overwritten, page intact", bytes, malformed});
+  }
+  {
+    std::string bytes = valid;
+    bytes[id_header + 7] = 1;  // Vorbis version 1 does not exist
+    repair_ogg_page_checksum(bytes, 0);
+    cases.push_back({"unknown Vorbis version", bytes, malformed});
+  }
+  cases.push_back({"cut inside the setup header", valid.substr(0, setup_header + 40), malformed});
+  cases.push_back({"headers only", valid.substr(0, first_audio_page), "Decoded 0 audio samples"});
+
+  for (const Case& c : cases) {
+    const auto path = dir_ / "broken.ogg";
+    write_bytes(path, c.bytes);
+    EXPECT_EQ(error_text(decode_audio_frames(path)), c.expected_error) << c.name;
+  }
+}
+
+TEST_F(DecodeFileTest, ChainedOggKeepsOnlyItsFirstStream) {
+  // The first stream's audio fits in one page, which a seekable open would lose.
+  const auto first_path = dir_ / "first.ogg";
+  const auto stereo_path = dir_ / "stereo.ogg";
+  const auto opus_path = dir_ / "opus.ogg";
+  ASSERT_EQ(test::write_tone_file(first_path, AudioFormat::OggVorbis, 44100, 1, 4410), "");
+  ASSERT_EQ(test::write_tone_file(stereo_path, AudioFormat::OggVorbis, 44100, 2, 44100), "");
+  ASSERT_EQ(test::write_sndfile_format(opus_path, SF_FORMAT_OGG | SF_FORMAT_OPUS, 48000, 1,
+                                       test::make_tones(4800, 1, 48000)),
+            "");
+  const std::string first = read_bytes(first_path);
+  for (const auto& second_path : {stereo_path, opus_path}) {
+    const std::string second = read_bytes(second_path);
+    ASSERT_NE(first.substr(14, 4), second.substr(14, 4)) << "chained streams need their own serial";
+    const auto path = dir_ / "chained.ogg";
+    write_bytes(path, first + second);
+    const DecodeResult result = decode_audio_frames(path);
+    ASSERT_EQ(error_text(result), "") << second_path;
+    const auto& audio = std::get<DecodedAudio>(result);
+    EXPECT_EQ(audio.left.size(), 4410u) << second_path;
+    EXPECT_EQ(audio.left, audio.right) << second_path;
+  }
 }
 
 // --- The whole load ---------------------------------------------------------------

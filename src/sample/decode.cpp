@@ -55,7 +55,10 @@ std::variant<DecodedAudio, DecodeError> decode_audio_frames(const std::filesyste
   }
   const FileHandle file = std::move(std::get<FileHandle>(opened));
 
-  StreamResult decoded = decode_sndfile_stream(file.get(), file_size);
+  // The content decides the format; Ogg has a back end of its own.
+  StreamResult decoded = starts_with_ogg_page(file.get())
+                             ? decode_vorbis_stream(file.get(), file_size)
+                             : decode_sndfile_stream(file.get(), file_size);
   if (auto* error = std::get_if<DecodeError>(&decoded)) return std::move(*error);
   auto& stream = std::get<DecodedStream>(decoded);
   if (stream.left.empty()) return DecodeError{"Decoded 0 audio samples"};

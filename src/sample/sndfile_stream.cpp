@@ -47,7 +47,7 @@ std::string format_name(int format) {
 
 bool is_accepted_container(int major) {
   return major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX || major == SF_FORMAT_RF64 ||
-         major == SF_FORMAT_FLAC || major == SF_FORMAT_OGG;
+         major == SF_FORMAT_FLAC;
 }
 
 // Bytes per sample of uncompressed encodings; 0 for compressed ones.
@@ -74,8 +74,7 @@ std::uint64_t pcm_bytes_per_sample(int subtype) {
 
 std::uint64_t plausible_frames(const SF_INFO& info, std::uintmax_t file_size) {
   // FLAC reports its sample width as a PCM subtype, but it is compressed.
-  const bool compressed_container = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC ||
-                                    (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_OGG;
+  const bool compressed_container = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC;
   const std::uint64_t bytes =
       compressed_container ? 0 : pcm_bytes_per_sample(info.format & SF_FORMAT_SUBMASK);
   if (bytes == 0) return file_size * kReserveFramesPerCompressedByte;
@@ -98,7 +97,6 @@ StreamResult decode_sndfile_stream(std::FILE* file, std::uintmax_t file_size) {
   }
 
   const int major = info.format & SF_FORMAT_TYPEMASK;
-  const int subtype = info.format & SF_FORMAT_SUBMASK;
   if (major == SF_FORMAT_MPEG) {
     // libsndfile trims MP3 encoder delay and padding; libmpg123 is driven directly
     // so that they stay.
@@ -109,10 +107,6 @@ StreamResult decode_sndfile_stream(std::FILE* file, std::uintmax_t file_size) {
     return DecodeError{"Unsupported audio format: " + format_name(major) + " is not supported"};
   }
   if (info.channels < 1) return DecodeError{"No audio track found"};
-  if (major == SF_FORMAT_OGG && subtype != SF_FORMAT_VORBIS) {
-    return DecodeError{"Failed to create decoder: " + format_name(subtype) +
-                       " in Ogg is not supported"};
-  }
 
   DecodedStream stream;
   // libsndfile refuses rates below 1 on open, so the fallback is for completeness.

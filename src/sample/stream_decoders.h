@@ -60,9 +60,19 @@ struct DecodedStream {
 };
 using StreamResult = std::variant<DecodedStream, DecodeError>;
 
-// Probes the open file by its content and decodes WAV, FLAC and Ogg Vorbis with
-// libsndfile; MPEG audio is handed to decode_mpeg_stream.
+// Probes the open file by its content and decodes WAV and FLAC with libsndfile;
+// MPEG audio is handed to decode_mpeg_stream. Never given Ogg: libsndfile leaks on
+// Ogg streams with broken Vorbis headers.
 StreamResult decode_sndfile_stream(std::FILE* file, std::uintmax_t file_size);
+
+// True when the open file starts with an Ogg page's capture pattern "OggS". The
+// file is left at its start.
+bool starts_with_ogg_page(std::FILE* file);
+
+// Decodes the first Vorbis stream from the start of the open file with
+// libvorbisfile. libvorbis itself cuts the last block at the end position the
+// stream declares, so the length is the one that was encoded.
+StreamResult decode_vorbis_stream(std::FILE* file, std::uintmax_t file_size);
 
 // Decodes MPEG audio from the start of the open file with libmpg123, keeping the
 // encoder delay and padding.

@@ -9,6 +9,7 @@ namespace zelvo::cli {
 // 2 usage error (with a one-line message on stderr).
 int run_params(const std::vector<std::string>& args);
 int run_analyze(const std::vector<std::string>& args);
+int run_render(const std::vector<std::string>& args);
 
 // Prints "zelvo: <message>" on stderr and returns 2.
 int usage_error(const std::string& message);

@@ -19,7 +19,19 @@ constexpr const char* kHelp =
     "usage: zelvo params\n"
     "       zelvo analyze [FILE] [--set ID=VALUE]... [--normalize] "
     "[--chop transient|beat16|region8|manual]\n"
-    "       zelvo render [OPTIONS] -o OUT.wav\n";
+    "       zelvo render [OPTIONS] -o OUT.wav\n"
+    "\n"
+    "render options:\n"
+    "  --rate HZ             engine rate (44100)       --block N       block length (512)\n"
+    "  --sample FILE         load an audio file        --preset NAME   factory preset (or 0..5)\n"
+    "  --set ID=VALUE        a parameter's plain value (repeatable)\n"
+    "  --normalize           trim and normalize        --chop MODE     auto slice (see analyze)\n"
+    "  --note N:T:D[:V]      note N at T seconds for D seconds, velocity V in 0..1\n"
+    "  --bend T:V            pitch bend, V in 0..1     --cc1 T:V       modulation wheel\n"
+    "  --midi FILE           a Standard MIDI File      --length S      render S seconds\n"
+    "  --trace FILE          meters and playhead per block\n"
+    "  --state FILE          a saved state, loaded as a host opens a project (first)\n"
+    "  --save-state FILE     write the state once set up, before the first block\n";
 
 int run(const std::vector<std::string>& words) {
   if (words.empty()) return usage_error("missing command (params, analyze or render)");
@@ -31,7 +43,7 @@ int run(const std::vector<std::string>& words) {
   }
   if (command == "params") return run_params(args);
   if (command == "analyze") return run_analyze(args);
-  if (command == "render") return usage_error("render is not available in this build yet");
+  if (command == "render") return run_render(args);
   return usage_error("unknown command '" + command + "'");
 }
 

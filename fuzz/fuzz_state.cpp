@@ -1,0 +1,41 @@
+// Arbitrary text as a saved state, loaded into a fresh, not yet initialized
+// instance: it must load what it can or refuse, never crash, hang or leak. Whatever
+// it loaded must save and load again to the same text.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "plugin/sampler_plugin.h"
+#include "plugin/sampler_state.h"
+
+namespace {
+
+// Building an instance synthesizes and analyses the built-in sample, which would
+// dominate every run; one instance is built once and set back to what a fresh one
+// holds before each input (its saved state covers every parameter and field).
+struct Instances {
+  zelvo::SamplerPlugin plugin;
+  zelvo::SamplerPlugin copy;
+  const std::string fresh = zelvo::save_state(plugin);
+};
+
+Instances& instances() {
+  static Instances shared;
+  return shared;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  Instances& in = instances();
+  if (!zelvo::load_state(in.plugin, in.fresh).accepted) __builtin_trap();
+
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  if (!zelvo::load_state(in.plugin, text).accepted) return 0;
+  const std::string saved = zelvo::save_state(in.plugin);
+  if (!zelvo::load_state(in.copy, saved).accepted || zelvo::save_state(in.copy) != saved) {
+    __builtin_trap();
+  }
+  return 0;
+}

@@ -1,0 +1,148 @@
+#pragma once
+
+#include <cstdint>
+
+#include "dsp/fast_math.h"
+#include "dsp/inline.h"
+#include "dsp/modes.h"
+#include "dsp/stereo_pair.h"
+#include "dsp/voice.h"
+#include "dsp/voice_context.h"
+
+namespace zelvo {
+
+// What a converter profile fixes. Clean caps nothing (infinite caps).
+struct DacProfileConstants {
+  float bit_cap = 0.0f;
+  float rate_cap = 0.0f;  // Hz
+  bool interpolate = false;
+  float drive = 1.0f;
+  bool led_forced = false;
+};
+
+DacProfileConstants dac_profile_constants(DacProfile profile);
+
+// The converter stages of a context, resolved once: which run and with what numbers.
+struct ConverterSetup {
+  bool quantise = false;  // bit depth below 23.5
+  float q = 1.0f;         // quantiser steps per unit
+  bool hold = false;      // sample-and-hold rate reduction
+  float hold_step = 1.0f;
+  bool drive = false;
+  float drive_amount = 1.0f;
+  float drive_norm = 1.0f;  // tanh(drive_amount), so that ±1 stays ±1
+  bool led = false;
+  float led_coefficient = 0.0f;
+  bool interpolate = false;  // how the source is read
+  // The numbers above splatted over both channels, for the per-sample path.
+  F32x2 q_lanes = splat(1.0f);
+  F32x2 drive_lanes = splat(1.0f);
+  F32x2 norm_lanes = splat(1.0f);
+  F32x2 led_lanes = splat(0.0f);
+  // When the quantiser has 2^(B-1) steps for an integral B (always so for the
+  // profiles with drive unless the bit depth is fractional): the driven value of
+  // step k, for k in -q..q, at drive_table[k]. Null otherwise.
+  const float* drive_table = nullptr;
+};
+
+ConverterSetup converter_setup(const VoiceContext& context);
+
+// The converter configurations a run is specialised for: the frame passes
+// unchanged (a clean converter at full rate and 24 bits, LED aside), or not.
+enum class ConverterKind : std::uint8_t { Direct, General };
+
+inline ConverterKind converter_kind(const ConverterSetup& c) {
+  return !c.hold && !c.quantise && !c.drive ? ConverterKind::Direct : ConverterKind::General;
+}
+
+ZELVO_INLINE F32x2 quantise(F32x2 x, const ConverterSetup& c) {
+  if (!c.quantise) return x;
+  return fast::round_half_away(x * c.q_lanes) / c.q_lanes;
+}
+
+ZELVO_INLINE F32x2 apply_drive(F32x2 y, const ConverterSetup& c) {
+  if (!c.drive) return y;
+  return fast::tanh(c.drive_lanes * y) / c.norm_lanes;
+}
+
+// The one-pole LED filter; the flush keeps its state out of denormal range.
+ZELVO_INLINE F32x2 led_filter(F32x2& state, F32x2 y, F32x2 coefficient) {
+  state = state + (y - state) * coefficient;
+  state = zero_where(less(abs(state), splat(1e-24f)), state);
+  return state;
+}
+
+// The converter's part of a voice, held in locals while a run plays. `driven`
+// is the drive applied to `held`, kept so that it is computed only when the
+// hold takes a new value.
+struct ConverterState {
+  float hold_phase = 0.0f;
+  F32x2 held;
+  F32x2 led;
+  F32x2 driven;
+};
+
+inline ConverterState converter_state(const Voice& voice, const ConverterSetup& c) {
+  ConverterState s;
+  s.hold_phase = voice.hold_phase;
+  s.held = pair(voice.held[0], voice.held[1]);
+  s.led = pair(voice.led_state[0], voice.led_state[1]);
+  s.driven = apply_drive(s.held, c);
+  return s;
+}
+
+inline void store_converter_state(const ConverterState& s, Voice& voice) {
+  voice.hold_phase = s.hold_phase;
+  voice.held[0] = left_of(s.held);
+  voice.held[1] = right_of(s.held);
+  voice.led_state[0] = left_of(s.led);
+  voice.led_state[1] = right_of(s.led);
+}
+
+// The tabulated drive of quantised steps (integral, |steps| <= q); beyond full
+// scale the drive itself.
+ZELVO_INLINE F32x2 table_drive(F32x2 steps, F32x2 held, const ConverterSetup& c) {
+  if (!(max_abs(steps) <= c.q)) return apply_drive(held, c);
+  return pair(c.drive_table[static_cast<int>(left_of(steps))],
+              c.drive_table[static_cast<int>(right_of(steps))]);
+}
+
+// The hold clock, then quantiser and drive on source frame `x` when the hold
+// takes it. The branch on the irregular clock predicts well enough to beat
+// branch-free selects; the drive comes from the table where there is one.
+template <ConverterKind kKind>
+ZELVO_INLINE void hold_and_take(ConverterState& s, const ConverterSetup& c, F32x2 x) {
+  if constexpr (kKind == ConverterKind::Direct) {
+    s.held = x;
+    s.driven = x;
+  } else {
+    if (c.hold) {
+      s.hold_phase += c.hold_step;
+      if (!(s.hold_phase >= 1.0f)) return;  // between ticks the held frame repeats
+      s.hold_phase -= 1.0f;
+    }
+    if (!c.quantise) {
+      s.held = x;
+      s.driven = apply_drive(x, c);
+    } else {
+      const F32x2 steps = fast::round_half_away(x * c.q_lanes);
+      s.held = steps / c.q_lanes;
+      s.driven =
+          c.drive_table != nullptr ? table_drive(steps, s.held, c) : apply_drive(s.held, c);
+    }
+  }
+}
+
+// The LED stage on the held, driven frame.
+ZELVO_INLINE F32x2 led_stage(F32x2 y, F32x2& led, const ConverterSetup& c) {
+  return c.led ? led_filter(led, y, c.led_lanes) : y;
+}
+
+// One converter sample: hold clock, quantiser, drive, LED filter.
+template <ConverterKind kKind>
+ZELVO_INLINE F32x2 convert(ConverterState& s, const ConverterSetup& c, F32x2 x) {
+  hold_and_take<kKind>(s, c, x);
+  return led_stage(s.driven, s.led, c);
+}
+
+}  // namespace zelvo

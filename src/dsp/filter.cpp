@@ -1,0 +1,62 @@
+#include "dsp/filter.h"
+
+#include <algorithm>
+#include <numbers>
+
+#include "dsp/clamp.h"
+
+namespace zelvo {
+namespace {
+
+constexpr float kLowPassBypass = 19500.0f;  // Hz; an LP this open is left out
+
+FilterKind kind_of(FilterMode mode) {
+  switch (mode) {
+    case FilterMode::BP:
+      return FilterKind::BandPass;
+    case FilterMode::HP:
+      return FilterKind::HighPass;
+    case FilterMode::LP:
+    default:
+      return FilterKind::LowPass;
+  }
+}
+
+}  // namespace
+
+FilterCoefficients svf_coefficients(float cutoff, float resonance, float sample_rate) {
+  // The argument order keeps a NaN cutoff out of the tangent.
+  const float limited = std::min(0.45f * sample_rate, std::max(40.0f, cutoff));
+  const float g = std::tan(limited * std::numbers::pi_v<float> / sample_rate);
+  FilterCoefficients c;
+  c.k = std::max(2.0f - 1.9f * clamp_nan_low(resonance, 0.0f, 0.95f), 0.1f);
+  c.a1 = 1.0f / (1.0f + g * (g + c.k));
+  c.a2 = g * c.a1;
+  c.a3 = g * c.a2;
+  c.filter_on = true;
+  return c;
+}
+
+FilterCoefficients shared_filter_coefficients(FilterMode mode, float cutoff, float resonance,
+                                              float sample_rate) {
+  if (mode == FilterMode::LP && cutoff >= kLowPassBypass) return {0.0f, 0.0f, 0.0f, 2.0f, false};
+  return svf_coefficients(cutoff, resonance, sample_rate);
+}
+
+VoiceFilter voice_filter(const VoiceContext& context, float velocity) {
+  FilterCoefficients c;
+  const float v = context.vel_to_filter;
+  if (v > 0.01f) {
+    const float cutoff =
+        clamp_nan_low((1.0f - v * (1.0f - velocity)) * context.cutoff, 40.0f, 20000.0f);
+    if (context.filter_mode == FilterMode::LP && cutoff >= kLowPassBypass) return {};
+    c = svf_coefficients(cutoff, context.resonance, context.sample_rate);
+  } else if (context.filter_on) {
+    c = {context.a1, context.a2, context.a3, context.k, true};
+  } else {
+    return {};
+  }
+  return {kind_of(context.filter_mode), splat(c.a1), splat(c.a2), splat(c.a3), splat(c.k)};
+}
+
+}  // namespace zelvo

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+#include "dsp/inline.h"
+#include "dsp/stereo_pair.h"
+#include "dsp/voice.h"
+
+namespace zelvo {
+
+// The sample's two channels as raw arrays, taken once per run.
+struct SourceView {
+  const float* left = nullptr;
+  const float* right = nullptr;
+  std::size_t frames = 0;
+  // Bounds of the short read paths as the bit patterns of doubles: for p >= 0
+  // the patterns order like the values, and a negative p (sign bit set) or a
+  // NaN compares above both, so one integer comparison checks 0 <= p < bound.
+  std::uint64_t frames_bits = 0;      // frames
+  std::uint64_t last_frame_bits = 0;  // frames - 1
+};
+
+inline SourceView source_view(const SampleData& sample) {
+  SourceView s;
+  s.left = sample.left().data();
+  s.right = sample.right().data();
+  s.frames = std::min(sample.left().size(), sample.right().size());
+  s.frames_bits = std::bit_cast<std::uint64_t>(static_cast<double>(s.frames));
+  s.last_frame_bits =
+      std::bit_cast<std::uint64_t>(s.frames > 0 ? static_cast<double>(s.frames - 1) : 0.0);
+  return s;
+}
+
+// floor(p) as a frame index: NaN gives 0, values beyond the range saturate,
+// then clamped to the sample.
+inline std::size_t clamped_floor_index(double floor_p, std::size_t frames) {
+  if (!(floor_p > 0.0)) return 0;  // also NaN
+  if (!(floor_p < static_cast<double>(frames - 1))) return frames - 1;
+  return static_cast<std::size_t>(floor_p);
+}
+
+// read_frame for a sample of at least one frame. Positions inside the sample
+// take the short way: truncation is the floor there.
+template <bool kInterpolate>
+ZELVO_INLINE F32x2 read_source(const SourceView& s, double p) {
+  const auto p_bits = std::bit_cast<std::uint64_t>(p);
+  if constexpr (kInterpolate) {
+    if (p_bits < s.last_frame_bits) {
+      const auto i = static_cast<std::int64_t>(p);
+      const auto f = static_cast<float>(p - static_cast<double>(i));
+      // Frames i and i + 1 of each channel in one load: (l0, l1), (r0, r1).
+      const auto at = static_cast<std::size_t>(i);
+      const F32x2 a = interleave_low(load_pair(s.left + at), load_pair(s.right + at));
+      const F32x2 b = high_half(a);
+      return a + (b - a) * splat(f);
+    }
+    const double floor_p = std::floor(p);
+    const std::size_t i0 = clamped_floor_index(floor_p, s.frames);
+    const std::size_t i1 = std::min(i0 + 1, s.frames - 1);
+    const auto f = static_cast<float>(p - floor_p);
+    const F32x2 a = pair(s.left[i0], s.right[i0]);
+    const F32x2 b = pair(s.left[i1], s.right[i1]);
+    return a + (b - a) * splat(f);
+  } else {
+    const std::size_t i0 = p_bits < s.frames_bits
+                               ? static_cast<std::size_t>(static_cast<std::int64_t>(p))
+                               : clamped_floor_index(std::floor(p), s.frames);
+    return pair(s.left[i0], s.right[i0]);
+  }
+}
+
+}  // namespace zelvo

@@ -1,0 +1,30 @@
+#include "dsp/time_stretch.h"
+
+#include <algorithm>
+
+#include "dsp/clamp.h"
+
+namespace zelvo {
+
+double grain_length(float source_rate, float grain_ms) {
+  // Single precision on purpose: the length is what a user's saved settings give.
+  const float frames = source_rate * clamp_nan_low(grain_ms, 12.0f, 180.0f) * 0.001f;
+  return static_cast<double>(std::max(128.0f, frames));
+}
+
+StretchSetup stretch_setup(const VoiceContext& context, float source_rate) {
+  StretchSetup s;
+  s.grain = grain_length(source_rate, context.grain);
+  s.half_grain = s.grain * 0.5;
+  s.twice_grain = s.grain * 2.0;
+  const float speed = clamp_nan_low(context.speed, 0.1f, 4.0f);
+  s.base_step = static_cast<double>(source_rate) / static_cast<double>(context.sample_rate) *
+                static_cast<double>(context.reverse ? -speed : speed);
+  s.jitter = static_cast<double>(context.jitter);
+  s.jitter_on = context.jitter > 0.001f;
+  s.loop = context.loop_on;
+  s.reverse = context.reverse;
+  return s;
+}
+
+}  // namespace zelvo

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "dsp/fast_math.h"
+#include "dsp/inline.h"
+#include "dsp/stereo_pair.h"
+#include "dsp/source_reader.h"
+#include "dsp/voice.h"
+#include "dsp/voice_context.h"
+
+namespace zelvo {
+
+// Grain length in frames of a sample recorded at `source_rate` (Hz), for a grain size in ms.
+double grain_length(float source_rate, float grain_ms);
+
+// The stretch reader's values for one context and a sample recorded at `source_rate`.
+struct StretchSetup {
+  double grain = 128.0;       // G, frames
+  double half_grain = 64.0;   // G / 2
+  double twice_grain = 256.0; // 2 G
+  double base_step = 0.0;     // base advance per output sample, signed
+  double jitter = 0.0;
+  bool jitter_on = false;
+  bool loop = false;
+  bool reverse = false;
+};
+
+StretchSetup stretch_setup(const VoiceContext& context, float source_rate);
+
+// Offset of the next grain, within ±G/4 at full jitter.
+ZELVO_INLINE double draw_grain_offset(std::uint32_t& rng, double jitter, double grain) {
+  std::uint32_t x = rng;
+  x ^= x << 13;
+  x ^= x >> 17;
+  x ^= x << 5;
+  rng = x;
+  const double u = static_cast<double>(x) / 4294967295.0;
+  return jitter * (2.0 * u - 1.0) * grain * 0.25;
+}
+
+// fmod(x, g) for g > 0; inside [0, 2g) a subtraction gives the same value exactly.
+ZELVO_INLINE double wrap_phase(double x, double g, double twice_g) {
+  if (x >= 0.0 && x < g) return x;
+  if (x >= g && x < twice_g) return x - g;
+  return std::fmod(x, g);
+}
+
+// cos(2 pi phase / G), the window's cosine for a grain phase.
+ZELVO_INLINE double window_cosine(double phase, const StretchSetup& s) {
+  return fast::cos(6.283185307179586 * phase / s.grain);
+}
+
+// The stretch reader's part of a voice, held in locals while a run plays.
+// `window` is window_cosine(grain_phase), computed one sample ahead: it depends
+// only on the phase, so its long computation overlaps the rest of the sample.
+struct StretchState {
+  double grain_phase = 0.0;
+  double base = 0.0;  // the voice's stretch_position
+  double grain_offset = 0.0;
+  std::uint32_t rng = 1;
+  double window = 1.0;
+};
+
+// One sample of the two-grain reader at step ratio r over the region
+// [start, end). False when the base ran past the region without loop: the
+// voice then ends and is silent in this sample.
+template <bool kInterpolate>
+ZELVO_INLINE bool read_stretched(StretchState& st, const SourceView& source, const StretchSetup& s,
+                           double r, double start, double end, F32x2& out) {
+  const double g = s.grain;
+  const double phase = st.grain_phase;
+  const double phase_b = wrap_phase(s.half_grain + phase, g, s.twice_grain);
+  const F32x2 a = read_source<kInterpolate>(source, st.base + phase + st.grain_offset);
+  const F32x2 b = read_source<kInterpolate>(source, st.base + phase_b - 0.5 * st.grain_offset);
+  const auto h = static_cast<float>((1.0 - st.window) * 0.5);
+
+  st.grain_phase = phase + r;
+  if (st.grain_phase >= g) {
+    st.grain_phase -= g;
+    st.grain_offset = s.jitter_on ? draw_grain_offset(st.rng, s.jitter, g) : 0.0;
+  }
+  st.window = window_cosine(st.grain_phase, s);
+
+  st.base += s.base_step;
+  if (!s.reverse) {
+    if (st.base >= end) {
+      if (!s.loop) return false;
+      st.base = start;
+    }
+  } else if (st.base <= start) {
+    if (!s.loop) return false;
+    st.base = std::max(end - 1.0, start);
+  }
+
+  out = a * splat(h) + b * splat(1.0f - h);
+  return true;
+}
+
+}  // namespace zelvo

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+
+#include "clap/events.h"
+#include "clap/ext/audio-ports.h"
+#include "clap/ext/note-ports.h"
+#include "clap/ext/params.h"
+#include "clap/host.h"
+#include "clap/plugin.h"
+#include "clap/stream.h"
+#include "framework/block_events.h"
+#include "framework/param_index.h"
+#include "framework/plugin.h"
+
+namespace fw::clap {
+
+// One plug-in instance as a CLAP host sees it. Main-thread calls (activation,
+// parameter info and texts, state) and audio-thread calls (process, reset, flush
+// while active) follow CLAP's threading rules; the only state they share is the
+// parameter values, which are atomics, and the engine, guarded by `engine_lock_`,
+// which the audio thread only ever tries.
+class ClapInstance {
+ public:
+  ClapInstance(const clap_host_t* host, const clap_plugin_descriptor_t* descriptor,
+               const PluginDescription& description, std::unique_ptr<Plugin> plugin);
+  ClapInstance(const ClapInstance&) = delete;
+  ClapInstance& operator=(const ClapInstance&) = delete;
+
+  const clap_plugin_t* clap() const { return &clap_; }
+
+ private:
+  static ClapInstance& self(const clap_plugin_t* plugin);
+
+  // clap_plugin
+  static bool init(const clap_plugin_t* plugin);
+  static void destroy(const clap_plugin_t* plugin);
+  static bool activate(const clap_plugin_t* plugin, double sample_rate, uint32_t min_frames,
+                       uint32_t max_frames);
+  static void deactivate(const clap_plugin_t* plugin);
+  static bool start_processing(const clap_plugin_t* plugin);
+  static void stop_processing(const clap_plugin_t* plugin);
+  static void reset(const clap_plugin_t* plugin);
+  static clap_process_status process(const clap_plugin_t* plugin, const clap_process_t* process);
+  static const void* get_extension(const clap_plugin_t* plugin, const char* id);
+  static void on_main_thread(const clap_plugin_t* plugin);
+
+  // clap.params
+  static uint32_t params_count(const clap_plugin_t* plugin);
+  static bool params_get_info(const clap_plugin_t* plugin, uint32_t index, clap_param_info_t* info);
+  static bool params_get_value(const clap_plugin_t* plugin, clap_id id, double* value);
+  static bool params_value_to_text(const clap_plugin_t* plugin, clap_id id, double value,
+                                   char* display, uint32_t size);
+  static bool params_text_to_value(const clap_plugin_t* plugin, clap_id id, const char* display,
+                                   double* value);
+  static void params_flush(const clap_plugin_t* plugin, const clap_input_events_t* in,
+                           const clap_output_events_t* out);
+
+  // clap.state
+  static bool state_save(const clap_plugin_t* plugin, const clap_ostream_t* stream);
+  static bool state_load(const clap_plugin_t* plugin, const clap_istream_t* stream);
+
+  // clap.audio-ports, clap.note-ports, clap.latency
+  static uint32_t audio_ports_count(const clap_plugin_t* plugin, bool is_input);
+  static bool audio_ports_get(const clap_plugin_t* plugin, uint32_t index, bool is_input,
+                              clap_audio_port_info_t* info);
+  static uint32_t note_ports_count(const clap_plugin_t* plugin, bool is_input);
+  static bool note_ports_get(const clap_plugin_t* plugin, uint32_t index, bool is_input,
+                             clap_note_port_info_t* info);
+  static uint32_t latency_get(const clap_plugin_t* plugin);
+
+  // Applies the parameter events of a list at once and, when `events` is given,
+  // gathers its note and MIDI events.
+  void read_events(const clap_input_events_t* in, BlockEvents* events);
+  void apply_param_value(const clap_event_param_value_t& event);
+  void apply_param_mod(const clap_event_param_mod_t& event);
+
+  clap_plugin_t clap_;
+  const clap_host_t* host_;
+  const PluginDescription& description_;
+  std::unique_ptr<Plugin> plugin_;
+  ParamIndex params_;
+  BlockEvents events_;
+  std::mutex engine_lock_;
+};
+
+}  // namespace fw::clap

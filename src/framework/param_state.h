@@ -1,0 +1,36 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/param.h"
+#include "framework/persisted_field.h"
+
+namespace fw {
+
+// The saved state of a plug-in: one compact JSON object
+//   {"version":V,"params":{ID:{"f32":x}|{"bool":b}|{"string":variant},...},"fields":{KEY:TEXT,...}}
+// with the members of "params" and "fields" in ascending byte order of their keys.
+// Parameters are written with their unmodulated plain values; a field that cannot
+// be written is left out.
+std::string save_state_json(std::string_view version, std::span<Param* const> params,
+                            std::span<const PersistedField* const> fields);
+
+struct StateLoadReport {
+  // False when the text is not a JSON object; nothing was changed then.
+  bool accepted = false;
+  // One line per member that was skipped, e.g. "params.tune: expected {\"f32\": number}".
+  std::vector<std::string> skipped;
+};
+
+// Loads what it can from a saved state: parameters without a member keep their
+// values, unknown IDs and values of the wrong kind are skipped, and a field whose
+// text is unusable stays as it was. Enums take a variant ID ("string") or an index
+// ("i32"). With `jump_smoothers`, every restored float parameter's smoother jumps to
+// the new value instead of gliding (for an instance that already runs at a rate).
+StateLoadReport load_state_json(std::string_view text, std::span<Param* const> params,
+                                std::span<PersistedField* const> fields, bool jump_smoothers);
+
+}  // namespace fw

@@ -1,0 +1,134 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "framework/block_events.h"
+#include "framework/param_index.h"
+#include "framework/plugin.h"
+#include "pluginterfaces/vst/ivstaudioprocessor.h"
+#include "pluginterfaces/vst/ivstcomponent.h"
+#include "pluginterfaces/vst/ivsteditcontroller.h"
+#include "pluginterfaces/vst/ivstevents.h"
+#include "pluginterfaces/vst/ivstparameterchanges.h"
+
+namespace fw::vst3 {
+
+namespace sb = Steinberg;
+namespace vst = Steinberg::Vst;
+
+// One plug-in instance as a VST3 host sees it: a single object that is both the
+// processor (IComponent, IAudioProcessor) and the controller (IEditController,
+// IMidiMapping), sharing one parameter set. Pitch bend and the modulation wheel
+// reach it as two hidden parameters that IMidiMapping names; their changes turn
+// back into note events at their sample offsets.
+//
+// IComponent and IEditController share setState/getState: the controller's state
+// is the whole state again, which loads as the component's does.
+//
+// The controller side and the processor's setup calls run on the host's UI
+// thread, process on its audio thread; they share the parameter values (atomics)
+// and the engine, guarded by `engine_lock_`, which the audio thread only tries.
+class Component final : public vst::IComponent,
+                        public vst::IAudioProcessor,
+                        public vst::IEditController,
+                        public vst::IMidiMapping,
+                        public vst::IProcessContextRequirements {
+ public:
+  Component(const PluginDescription& description, std::unique_ptr<Plugin> plugin);
+  Component(const Component&) = delete;
+  Component& operator=(const Component&) = delete;
+
+  // FUnknown
+  sb::tresult PLUGIN_API queryInterface(const sb::TUID wanted, void** obj) override;
+  sb::uint32 PLUGIN_API addRef() override;
+  sb::uint32 PLUGIN_API release() override;
+
+  // IPluginBase, shared by the component and the controller
+  sb::tresult PLUGIN_API initialize(sb::FUnknown* context) override;
+  sb::tresult PLUGIN_API terminate() override;
+
+  // IComponent
+  sb::tresult PLUGIN_API getControllerClassId(sb::TUID class_id) override;
+  sb::tresult PLUGIN_API setIoMode(vst::IoMode mode) override;
+  sb::int32 PLUGIN_API getBusCount(vst::MediaType type, vst::BusDirection dir) override;
+  sb::tresult PLUGIN_API getBusInfo(vst::MediaType type, vst::BusDirection dir, sb::int32 index,
+                                    vst::BusInfo& bus) override;
+  sb::tresult PLUGIN_API getRoutingInfo(vst::RoutingInfo& in_info, vst::RoutingInfo& out_info) override;
+  sb::tresult PLUGIN_API activateBus(vst::MediaType type, vst::BusDirection dir, sb::int32 index,
+                                     sb::TBool state) override;
+  sb::tresult PLUGIN_API setActive(sb::TBool state) override;
+  sb::tresult PLUGIN_API setState(sb::IBStream* state) override;
+  sb::tresult PLUGIN_API getState(sb::IBStream* state) override;
+
+  // IAudioProcessor
+  sb::tresult PLUGIN_API setBusArrangements(vst::SpeakerArrangement* inputs, sb::int32 num_ins,
+                                            vst::SpeakerArrangement* outputs, sb::int32 num_outs) override;
+  sb::tresult PLUGIN_API getBusArrangement(vst::BusDirection dir, sb::int32 index,
+                                           vst::SpeakerArrangement& arrangement) override;
+  sb::tresult PLUGIN_API canProcessSampleSize(sb::int32 symbolic_sample_size) override;
+  sb::uint32 PLUGIN_API getLatencySamples() override;
+  sb::tresult PLUGIN_API setupProcessing(vst::ProcessSetup& setup) override;
+  sb::tresult PLUGIN_API setProcessing(sb::TBool state) override;
+  sb::tresult PLUGIN_API process(vst::ProcessData& data) override;
+  sb::uint32 PLUGIN_API getTailSamples() override;
+
+  // IEditController
+  sb::tresult PLUGIN_API setComponentState(sb::IBStream* state) override;
+  sb::int32 PLUGIN_API getParameterCount() override;
+  sb::tresult PLUGIN_API getParameterInfo(sb::int32 index, vst::ParameterInfo& info) override;
+  sb::tresult PLUGIN_API getParamStringByValue(vst::ParamID id, vst::ParamValue normalized,
+                                               vst::String128 string) override;
+  sb::tresult PLUGIN_API getParamValueByString(vst::ParamID id, vst::TChar* string,
+                                               vst::ParamValue& normalized) override;
+  vst::ParamValue PLUGIN_API normalizedParamToPlain(vst::ParamID id, vst::ParamValue normalized) override;
+  vst::ParamValue PLUGIN_API plainParamToNormalized(vst::ParamID id, vst::ParamValue plain) override;
+  vst::ParamValue PLUGIN_API getParamNormalized(vst::ParamID id) override;
+  sb::tresult PLUGIN_API setParamNormalized(vst::ParamID id, vst::ParamValue value) override;
+  sb::tresult PLUGIN_API setComponentHandler(vst::IComponentHandler* handler) override;
+  sb::IPlugView* PLUGIN_API createView(sb::FIDString name) override;
+
+  // IMidiMapping
+  sb::tresult PLUGIN_API getMidiControllerAssignment(sb::int32 bus_index, sb::int16 channel,
+                                                     vst::CtrlNumber controller,
+                                                     vst::ParamID& id) override;
+
+  // IProcessContextRequirements
+  sb::uint32 PLUGIN_API getProcessContextRequirements() override;
+
+ private:
+  // A hidden parameter that carries one MIDI controller; never saved.
+  struct MidiParam {
+    vst::ParamID id;
+    const char* title;
+    NoteEvent::Kind kind;
+    std::uint8_t controller;
+    float default_value;
+    std::atomic<float> value;
+  };
+
+  ~Component();
+  MidiParam* find_midi(vst::ParamID id);
+  NoteEvent midi_event(const MidiParam& param, std::uint32_t offset, float value) const;
+  void read_param_changes(vst::IParameterChanges& changes, bool flush_only);
+  void read_events(vst::IEventList& list);
+
+  std::atomic<sb::uint32> references_{1};
+  int initialized_ = 0;  // initialize may come once as component and once as controller
+  const PluginDescription& description_;
+  std::unique_ptr<Plugin> plugin_;
+  ParamIndex params_;
+  std::array<MidiParam, 2> midi_params_;
+  // Controller values that arrived in a flush, played at the start of the next block.
+  std::array<std::optional<float>, 2> carried_midi_;
+  BlockEvents events_;
+  vst::ProcessSetup setup_{vst::kRealtime, vst::kSample32, 1024, 44100.0};
+  vst::IComponentHandler* handler_ = nullptr;
+  std::mutex engine_lock_;
+};
+
+}  // namespace fw::vst3

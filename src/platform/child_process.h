@@ -1,0 +1,20 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fw {
+
+struct ProgramRun {
+  bool started = false;  // false: the program was not found or could not be run
+  int exit_status = -1;  // -1 when it did not exit normally or its status is unknown
+  std::string output;    // everything it wrote to its standard output
+};
+
+// Runs a program found on PATH with an argument vector (no shell involved), its
+// standard input on the null device, and waits for it, collecting its standard
+// output. `argv[0]` is the program's name. POSIX only.
+ProgramRun run_program(const std::vector<std::string>& argv);
+
+}  // namespace fw

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fw {
+
+// A named set of file extensions (without the dot), matched in any letter case.
+struct FileFilter {
+  std::string name;
+  std::vector<std::string> extensions;
+};
+
+// The operating system's file-open dialog.
+class FileDialog {
+ public:
+  virtual ~FileDialog() = default;
+  // Blocks until the user has picked one file or cancelled; nothing when cancelled
+  // or when no dialog could be shown. Called on a thread of its own, never on the
+  // GUI or audio thread.
+  virtual std::optional<std::filesystem::path> pick_file(const std::vector<FileFilter>& filters) = 0;
+};
+
+// The dialog of this platform: on Linux zenity, else kdialog, run as a child process.
+std::shared_ptr<FileDialog> make_system_file_dialog();
+
+}  // namespace fw

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "framework/plugin.h"
+#include "plugin/sampler_plugin.h"
+
+namespace zelvo {
+
+// The instrument behind the format wrappers: the engine's hooks and the saved
+// state, as the framework's plug-in interface.
+class HostedSampler final : public fw::Plugin {
+ public:
+  std::span<fw::Param* const> params() const override { return engine_.params()->all(); }
+  bool initialize(float sample_rate, std::uint32_t max_block_frames) override {
+    return engine_.initialize(sample_rate, max_block_frames);
+  }
+  void reset() override { engine_.reset(); }
+  void process(float* const* outputs, std::size_t channel_count, std::size_t frames,
+               std::span<const fw::NoteEvent> events) override {
+    engine_.process(outputs, channel_count, frames, events);
+  }
+  std::string save_state() const override;
+  bool load_state(std::string_view text) override;
+
+ private:
+  SamplerPlugin engine_;
+};
+
+}  // namespace zelvo

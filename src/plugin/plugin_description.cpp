@@ -1,0 +1,40 @@
+#include "plugin/plugin_description.h"
+
+#include <memory>
+
+#include "plugin/hosted_sampler.h"
+
+namespace zelvo {
+namespace {
+
+constexpr const char* kClapFeatures[] = {"instrument", "sampler", "stereo", nullptr};
+
+const fw::PluginDescription kDescription{
+    .name = "Taluvane Zelvo",
+    .vendor = "Taluvane",
+    .version = "1.2.0",
+    .url = "https://taluvane.example",
+    .email = "info@taluvane.example",
+    .description =
+        "Vintage Amiga/SP-1200/MPC-60 sampler with cyclic timestretch, auto-slicer, and Auto-Tune to C",
+    .clap_id = "example.taluvane.zelvo",
+    .clap_features = kClapFeatures,
+    .vst3_class_id = {'q', 'o', 'r', 'T', 'l', 'v', 'n', 'e', 'Z', 'e', 'l', 'v', 'o', '0', '0', '1'},
+    .vst3_category = "Audio Module Class",
+    .vst3_subcategories = "Instrument|Sampler",
+    .vst3_sdk_version = "VST 3.6.14",
+    .layout_name = "Stereo",
+    .output_channels = 2,
+    .output_port_name = "Output",
+    .note_input_name = "Note Input",
+};
+
+std::unique_ptr<fw::Plugin> create_sampler() { return std::make_unique<HostedSampler>(); }
+
+const fw::PluginInfo kInfo{kDescription, &create_sampler};
+
+}  // namespace
+
+const fw::PluginInfo& plugin_info() { return kInfo; }
+
+}  // namespace zelvo

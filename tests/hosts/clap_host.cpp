@@ -1,0 +1,246 @@
+#include "hosts/clap_host.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "hosts/plugin_library.h"
+#include "hosts/plugin_paths.h"
+
+namespace zelvo::test {
+namespace {
+
+const void* host_get_extension(const clap_host_t*, const char*) { return nullptr; }
+void host_request(const clap_host_t*) {}
+
+const clap_host_t kHost{CLAP_VERSION_INIT, nullptr,       "zelvo test host", "Taluvane",
+                        "https://taluvane.example",       "1.0",           &host_get_extension,
+                        &host_request,                    &host_request,   &host_request};
+
+struct Stream {
+  std::string* bytes;
+  std::size_t chunk;
+  std::size_t read_position = 0;
+};
+
+int64_t stream_write(const clap_ostream_t* stream, const void* buffer, uint64_t size) {
+  auto& s = *static_cast<Stream*>(stream->ctx);
+  const std::size_t n = std::min<std::size_t>(size, s.chunk);
+  s.bytes->append(static_cast<const char*>(buffer), n);
+  return static_cast<int64_t>(n);
+}
+
+int64_t stream_read(const clap_istream_t* stream, void* buffer, uint64_t size) {
+  auto& s = *static_cast<Stream*>(stream->ctx);
+  const std::size_t n = std::min<std::size_t>({size, s.chunk, s.bytes->size() - s.read_position});
+  std::memcpy(buffer, s.bytes->data() + s.read_position, n);
+  s.read_position += n;
+  return static_cast<int64_t>(n);
+}
+
+bool discard_output(const clap_output_events_t*, const clap_event_header_t*) { return true; }
+const clap_output_events_t kNoOutput{nullptr, &discard_output};
+
+template <typename Event>
+Event header_for(std::uint32_t time, std::uint16_t type) {
+  Event event{};
+  event.header.size = sizeof(Event);
+  event.header.time = time;
+  event.header.space_id = CLAP_CORE_EVENT_SPACE_ID;
+  event.header.type = type;
+  return event;
+}
+
+}  // namespace
+
+const ClapLibrary& clap_library() {
+  static const ClapLibrary library = [] {
+    ClapLibrary result;
+    static PluginLibrary module(kClapPluginPath);
+    if (!module.loaded()) {
+      result.error = module.error();
+      return result;
+    }
+    result.entry = static_cast<const clap_plugin_entry_t*>(module.symbol("clap_entry"));
+    if (result.entry == nullptr || !result.entry->init(kClapPluginPath)) {
+      result.error = "no clap_entry or init failed";
+      result.entry = nullptr;
+      return result;
+    }
+    result.factory =
+        static_cast<const clap_plugin_factory_t*>(result.entry->get_factory(CLAP_PLUGIN_FACTORY_ID));
+    if (result.factory == nullptr) result.error = "no plug-in factory";
+    return result;
+  }();
+  return library;
+}
+
+const clap_host_t* clap_test_host() { return &kHost; }
+
+// ---- ClapEvents
+
+void ClapEvents::note_on(std::uint32_t time, int key, double velocity, int channel) {
+  auto e = header_for<clap_event_note_t>(time, CLAP_EVENT_NOTE_ON);
+  e.note_id = -1;
+  e.channel = static_cast<int16_t>(channel);
+  e.key = static_cast<int16_t>(key);
+  e.velocity = velocity;
+  Record record{};
+  record.note = e;
+  events_.push_back(record);
+}
+
+void ClapEvents::note_off(std::uint32_t time, int key, int channel) {
+  auto e = header_for<clap_event_note_t>(time, CLAP_EVENT_NOTE_OFF);
+  e.note_id = -1;
+  e.channel = static_cast<int16_t>(channel);
+  e.key = static_cast<int16_t>(key);
+  Record record{};
+  record.note = e;
+  events_.push_back(record);
+}
+
+void ClapEvents::midi(std::uint32_t time, std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
+  auto e = header_for<clap_event_midi_t>(time, CLAP_EVENT_MIDI);
+  e.data[0] = status;
+  e.data[1] = data1;
+  e.data[2] = data2;
+  Record record{};
+  record.midi = e;
+  events_.push_back(record);
+}
+
+void ClapEvents::param_value(std::uint32_t time, clap_id id, double value) {
+  auto e = header_for<clap_event_param_value_t>(time, CLAP_EVENT_PARAM_VALUE);
+  e.param_id = id;
+  e.note_id = -1;
+  e.port_index = -1;
+  e.channel = -1;
+  e.key = -1;
+  e.value = value;
+  Record record{};
+  record.value = e;
+  events_.push_back(record);
+}
+
+void ClapEvents::param_mod(std::uint32_t time, clap_id id, double amount) {
+  auto e = header_for<clap_event_param_mod_t>(time, CLAP_EVENT_PARAM_MOD);
+  e.param_id = id;
+  e.note_id = -1;
+  e.port_index = -1;
+  e.channel = -1;
+  e.key = -1;
+  e.amount = amount;
+  Record record{};
+  record.mod = e;
+  events_.push_back(record);
+}
+
+void ClapEvents::raw(const clap_event_header_t& header, std::size_t record_size) {
+  Record record{};
+  std::memcpy(record.bytes, &header, std::min(record_size, sizeof record.bytes));
+  events_.push_back(record);
+}
+
+uint32_t ClapEvents::size_of(const clap_input_events_t* list) {
+  return static_cast<uint32_t>(static_cast<const ClapEvents*>(list->ctx)->events_.size());
+}
+
+const clap_event_header_t* ClapEvents::get(const clap_input_events_t* list, uint32_t index) {
+  const auto& events = static_cast<const ClapEvents*>(list->ctx)->events_;
+  return index < events.size() ? &events[index].header : nullptr;
+}
+
+// ---- ClapPlugin
+
+ClapPlugin::ClapPlugin(const char* id) {
+  const ClapLibrary& library = clap_library();
+  if (library.factory == nullptr) return;
+  plugin_ = library.factory->create_plugin(library.factory, &kHost, id);
+  if (plugin_ == nullptr) return;
+  if (!plugin_->init(plugin_)) {
+    plugin_->destroy(plugin_);
+    plugin_ = nullptr;
+    return;
+  }
+  params_ = extension<clap_plugin_params_t>(CLAP_EXT_PARAMS);
+}
+
+ClapPlugin::~ClapPlugin() {
+  if (plugin_ == nullptr) return;
+  deactivate();
+  plugin_->destroy(plugin_);
+}
+
+bool ClapPlugin::activate(double sample_rate, std::uint32_t max_frames) {
+  deactivate();
+  active_ = plugin_->activate(plugin_, sample_rate, 1, max_frames);
+  if (active_) processing_ = plugin_->start_processing(plugin_);
+  return active_;
+}
+
+void ClapPlugin::deactivate() {
+  if (processing_) plugin_->stop_processing(plugin_);
+  processing_ = false;
+  if (active_) plugin_->deactivate(plugin_);
+  active_ = false;
+}
+
+clap_process_status ClapPlugin::process(float* const* outputs, std::uint32_t channels,
+                                        std::uint32_t frames, const ClapEvents& events) {
+  clap_audio_buffer_t buffer{};
+  buffer.data32 = const_cast<float**>(outputs);
+  buffer.channel_count = channels;
+  clap_process_t process{};
+  process.steady_time = -1;
+  process.frames_count = frames;
+  process.audio_outputs = outputs != nullptr ? &buffer : nullptr;
+  process.audio_outputs_count = outputs != nullptr ? 1 : 0;
+  process.in_events = events.list();
+  process.out_events = &kNoOutput;
+  return plugin_->process(plugin_, &process);
+}
+
+void ClapPlugin::flush(const ClapEvents& events) { params_->flush(plugin_, events.list(), &kNoOutput); }
+
+std::optional<std::string> ClapPlugin::save_state(std::size_t chunk) const {
+  const auto* state = extension<clap_plugin_state_t>(CLAP_EXT_STATE);
+  std::string bytes;
+  Stream stream{&bytes, chunk};
+  const clap_ostream_t out{&stream, &stream_write};
+  if (!state->save(plugin_, &out)) return std::nullopt;
+  return bytes;
+}
+
+bool ClapPlugin::load_state(std::string_view bytes, std::size_t chunk) {
+  const auto* state = extension<clap_plugin_state_t>(CLAP_EXT_STATE);
+  std::string copy(bytes);
+  Stream stream{&copy, chunk};
+  const clap_istream_t in{&stream, &stream_read};
+  return state->load(plugin_, &in);
+}
+
+double ClapPlugin::value(clap_id id) const {
+  double v = -1.0;
+  if (!params_->get_value(plugin_, id, &v)) return -1.0;
+  return v;
+}
+
+std::optional<std::string> ClapPlugin::text(clap_id id, double value) const {
+  char display[CLAP_NAME_SIZE];
+  if (!params_->value_to_text(plugin_, id, value, display, sizeof display)) return std::nullopt;
+  return std::string(display);
+}
+
+std::optional<double> ClapPlugin::parse(clap_id id, const char* text) const {
+  double v = 0.0;
+  if (!params_->text_to_value(plugin_, id, text, &v)) return std::nullopt;
+  return v;
+}
+
+std::optional<clap_param_info_t> ClapPlugin::info_at(std::uint32_t index) const {
+  clap_param_info_t info{};
+  if (!params_->get_info(plugin_, index, &info)) return std::nullopt;
+  return info;
+}
+
+}  // namespace zelvo::test

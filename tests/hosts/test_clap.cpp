@@ -1,0 +1,326 @@
+// The CLAP plug-in as a host sees it: loaded with dlopen, driven through its
+// entry, factory and extensions.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "hosts/clap_host.h"
+#include "hosts/expected_params.h"
+#include "support/alloc_counter.h"
+
+namespace zelvo::test {
+namespace {
+
+class Clap : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_NE(clap_library().factory, nullptr) << clap_library().error; }
+};
+
+std::vector<std::string> features(const clap_plugin_descriptor_t& d) {
+  std::vector<std::string> list;
+  for (const char* const* f = d.features; f != nullptr && *f != nullptr; ++f) list.emplace_back(*f);
+  return list;
+}
+
+TEST_F(Clap, DescribesTheInstrument) {
+  const clap_plugin_factory_t* factory = clap_library().factory;
+  ASSERT_EQ(factory->get_plugin_count(factory), 1u);
+  EXPECT_EQ(factory->get_plugin_descriptor(factory, 1), nullptr);
+  const clap_plugin_descriptor_t* d = factory->get_plugin_descriptor(factory, 0);
+  ASSERT_NE(d, nullptr);
+  EXPECT_TRUE(clap_version_is_compatible(d->clap_version));
+  EXPECT_STREQ(d->id, kClapId);
+  EXPECT_STREQ(d->name, "Taluvane Zelvo");
+  EXPECT_STREQ(d->vendor, "Taluvane");
+  EXPECT_STREQ(d->version, "1.2.0");
+  EXPECT_STREQ(d->description,
+               "Vintage Amiga/SP-1200/MPC-60 sampler with cyclic timestretch, auto-slicer, and "
+               "Auto-Tune to C");
+  EXPECT_STREQ(d->url, "https://taluvane.example");
+  EXPECT_STREQ(d->manual_url, d->url);
+  EXPECT_STREQ(d->support_url, d->url);
+  EXPECT_EQ(features(*d), (std::vector<std::string>{"instrument", "sampler", "stereo"}));
+  // The entry knows no other factory.
+  EXPECT_EQ(clap_library().entry->get_factory("clap.plugin-factory.other"), nullptr);
+}
+
+TEST_F(Clap, CreatesOnlyOnAnExactIdMatch) {
+  for (const char* id : {"example.taluvane.zelv", "example.taluvane.zelvo ", "EXAMPLE.TALUVANE.ZELVO",
+                         "example.taluvane.zelvo.x", ""}) {
+    EXPECT_FALSE(ClapPlugin(id).created()) << '"' << id << '"';
+  }
+  const clap_plugin_factory_t* factory = clap_library().factory;
+  EXPECT_EQ(factory->create_plugin(factory, clap_test_host(), nullptr), nullptr);
+  EXPECT_EQ(factory->create_plugin(factory, nullptr, kClapId), nullptr);
+  EXPECT_TRUE(ClapPlugin(kClapId).created());
+}
+
+TEST_F(Clap, OffersPortsParamsStateAndNoEditor) {
+  ClapPlugin plugin;
+  ASSERT_TRUE(plugin.created());
+  const clap_plugin_t* raw = plugin.raw();
+  EXPECT_EQ(plugin.extension<void>("clap.gui"), nullptr);
+  EXPECT_EQ(plugin.extension<void>("clap.voice-info"), nullptr);
+  EXPECT_EQ(plugin.extension<void>("clap.tail"), nullptr);
+  EXPECT_NE(plugin.extension<void>(CLAP_EXT_STATE), nullptr);
+
+  const auto* audio = plugin.extension<clap_plugin_audio_ports_t>(CLAP_EXT_AUDIO_PORTS);
+  ASSERT_NE(audio, nullptr);
+  EXPECT_EQ(audio->count(raw, true), 0u);
+  ASSERT_EQ(audio->count(raw, false), 1u);
+  clap_audio_port_info_t port{};
+  ASSERT_TRUE(audio->get(raw, 0, false, &port));
+  EXPECT_STREQ(port.name, "Output");
+  EXPECT_EQ(port.channel_count, 2u);
+  EXPECT_STREQ(port.port_type, CLAP_PORT_STEREO);
+  EXPECT_TRUE(port.flags & CLAP_AUDIO_PORT_IS_MAIN);
+  EXPECT_EQ(port.in_place_pair, CLAP_INVALID_ID);
+  EXPECT_FALSE(audio->get(raw, 1, false, &port));
+  EXPECT_FALSE(audio->get(raw, 0, true, &port));
+
+  const auto* notes = plugin.extension<clap_plugin_note_ports_t>(CLAP_EXT_NOTE_PORTS);
+  ASSERT_NE(notes, nullptr);
+  EXPECT_EQ(notes->count(raw, false), 0u);
+  ASSERT_EQ(notes->count(raw, true), 1u);
+  clap_note_port_info_t note_port{};
+  ASSERT_TRUE(notes->get(raw, 0, true, &note_port));
+  EXPECT_STREQ(note_port.name, "Note Input");
+  EXPECT_EQ(note_port.supported_dialects, CLAP_NOTE_DIALECT_CLAP | CLAP_NOTE_DIALECT_MIDI);
+  EXPECT_EQ(note_port.preferred_dialect, static_cast<uint32_t>(CLAP_NOTE_DIALECT_CLAP));
+
+  const auto* latency = plugin.extension<clap_plugin_latency_t>(CLAP_EXT_LATENCY);
+  ASSERT_NE(latency, nullptr);
+  ASSERT_TRUE(plugin.activate(48000.0, 512));
+  EXPECT_EQ(latency->get(raw), 0u);
+  // No tail is ever asked for, even while a note sounds.
+  ClapEvents events;
+  events.note_on(0, 60, 1.0);
+  std::vector<float> left(512), right(512);
+  float* outputs[2] = {left.data(), right.data()};
+  EXPECT_EQ(plugin.process(outputs, 2, 512, events), CLAP_PROCESS_CONTINUE);
+}
+
+TEST_F(Clap, ParameterTableMatchesTheInstrument) {
+  ClapPlugin plugin;
+  ASSERT_TRUE(plugin.created());
+  ASSERT_EQ(plugin.params().count(plugin.raw()), kExpectedParams.size());
+  EXPECT_FALSE(plugin.info_at(static_cast<std::uint32_t>(kExpectedParams.size())));
+  for (std::uint32_t i = 0; i < kExpectedParams.size(); ++i) {
+    const ExpectedParam& e = kExpectedParams[i];
+    SCOPED_TRACE(std::string(e.id));
+    const auto info = plugin.info_at(i);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->id, expected_numeric_id(e));
+    EXPECT_STREQ(info->name, std::string(e.name).c_str());
+    EXPECT_STREQ(info->module, "");
+    EXPECT_TRUE(info->flags & CLAP_PARAM_IS_AUTOMATABLE);
+    EXPECT_FALSE(info->flags & (CLAP_PARAM_IS_HIDDEN | CLAP_PARAM_IS_READONLY | CLAP_PARAM_IS_BYPASS));
+    if (e.steps > 0) {
+      // Stepped values are the steps themselves: 0..count-1.
+      EXPECT_TRUE(info->flags & CLAP_PARAM_IS_STEPPED);
+      EXPECT_EQ(info->min_value, 0.0);
+      EXPECT_EQ(info->max_value, e.steps);
+      EXPECT_EQ(info->default_value, e.default_plain);
+    } else {
+      // Continuous values are normalized, so that hosts automate the skew.
+      EXPECT_FALSE(info->flags & CLAP_PARAM_IS_STEPPED);
+      EXPECT_EQ(info->min_value, 0.0);
+      EXPECT_EQ(info->max_value, 1.0);
+      EXPECT_NEAR(info->default_value, expected_normalized_default(e), 1e-6);
+    }
+    EXPECT_EQ(plugin.value(info->id), info->default_value);
+    EXPECT_EQ(plugin.text(info->id, info->min_value), e.min_text);
+    EXPECT_EQ(plugin.text(info->id, info->max_value), e.max_text);
+    EXPECT_EQ(plugin.text(info->id, info->default_value), e.default_text);
+  }
+  EXPECT_EQ(expected_numeric_id("led"), 107019u);
+}
+
+struct TypedText {
+  const char* id;
+  const char* typed;
+  const char* shown;  // the text of the value read back
+};
+
+// Typed text is read in plain units, with an optional unit suffix, and clamped.
+// (How percentages read is the parameter model's own business, covered there.)
+constexpr TypedText kTypedTexts[] = {
+    {"cutoff", "999", "999.0 Hz"},       {"cutoff", "1000", "1.0 kHz"},
+    {"cutoff", "5", "80.0 Hz"},          {"tune", "-0.001", "0.00 st"},
+    {"tune", "7 st", "7.00 st"},         {"grain", "1000", "150 ms"},
+    {"bits", "12 bit", "12.0 bit"},      {"out_gain", "-100", "-24.0 dB"},
+    {"atk", " 0.5 ", "0.500 s"},         {"play_mode", "Slice", "Slice"},
+    {"dac", "mpc60", "MPC-60"},          {"dac", "SP-1200", "SP-1200"},
+    {"flt_mode", "bp", "BP"},            {"led", "Off", "Off"},
+};
+
+TEST_F(Clap, TextsAreReadInPlainUnits) {
+  ClapPlugin plugin;
+  for (const TypedText& t : kTypedTexts) {
+    SCOPED_TRACE(std::string(t.id) + " <- " + t.typed);
+    const clap_id id = expected_numeric_id(t.id);
+    const auto value = plugin.parse(id, t.typed);
+    ASSERT_TRUE(value);
+    EXPECT_EQ(plugin.text(id, *value), t.shown);
+  }
+  EXPECT_FALSE(plugin.parse(expected_numeric_id("cutoff"), "loud"));
+  EXPECT_FALSE(plugin.parse(expected_numeric_id("dac"), "Amiga 1000"));
+  EXPECT_FALSE(plugin.parse(12345, "1"));
+  EXPECT_FALSE(plugin.text(12345, 0.5));
+  EXPECT_FALSE(plugin.text(expected_numeric_id("tune"), std::nan("")));
+}
+
+// As validators check: every value's text reads back to a value with the same text.
+TEST_F(Clap, EveryParameterTextReadsBack) {
+  ClapPlugin plugin;
+  for (std::uint32_t i = 0; i < kExpectedParams.size(); ++i) {
+    const auto info = plugin.info_at(i);
+    ASSERT_TRUE(info);
+    const bool stepped = info->flags & CLAP_PARAM_IS_STEPPED;
+    const int points = stepped ? static_cast<int>(info->max_value) : 16;
+    for (int k = 0; k <= points; ++k) {
+      const double value = stepped ? k : static_cast<double>(k) / points;
+      const auto shown = plugin.text(info->id, value);
+      ASSERT_TRUE(shown) << info->name;
+      const auto back = plugin.parse(info->id, shown->c_str());
+      ASSERT_TRUE(back) << info->name << ": " << *shown;
+      EXPECT_EQ(plugin.text(info->id, *back), shown) << info->name;
+    }
+  }
+}
+
+TEST_F(Clap, SurvivesTheUsualHostSequences) {
+  {
+    ClapPlugin never_activated;  // create, destroy
+    ASSERT_TRUE(never_activated.created());
+  }
+  ClapPlugin plugin;
+  const auto defaults = plugin.save_state();
+  ASSERT_TRUE(defaults);
+  EXPECT_TRUE(plugin.load_state(*defaults));  // before activation
+  std::vector<float> left(4096), right(4096);
+  float* outputs[2] = {left.data(), right.data()};
+  ClapEvents events;
+  const std::pair<double, std::uint32_t> setups[] = {{44100, 512}, {96000, 64}, {1000, 4096},
+                                                     {768000, 1}, {48000, 4096}};
+  for (const auto& [rate, block] : setups) {
+    ASSERT_TRUE(plugin.activate(rate, block)) << rate;
+    events.clear();
+    events.note_on(0, 60, 0.8);
+    EXPECT_EQ(plugin.process(outputs, 2, block, events), CLAP_PROCESS_CONTINUE);
+    events.clear();
+    EXPECT_EQ(plugin.process(outputs, 2, 0, events), CLAP_PROCESS_CONTINUE);  // zero frames
+    plugin.raw()->reset(plugin.raw());
+    EXPECT_TRUE(plugin.load_state(*defaults));  // while active
+    EXPECT_EQ(plugin.process(outputs, 2, block, events), CLAP_PROCESS_CONTINUE);
+  }
+  plugin.deactivate();
+  EXPECT_FALSE(plugin.activate(0.0, 512));
+  EXPECT_FALSE(plugin.activate(std::nan(""), 512));
+}
+
+TEST_F(Clap, FlushWithoutAudioAppliesParameterChanges) {
+  ClapPlugin plugin;
+  const clap_id tune = expected_numeric_id("tune");
+  const clap_id mode = expected_numeric_id("play_mode");
+  ClapEvents events;
+  events.param_value(0, tune, 0.75);
+  events.param_value(0, mode, 2.0);
+  plugin.flush(events);  // inactive: on the main thread
+  EXPECT_EQ(plugin.value(tune), 0.75);
+  EXPECT_EQ(plugin.value(mode), 2.0);
+
+  ASSERT_TRUE(plugin.activate(44100.0, 256));
+  events.clear();
+  events.param_value(0, tune, 0.25);
+  EXPECT_EQ(plugin.process(nullptr, 0, 0, events), CLAP_PROCESS_CONTINUE);  // no buffers at all
+  EXPECT_EQ(plugin.value(tune), 0.25);
+}
+
+// Malformed events and values: nothing crashes, and the valid ones still apply.
+TEST_F(Clap, ToleratesBadEventsAndValues) {
+  ClapPlugin plugin;
+  ASSERT_TRUE(plugin.activate(44100.0, 64));
+  const clap_id tune = expected_numeric_id("tune");
+  const clap_id mode = expected_numeric_id("play_mode");
+  const clap_id cutoff = expected_numeric_id("cutoff");
+  ClapEvents events;
+  events.param_value(0, tune, 5.0);       // beyond the range: clamped
+  events.param_value(0, mode, 7.0);       // beyond the last step
+  events.param_value(0, cutoff, std::nan(""));  // ignored
+  events.param_value(0, 4242, 0.5);       // unknown id
+  events.note_on(0, 200, 1.0);            // no such key
+  events.note_on(63, 60, 1.0);
+  events.note_on(64, 61, 1.0);            // beyond the block
+  events.note_on(1u << 31, 62, 1.0);
+  clap_event_param_value_t foreign{};
+  foreign.header = {sizeof foreign, 0, 7, CLAP_EVENT_PARAM_VALUE, 0};  // another event space
+  foreign.param_id = cutoff;
+  foreign.value = 0.0;
+  events.raw(foreign.header, sizeof foreign);
+  clap_event_param_value_t short_record = foreign;
+  short_record.header = {8, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};  // too short
+  events.raw(short_record.header, sizeof short_record);
+  std::vector<float> left(64), right(64);
+  float* outputs[2] = {left.data(), right.data()};
+  EXPECT_EQ(plugin.process(outputs, 2, 64, events), CLAP_PROCESS_CONTINUE);
+  EXPECT_EQ(plugin.value(tune), 1.0);
+  EXPECT_EQ(plugin.value(mode), 2.0);
+  EXPECT_EQ(plugin.value(cutoff), 1.0);
+}
+
+// Host modulation moves the value the engine reads, never the value hosts see or save.
+TEST_F(Clap, ModulationLeavesTheSavedValueAlone) {
+  ClapPlugin plugin;
+  ASSERT_TRUE(plugin.activate(44100.0, 64));
+  const clap_id tune = expected_numeric_id("tune");
+  const auto before = plugin.save_state();
+  ClapEvents events;
+  events.param_mod(0, tune, 0.25);
+  std::vector<float> left(64), right(64);
+  float* outputs[2] = {left.data(), right.data()};
+  plugin.process(outputs, 2, 64, events);
+  EXPECT_EQ(plugin.value(tune), 0.5);
+  EXPECT_EQ(plugin.save_state(), before);
+}
+
+// Everything the wrapper does around the engine stays off the heap: reading the
+// host's lists, applying parameters, ordering events, cleaning the output.
+TEST_F(Clap, ProcessNeverAllocates) {
+  if (!allocation_counting_available()) GTEST_SKIP() << "sanitizer build owns the allocator";
+  ClapPlugin plugin;
+  ASSERT_TRUE(plugin.activate(48000.0, 512));
+  std::vector<float> left(512), right(512);
+  float* outputs[2] = {left.data(), right.data()};
+  ClapEvents events;
+  std::size_t allocations = 0;
+  {
+    AllocationScope scope;  // guards the guard: the plug-in's own allocations are seen
+    ClapPlugin other;
+    EXPECT_GT(scope.allocations(), 0u);
+  }
+  for (int block = 0; block < 200; ++block) {
+    events.clear();
+    for (int k = 0; k < 40; ++k) {
+      const auto time = static_cast<std::uint32_t>((block * 37 + k * 101) % 600);  // some beyond
+      events.note_on(time, 36 + (block + k) % 48, 0.7);
+      events.midi(time, 0xE0, static_cast<std::uint8_t>(k), static_cast<std::uint8_t>(block % 128));
+      events.midi(time, 0xB0, 1, static_cast<std::uint8_t>(k * 3));
+      events.note_off(time, 36 + (block + k + 5) % 48);
+    }
+    events.param_value(0, expected_numeric_id("cutoff"), (block % 10) / 10.0);
+    events.param_value(0, expected_numeric_id("dac"), block % 4);
+    events.param_mod(0, expected_numeric_id("tune"), (block % 3) / 10.0);
+    AllocationScope scope;
+    plugin.process(outputs, 2, 512, events);
+    allocations += scope.allocations() + scope.frees();
+  }
+  EXPECT_EQ(allocations, 0u);
+}
+
+}  // namespace
+}  // namespace zelvo::test

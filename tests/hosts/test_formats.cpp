@@ -1,0 +1,271 @@
+// Both plug-in formats against each other and against the headless engine:
+// the same audio, the same state, the same safety.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "hosts/clap_host.h"
+#include "hosts/expected_params.h"
+#include "hosts/instrument_drivers.h"
+#include "hosts/vst3_host.h"
+
+namespace zelvo::test {
+namespace {
+
+using Kind = HostEvent::Kind;
+
+// Values every way of sending can carry exactly: 7-bit velocities and wheel
+// positions, 14-bit bends.
+float velocity(int v) { return static_cast<float>(v) / 127.0f; }
+float bend(int v) { return static_cast<float>(v) / 16383.0f; }
+
+HostEvent note_on(std::uint32_t offset, int note, int vel) { return {Kind::NoteOn, offset, note, velocity(vel)}; }
+HostEvent note_off(std::uint32_t offset, int note) { return {Kind::NoteOff, offset, note}; }
+HostEvent bend_to(std::uint32_t offset, int value) { return {Kind::Bend, offset, 0, bend(value)}; }
+HostEvent wheel_to(std::uint32_t offset, int value) { return {Kind::Wheel, offset, 0, velocity(value)}; }
+HostEvent param(std::string_view id, float normalized) {
+  return {Kind::Param, 0, 0, normalized, expected_numeric_id(id)};
+}
+
+// A phrase over blocks of changing size: chords, a held note bent up and down,
+// the wheel moving, parameter changes between blocks, notes on the last sample
+// of a block and on the first of the next.
+std::vector<HostBlock> phrase() {
+  return {
+      {512, {note_on(0, 60, 100), note_on(0, 64, 90), note_on(17, 67, 80)}},
+      {300, {bend_to(5, 12000), bend_to(150, 16383), wheel_to(40, 64), param("cutoff", 0.6f)}},
+      {1, {note_off(0, 64)}},
+      {777, {note_on(776, 72, 127), wheel_to(200, 127), param("flt_mode", 1.0f), param("res", 0.7f)}},
+      {64, {note_on(0, 48, 60), bend_to(0, 0), param("dac", 0.34f)}},
+      {1024, {note_off(10, 60), note_off(11, 67), bend_to(500, 8192), param("tune", 0.8f)}},
+      {256, {param("play_mode", 0.5f), note_on(3, 55, 127), note_on(3, 55, 127)}},
+      {2048, {note_off(1000, 72), note_off(1500, 48), wheel_to(20, 0), param("stretch", 1.0f)}},
+      {333, {note_on(100, 62, 1), param("out_gain", 0.9f)}},
+      {4096, {}},
+  };
+}
+
+class FormatsAgree : public ::testing::TestWithParam<Way> {};
+
+TEST_P(FormatsAgree, SameAudioAsTheEngineSampleForSample) {
+  const std::vector<HostBlock> blocks = phrase();
+  auto reference = make_driver(Way::Engine);
+  auto driver = make_driver(GetParam());
+  ASSERT_TRUE(reference->activate(48000.0, 4096));
+  ASSERT_TRUE(driver->activate(48000.0, 4096));
+  const std::vector<float> expected = render_all(*reference, blocks);
+  const std::vector<float> actual = render_all(*driver, blocks);
+  ASSERT_EQ(actual.size(), expected.size());
+  std::size_t differences = 0;
+  std::size_t first = 0;
+  for (std::size_t i = 0; i < actual.size(); ++i) {
+    if (std::memcmp(&actual[i], &expected[i], sizeof(float)) != 0 && differences++ == 0) first = i;
+  }
+  EXPECT_EQ(differences, 0u) << "first at " << first << ": " << actual[first] << " vs " << expected[first];
+  float peak = 0.0f;
+  for (float v : expected) peak = std::max(peak, std::fabs(v));
+  EXPECT_GT(peak, 0.05f) << "the phrase should be heard";
+  // And the state that the phrase's parameter changes left.
+  EXPECT_EQ(driver->save_state(), reference->save_state());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, FormatsAgree, ::testing::Values(Way::ClapNotes, Way::ClapMidi, Way::Vst3),
+                         [](const auto& way) { return std::string(way_name(way.param)); });
+
+// A state with every kind of value moved away from its default.
+std::string changed_state(InstrumentDriver& driver) {
+  HostBlock block{16, {param("play_mode", 0.5f), param("dac", 0.67f), param("bits", 0.3f),
+                       param("led", 0.0f), param("tune", 0.123f), param("cutoff", 0.5f)}};
+  std::vector<float> left(16), right(16);
+  driver.render(block, left.data(), right.data());
+  return driver.save_state().value_or("");
+}
+
+TEST(FormatsState, StateSavedByOneFormatLoadsInTheOther) {
+  const Way ways[] = {Way::ClapNotes, Way::Vst3};
+  for (const Way from : ways) {
+    for (const Way to : ways) {
+      SCOPED_TRACE(std::string(way_name(from)) + " -> " + way_name(to));
+      auto source = make_driver(from);
+      auto target = make_driver(to);
+      ASSERT_TRUE(source->activate(44100.0, 256));
+      const std::string saved = changed_state(*source);
+      ASSERT_NE(saved.find("\"oneshot\""), std::string::npos) << saved;
+      ASSERT_NE(target->save_state(), saved);
+      EXPECT_TRUE(target->load_state(saved));
+      EXPECT_EQ(target->save_state(), saved);  // save, load, save: the same bytes
+      EXPECT_TRUE(target->activate(96000.0, 64));
+      EXPECT_EQ(target->save_state(), saved);
+    }
+  }
+}
+
+TEST(FormatsState, StreamsAreReadAndWrittenInShortChunks) {
+  ClapPlugin clap;
+  Vst3Plugin vst3;
+  const auto whole = clap.save_state();
+  ASSERT_TRUE(whole);
+  for (const std::size_t chunk : {std::size_t{1}, std::size_t{7}, std::size_t{4096}}) {
+    SCOPED_TRACE(chunk);
+    EXPECT_EQ(clap.save_state(chunk), whole);
+    EXPECT_EQ(vst3.save_state(chunk), whole);
+    EXPECT_TRUE(clap.load_state(*whole, chunk));
+    EXPECT_TRUE(vst3.load_state(*whole, chunk));
+  }
+}
+
+// Refused states change nothing; a state with bad members keeps its good ones.
+TEST(FormatsState, RefusesEmptyAndRandomStates) {
+  std::string random(3000, '\0');
+  std::uint32_t seed = 12345;
+  for (char& c : random) {
+    seed = seed * 1664525u + 1013904223u;
+    c = static_cast<char>(seed >> 24);
+  }
+  const std::string refused[] = {"", random, "{\"version\":\"1.2.0\",\"params\":{", "[1,2,3]", "\"text\""};
+  for (const Way way : {Way::ClapNotes, Way::Vst3}) {
+    SCOPED_TRACE(way_name(way));
+    auto driver = make_driver(way);
+    ASSERT_TRUE(driver->activate(44100.0, 128));
+    const std::string before = changed_state(*driver);
+    for (const std::string& bad : refused) {
+      EXPECT_FALSE(driver->load_state(bad)) << bad.substr(0, 40);
+      EXPECT_EQ(driver->save_state(), before);
+    }
+    // Malformed members are skipped; the valid part still loads.
+    const std::string mixed =
+        R"({"version":"9","params":{"tune":{"f32":"loud"},"dac":{"string":"sp1200"},"nope":{"f32":1},)"
+        R"("bits":{"bool":true},"mono":{"bool":true}},"fields":{"editor-state":"{]"}})";
+    EXPECT_TRUE(driver->load_state(mixed));
+    const std::string after = driver->save_state().value_or("");
+    EXPECT_NE(after.find(R"("dac":{"string":"sp1200"})"), std::string::npos) << after;
+    EXPECT_NE(after.find(R"("mono":{"bool":true})"), std::string::npos) << after;
+    EXPECT_NE(after.find(R"("play_mode":{"string":"oneshot"})"), std::string::npos) << after;
+  }
+}
+
+bool clean(float v) {
+  const float magnitude = std::fabs(v);
+  return magnitude == 0.0f || (magnitude >= FLT_MIN && magnitude <= FLT_MAX);
+}
+
+// As validators check: any rate from 1 kHz to 768 kHz, any block size from 1 to
+// 16384 changing from call to call, wild parameter values: never a NaN, an
+// infinity or a subnormal.
+TEST(FormatsOutput, NoNanInfinityOrSubnormalAtAnyRateOrBlockSize) {
+  std::uint32_t seed = 99;
+  const auto next = [&seed](std::uint32_t range) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % range;
+  };
+  for (const Way way : {Way::ClapNotes, Way::Vst3}) {
+    for (const double rate : {1000.0, 7999.0, 44100.0, 192000.0, 768000.0}) {
+      SCOPED_TRACE(std::string(way_name(way)) + " at " + std::to_string(rate));
+      auto driver = make_driver(way);
+      ASSERT_TRUE(driver->activate(rate, 16384));
+      std::vector<float> left(16384), right(16384);
+      std::size_t rendered = 0;
+      for (int call = 0; call < 24; ++call) {
+        const std::uint32_t frames = call == 0 ? 16384 : call % 5 == 0 ? 1 : 1 + next(call % 2 ? 16384 : 300);
+        HostBlock block{frames, {}};
+        for (int k = 0; k < 4; ++k) {
+          block.events.push_back(note_on(next(frames), 24 + static_cast<int>(next(80)), 1 + static_cast<int>(next(127))));
+          block.events.push_back(note_off(next(frames), 24 + static_cast<int>(next(80))));
+        }
+        block.events.push_back(bend_to(next(frames), static_cast<int>(next(16384))));
+        block.events.push_back(wheel_to(next(frames), static_cast<int>(next(128))));
+        for (const ExpectedParam& p : kExpectedParams) {
+          if (next(3) == 0) block.events.push_back(param(p.id, static_cast<float>(next(1001)) / 1000.0f));
+        }
+        std::fill(left.begin(), left.end(), NAN);
+        std::fill(right.begin(), right.end(), NAN);
+        driver->render(block, left.data(), right.data());
+        for (std::uint32_t i = 0; i < frames; ++i) {
+          ASSERT_TRUE(clean(left[i]) && clean(right[i])) << "call " << call << " sample " << i << ": "
+                                                         << left[i] << ", " << right[i];
+        }
+        rendered += frames;
+      }
+      EXPECT_GT(rendered, 16384u);
+    }
+  }
+}
+
+// The host's main thread changes and reads parameters and saves state while the
+// audio thread processes with parameter events of its own.
+TEST(FormatsThreads, MainThreadChangesWhileTheAudioThreadProcesses) {
+  const clap_id tune = expected_numeric_id("tune");
+  const clap_id cutoff = expected_numeric_id("cutoff");
+  {
+    ClapPlugin plugin;
+    ASSERT_TRUE(plugin.activate(48000.0, 256));
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+      std::vector<float> left(256), right(256);
+      float* outputs[2] = {left.data(), right.data()};
+      ClapEvents events;
+      for (int block = 0; block < 1500; ++block) {
+        events.clear();
+        events.note_on(static_cast<std::uint32_t>(block % 256), 40 + block % 40, 0.8);
+        events.param_value(0, cutoff, (block % 20) / 20.0);
+        plugin.process(outputs, 2, 256, events);
+      }
+      done = true;
+    });
+    int rounds = 0;
+    while (!done || rounds < 10) {
+      EXPECT_TRUE(plugin.text(tune, plugin.value(tune)));
+      EXPECT_TRUE(plugin.save_state());
+      if (rounds % 50 == 0) {
+        const auto state = plugin.save_state();
+        EXPECT_TRUE(plugin.load_state(*state));
+      }
+      ++rounds;
+    }
+    audio.join();
+  }
+  {
+    Vst3Plugin plugin;
+    ASSERT_TRUE(plugin.activate(48000.0, 256));
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+      std::vector<float> left(256), right(256);
+      float* outputs[2] = {left.data(), right.data()};
+      EventList events;
+      ParamChanges changes;
+      for (int block = 0; block < 1500; ++block) {
+        events.clear();
+        changes.clear();
+        events.note_on(block % 256, 40 + block % 40, 0.8f);
+        changes.add(cutoff, 0, (block % 20) / 20.0);
+        plugin.process(outputs, 2, 256, &events, &changes);
+      }
+      done = true;
+    });
+    vst::IEditController& c = plugin.controller();
+    int rounds = 0;
+    while (!done || rounds < 10) {
+      EXPECT_EQ(c.setParamNormalized(tune, (rounds % 11) / 10.0), sb::kResultOk);
+      EXPECT_TRUE(plugin.text(tune, c.getParamNormalized(tune)));
+      EXPECT_TRUE(plugin.save_state());
+      if (rounds % 50 == 0) {
+        const auto state = plugin.save_state();
+        EXPECT_TRUE(plugin.load_state(*state));
+      }
+      ++rounds;
+    }
+    audio.join();
+    EXPECT_EQ(c.setParamNormalized(tune, 0.25), sb::kResultOk);
+    EXPECT_EQ(c.getParamNormalized(tune), 0.25);
+  }
+}
+
+}  // namespace
+}  // namespace zelvo::test

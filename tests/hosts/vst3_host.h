@@ -1,0 +1,156 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pluginterfaces/base/ibstream.h"
+#include "pluginterfaces/base/ipluginbase.h"
+#include "pluginterfaces/vst/ivstaudioprocessor.h"
+#include "pluginterfaces/vst/ivstcomponent.h"
+#include "pluginterfaces/vst/ivsteditcontroller.h"
+#include "pluginterfaces/vst/ivstevents.h"
+#include "pluginterfaces/vst/ivstparameterchanges.h"
+
+namespace zelvo::test {
+
+namespace sb = Steinberg;
+namespace vst = Steinberg::Vst;
+
+// The class id hosts store in projects.
+inline constexpr char kVst3ClassId[17] = "qorTlvneZelvo001";
+
+// The built VST3 bundle's library, loaded once, with ModuleEntry called.
+struct Vst3Library {
+  sb::IPluginFactory* factory = nullptr;
+  std::string error;
+};
+const Vst3Library& vst3_library();
+
+// The host-side objects below live on the stack or in their owner; their
+// reference counts are ignored.
+
+// A byte stream that moves at most `chunk` bytes per call, as some hosts' do.
+class MemoryStream final : public sb::IBStream {
+ public:
+  explicit MemoryStream(std::string bytes = {}, std::size_t chunk = 1 << 20)
+      : bytes_(std::move(bytes)), chunk_(chunk) {}
+  const std::string& bytes() const { return bytes_; }
+
+  sb::tresult PLUGIN_API queryInterface(const sb::TUID wanted, void** obj) override;
+  sb::uint32 PLUGIN_API addRef() override { return 1; }
+  sb::uint32 PLUGIN_API release() override { return 1; }
+  sb::tresult PLUGIN_API read(void* buffer, sb::int32 count, sb::int32* done) override;
+  sb::tresult PLUGIN_API write(void* buffer, sb::int32 count, sb::int32* done) override;
+  sb::tresult PLUGIN_API seek(sb::int64 pos, sb::int32 mode, sb::int64* result) override;
+  sb::tresult PLUGIN_API tell(sb::int64* pos) override;
+
+ private:
+  std::string bytes_;
+  std::size_t chunk_;
+  std::size_t position_ = 0;
+};
+
+class EventList final : public vst::IEventList {
+ public:
+  void note_on(std::int32_t offset, int pitch, float velocity, int channel = 0);
+  void note_off(std::int32_t offset, int pitch, int channel = 0);
+  void add(const vst::Event& event) { events_.push_back(event); }
+  void clear() { events_.clear(); }
+
+  sb::tresult PLUGIN_API queryInterface(const sb::TUID wanted, void** obj) override;
+  sb::uint32 PLUGIN_API addRef() override { return 1; }
+  sb::uint32 PLUGIN_API release() override { return 1; }
+  sb::int32 PLUGIN_API getEventCount() override { return static_cast<sb::int32>(events_.size()); }
+  sb::tresult PLUGIN_API getEvent(sb::int32 index, vst::Event& e) override;
+  sb::tresult PLUGIN_API addEvent(vst::Event& e) override;
+
+ private:
+  std::vector<vst::Event> events_;
+};
+
+class ParamQueue final : public vst::IParamValueQueue {
+ public:
+  explicit ParamQueue(vst::ParamID id) : id_(id) {}
+  void add(std::int32_t offset, double value) { points_.push_back({offset, value}); }
+
+  sb::tresult PLUGIN_API queryInterface(const sb::TUID wanted, void** obj) override;
+  sb::uint32 PLUGIN_API addRef() override { return 1; }
+  sb::uint32 PLUGIN_API release() override { return 1; }
+  vst::ParamID PLUGIN_API getParameterId() override { return id_; }
+  sb::int32 PLUGIN_API getPointCount() override { return static_cast<sb::int32>(points_.size()); }
+  sb::tresult PLUGIN_API getPoint(sb::int32 index, sb::int32& offset, vst::ParamValue& value) override;
+  sb::tresult PLUGIN_API addPoint(sb::int32 offset, vst::ParamValue value, sb::int32& index) override;
+
+ private:
+  struct Point {
+    std::int32_t offset;
+    double value;
+  };
+  vst::ParamID id_;
+  std::vector<Point> points_;
+};
+
+class ParamChanges final : public vst::IParameterChanges {
+ public:
+  ParamChanges() { queues_.reserve(64); }
+  // Adds a point to the parameter's queue, making the queue on first use.
+  void add(vst::ParamID id, std::int32_t offset, double value);
+  void clear() { queues_.clear(); }
+
+  sb::tresult PLUGIN_API queryInterface(const sb::TUID wanted, void** obj) override;
+  sb::uint32 PLUGIN_API addRef() override { return 1; }
+  sb::uint32 PLUGIN_API release() override { return 1; }
+  sb::int32 PLUGIN_API getParameterCount() override { return static_cast<sb::int32>(queues_.size()); }
+  vst::IParamValueQueue* PLUGIN_API getParameterData(sb::int32 index) override;
+  vst::IParamValueQueue* PLUGIN_API addParameterData(const vst::ParamID& id, sb::int32& index) override;
+
+ private:
+  std::vector<ParamQueue> queues_;
+};
+
+// A plug-in instance driven through the calls a DAW makes, on the component and
+// on the controller it finds on the same object.
+class Vst3Plugin {
+ public:
+  explicit Vst3Plugin(const char* class_id = kVst3ClassId);
+  ~Vst3Plugin();
+  Vst3Plugin(const Vst3Plugin&) = delete;
+  Vst3Plugin& operator=(const Vst3Plugin&) = delete;
+
+  bool created() const { return component_ != nullptr; }
+  vst::IComponent& component() const { return *component_; }
+  vst::IAudioProcessor& processor() const { return *processor_; }
+  vst::IEditController& controller() const { return *controller_; }
+  vst::IMidiMapping* midi_mapping() const { return midi_mapping_; }
+
+  bool activate(double sample_rate, std::int32_t max_block);
+  void deactivate();
+
+  // One block; nullptr outputs give a flush without audio buffers.
+  sb::tresult process(float* const* outputs, std::int32_t channels, std::int32_t frames,
+                      EventList* events, ParamChanges* changes);
+
+  std::optional<std::string> save_state(std::size_t chunk = 1 << 20) const;
+  bool load_state(std::string_view bytes, std::size_t chunk = 1 << 20);
+
+  std::optional<vst::ParameterInfo> info_at(std::int32_t index) const;
+  std::optional<std::string> text(vst::ParamID id, double normalized) const;
+  std::optional<double> parse(vst::ParamID id, const char* text) const;
+  // The parameter id IMidiMapping gives for a controller on channel 0.
+  std::optional<vst::ParamID> midi_param(vst::CtrlNumber controller) const;
+
+ private:
+  vst::IComponent* component_ = nullptr;
+  vst::IAudioProcessor* processor_ = nullptr;
+  vst::IEditController* controller_ = nullptr;
+  vst::IMidiMapping* midi_mapping_ = nullptr;
+  bool active_ = false;
+};
+
+std::string utf8(const vst::TChar* text);
+
+}  // namespace zelvo::test

@@ -1,0 +1,36 @@
+#include "loading_fixtures.h"
+
+#include <cmath>
+#include <fstream>
+#include <numbers>
+#include <vector>
+
+#include "support/audio_fixtures.h"
+
+namespace zelvo::test {
+
+std::string write_hits_file(const std::filesystem::path& path, double seconds, int hits) {
+  constexpr int kRate = 44100;
+  // 18 windows of the slicer's 10 ms: every hit starts on a window boundary.
+  constexpr std::size_t kSpacing = 18 * 441;
+  constexpr std::size_t kHitFrames = 882;
+  const auto frames = static_cast<std::size_t>(std::lround(seconds * kRate));
+  std::vector<float> samples(frames, 0.0f);
+  for (int h = 0; h < hits; ++h) {
+    const std::size_t first = static_cast<std::size_t>(h) * kSpacing;
+    for (std::size_t i = 0; i < kHitFrames && first + i < frames; ++i) {
+      const double t = static_cast<double>(i);
+      const double decay = 1.0 - t / kHitFrames;
+      samples[first + i] =
+          static_cast<float>(0.9 * decay * std::sin(2.0 * std::numbers::pi * 1000.0 * t / kRate));
+    }
+  }
+  return write_audio_file(path, AudioFormat::Wav, kRate, 1, samples);
+}
+
+void write_text_file(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+}  // namespace zelvo::test

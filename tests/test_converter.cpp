@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "dsp/converter.h"
+#include "dsp/fast_math.h"
+#include "dsp/voice.h"
+
+namespace zelvo {
+namespace {
+
+VoiceContext context(DacProfile dac, float bits, float rate, bool led, float engine_rate) {
+  VoiceContext c;
+  c.dac = dac;
+  c.bits = bits;
+  c.rate = rate;
+  c.led = led;
+  c.sample_rate = engine_rate;
+  c.led_coefficient = std::clamp(20734.512f / engine_rate, 0.01f, 0.95f);
+  return c;
+}
+
+// The held value after each of `inputs`, through the converter stage.
+struct Converted {
+  std::vector<float> held;
+  std::vector<float> out;
+};
+
+Converted convert_all(const ConverterSetup& setup, const std::vector<float>& inputs) {
+  Voice v;
+  v.hold_phase = 1.0f;  // as start_voice leaves it
+  ConverterState state = converter_state(v, setup);
+  Converted result;
+  for (const float x : inputs) {
+    const F32x2 y = converter_kind(setup) == ConverterKind::Direct
+                        ? convert<ConverterKind::Direct>(state, setup, pair(x, -x))
+                        : convert<ConverterKind::General>(state, setup, pair(x, -x));
+    result.held.push_back(left_of(state.held));
+    result.out.push_back(left_of(y));
+    EXPECT_EQ(right_of(state.held), -left_of(state.held));
+  }
+  return result;
+}
+
+std::vector<float> ramp(int n, float step) {
+  std::vector<float> v(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) v[static_cast<std::size_t>(i)] = step * static_cast<float>(i + 1);
+  return v;
+}
+
+TEST(DacProfiles, CapBitsAndRateAndChooseReadingDriveAndLed) {
+  struct Case {
+    DacProfile profile;
+    float bits;
+    float rate;
+    bool interpolate;
+    float drive;
+    bool led;
+  };
+  for (const Case c : {Case{DacProfile::Amiga500, 8.0f, 22050.0f, false, 1.15f, true},
+                       Case{DacProfile::Sp1200, 12.0f, 26040.0f, false, 1.35f, false},
+                       Case{DacProfile::Mpc60, 12.0f, 40000.0f, true, 1.25f, false},
+                       Case{DacProfile::Clean, INFINITY, INFINITY, true, 1.0f, false}}) {
+    const DacProfileConstants k = dac_profile_constants(c.profile);
+    EXPECT_EQ(k.bit_cap, c.bits);
+    EXPECT_EQ(k.rate_cap, c.rate);
+    EXPECT_EQ(k.interpolate, c.interpolate);
+    EXPECT_EQ(k.drive, c.drive);
+    EXPECT_EQ(k.led_forced, c.led);
+  }
+}
+
+struct SetupCase {
+  const char* name;
+  DacProfile dac;
+  float bits;
+  float rate;
+  bool led;
+  float engine_rate;
+  bool quantise;
+  float q;
+  bool hold;
+  float hold_step;
+  bool drive;
+  bool led_runs;
+};
+
+class ConverterSetups : public testing::TestWithParam<SetupCase> {};
+
+TEST_P(ConverterSetups, ResolveTheProfileAgainstTheParameters) {
+  const SetupCase& c = GetParam();
+  const ConverterSetup s = converter_setup(context(c.dac, c.bits, c.rate, c.led, c.engine_rate));
+  EXPECT_EQ(s.quantise, c.quantise);
+  if (c.quantise) {
+    EXPECT_FLOAT_EQ(s.q, c.q);
+  }
+  EXPECT_EQ(s.hold, c.hold);
+  if (c.hold) {
+    EXPECT_FLOAT_EQ(s.hold_step, c.hold_step);
+  }
+  EXPECT_EQ(s.drive, c.drive);
+  EXPECT_EQ(s.led, c.led_runs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConverterSetups,
+    testing::Values(
+        // 16 bits and 44.1 kHz asked; the Amiga uses 8 bits and 22050 Hz, LED always.
+        SetupCase{"Amiga16Bit", DacProfile::Amiga500, 16.0f, 44100.0f, false, 44100.0f, true,
+                  128.0f, true, 0.5f, true, true},
+        SetupCase{"Sp1200", DacProfile::Sp1200, 16.0f, 44100.0f, false, 48000.0f, true, 2048.0f,
+                  true, 26040.0f / 48000.0f, true, false},
+        SetupCase{"Mpc60Led", DacProfile::Mpc60, 10.0f, 44100.0f, true, 48000.0f, true, 512.0f,
+                  true, 40000.0f / 48000.0f, true, true},
+        SetupCase{"Rate4000At8000", DacProfile::Clean, 24.0f, 4000.0f, false, 8000.0f, false,
+                  1.0f, true, 0.5f, false, false},
+        SetupCase{"CleanFullRate", DacProfile::Clean, 24.0f, 44100.0f, false, 44100.0f, false,
+                  1.0f, false, 1.0f, false, false},
+        SetupCase{"Clean12Bit", DacProfile::Clean, 12.0f, 44100.0f, false, 44100.0f, true,
+                  2048.0f, false, 1.0f, false, false},
+        SetupCase{"Clean30k", DacProfile::Clean, 24.0f, 30000.0f, true, 48000.0f, false, 1.0f,
+                  true, 30000.0f / 48000.0f, false, true},
+        // 7.5 bits: q = 2^6.5; a tiny bit depth still has 3 bits.
+        SetupCase{"FractionalBits", DacProfile::Clean, 7.5f, 44100.0f, false, 44100.0f, true,
+                  90.50967f, false, 1.0f, false, false},
+        SetupCase{"TwoBits", DacProfile::Clean, 2.0f, 44100.0f, false, 44100.0f, true, 4.0f,
+                  false, 1.0f, false, false},
+        SetupCase{"RateBelowTheFloor", DacProfile::Clean, 24.0f, 100.0f, false, 8000.0f, false,
+                  1.0f, true, 0.25f, false, false},
+        SetupCase{"RateAboveTheEngine", DacProfile::Mpc60, 12.0f, 44100.0f, false, 32000.0f,
+                  true, 2048.0f, true, 1.0f, true, false}),
+    [](const testing::TestParamInfo<SetupCase>& param_info) { return param_info.param.name; });
+
+TEST(Converter, AmigaAtTheEngineRateTakesEverySecondSample) {
+  const ConverterSetup s =
+      converter_setup(context(DacProfile::Amiga500, 16.0f, 44100.0f, false, 44100.0f));
+  const std::vector<float> inputs = ramp(9, 0.01f);
+  const Converted c = convert_all(s, inputs);
+  // The first sample always ticks (hold_phase starts at 1), then every second.
+  const std::size_t taken_from[] = {0, 1, 1, 3, 3, 5, 5, 7, 7};
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    EXPECT_EQ(c.held[i], std::round(inputs[taken_from[i]] * 128.0f) / 128.0f) << i;
+  }
+}
+
+TEST(Converter, QuantiserRoundsHalvesAwayAndDoesNotClip) {
+  const ConverterSetup s = converter_setup(context(DacProfile::Clean, 8.0f, 44100.0f, false, 44100.0f));
+  ASSERT_EQ(s.q, 128.0f);
+  const std::vector<float> inputs = {0.5f / 128.0f, -0.5f / 128.0f, 1.5f / 128.0f, -2.5f / 128.0f,
+                                     0.49f / 128.0f, 1.2f, -1.7f, -0.1f / 128.0f};
+  const Converted c = convert_all(s, inputs);
+  const std::vector<float> expected = {1.0f / 128.0f, -1.0f / 128.0f, 2.0f / 128.0f,
+                                       -3.0f / 128.0f, 0.0f, 1.203125f, -1.703125f, -0.0f};
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    EXPECT_EQ(c.held[i], expected[i]) << i;
+    EXPECT_EQ(std::signbit(c.held[i]), std::signbit(expected[i])) << i;
+  }
+}
+
+TEST(Converter, CleanAtFullRateAnd24BitsPassesTheFrameUnchanged) {
+  const ConverterSetup s = converter_setup(context(DacProfile::Clean, 24.0f, 44100.0f, false, 44100.0f));
+  EXPECT_EQ(converter_kind(s), ConverterKind::Direct);
+  const std::vector<float> inputs = {0.123456789f, -0.987654321f, 1.5f, 1e-30f};
+  const Converted c = convert_all(s, inputs);
+  EXPECT_EQ(c.out, inputs);
+}
+
+TEST(Converter, DriveKeepsFullScaleAndRaisesSmallValues) {
+  for (const DacProfile dac : {DacProfile::Amiga500, DacProfile::Sp1200, DacProfile::Mpc60}) {
+    // At the profile's own rate the hold takes every sample.
+    const float rate = dac_profile_constants(dac).rate_cap;
+    ConverterSetup s = converter_setup(context(dac, 8.0f, rate, false, rate));
+    ASSERT_EQ(s.hold_step, 1.0f);
+    s.led = false;
+    const float d = dac_profile_constants(dac).drive;
+    const Converted c = convert_all(s, {1.0f, -1.0f, 1.0f / 128.0f, 0.5f, 1.2f});
+    EXPECT_EQ(c.out[0], 1.0f);
+    EXPECT_EQ(c.out[1], -1.0f);
+    EXPECT_NEAR(c.out[2] / c.held[2], d / std::tanh(d), 1e-4);
+    EXPECT_NEAR(c.out[3], std::tanh(d * 0.5f) / std::tanh(d), 2e-7f);
+    // Beyond full scale the drive limits smoothly.
+    EXPECT_GT(c.out[4], 1.0f);
+    EXPECT_LT(c.out[4], 1.2f);
+    EXPECT_NEAR(c.out[4], std::tanh(d * 1.203125f) / std::tanh(d), 2e-7f);
+  }
+  EXPECT_NEAR(1.15 / std::tanh(1.15), 1.41, 0.005);
+}
+
+// The table holds exactly what the drive computes for each quantiser step.
+TEST(Converter, TabulatedDriveEqualsTheDriveItself) {
+  for (const DacProfile dac : {DacProfile::Amiga500, DacProfile::Sp1200, DacProfile::Mpc60}) {
+    for (int bits = 3; bits <= 12; ++bits) {
+      const ConverterSetup s =
+          converter_setup(context(dac, static_cast<float>(bits), 44100.0f, false, 44100.0f));
+      if (static_cast<float>(bits) > dac_profile_constants(dac).bit_cap) {
+        // Capped: the table of the cap.
+        EXPECT_NE(s.drive_table, nullptr);
+        continue;
+      }
+      ASSERT_NE(s.drive_table, nullptr) << bits;
+      const int q = static_cast<int>(s.q);
+      for (int k = -q; k <= q; ++k) {
+        const F32x2 held = pair(static_cast<float>(k), 0.0f) / splat(s.q);
+        ASSERT_EQ(s.drive_table[k], left_of(apply_drive(held, s))) << bits << " " << k;
+      }
+    }
+    EXPECT_EQ(converter_setup(context(dac, 7.5f, 44100.0f, false, 44100.0f)).drive_table, nullptr);
+  }
+}
+
+TEST(Converter, LedFilterIsAOnePoleWithADenormalFlush) {
+  const VoiceContext at8k = context(DacProfile::Amiga500, 8.0f, 22050.0f, false, 8000.0f);
+  EXPECT_EQ(at8k.led_coefficient, 0.95f);
+  EXPECT_NEAR(context(DacProfile::Amiga500, 8.0f, 22050.0f, false, 192000.0f).led_coefficient, 0.108f, 0.0005f);
+  ConverterSetup s = converter_setup(context(DacProfile::Clean, 24.0f, 44100.0f, true, 48000.0f));
+  ASSERT_TRUE(s.led);
+  const float k = s.led_coefficient;
+  const Converted c = convert_all(s, {1.0f, 1.0f, 0.0f});
+  EXPECT_FLOAT_EQ(c.out[0], k);
+  EXPECT_FLOAT_EQ(c.out[1], k + (1.0f - k) * k);
+  EXPECT_FLOAT_EQ(c.out[2], c.out[1] - c.out[1] * k);
+  // A decaying state is set to zero once below 1e-24.
+  F32x2 state = splat(1.8e-24f);
+  led_filter(state, splat(0.0f), splat(0.5f));
+  EXPECT_EQ(left_of(state), 0.0f);
+  state = splat(2e-24f);
+  led_filter(state, splat(0.0f), splat(0.5f));
+  EXPECT_EQ(left_of(state), 1e-24f);
+}
+
+// Rounding and tanh on the voice path are inline replacements for the library;
+// they are checked densely over the values they meet.
+TEST(FastMath, RoundIsTheLibraryRound) {
+  std::vector<float> values = {0.5f, -0.5f, 1.5f, -2.5f, 0.49999997f, -0.49999997f, 8388607.5f,
+                               8388608.0f, -8388609.0f, 1e20f, -0.0f, 0.0f, 1e-40f, INFINITY};
+  for (float v = -300.0f; v <= 300.0f; v += 0.0078125f * 0.5f) values.push_back(v);
+  for (std::uint32_t bits = 0x3E000000u; bits < 0x3F800000u; bits += 97u) {
+    float v;
+    std::memcpy(&v, &bits, sizeof v);
+    values.push_back(v);
+    values.push_back(-v);
+  }
+  for (const float v : values) {
+    const float r = fast::round_half_away(v);
+    ASSERT_EQ(r, std::round(v)) << v;
+    ASSERT_EQ(std::signbit(r), std::signbit(std::round(v))) << v;
+  }
+  EXPECT_TRUE(std::isnan(fast::round_half_away(NAN)));
+}
+
+TEST(FastMath, TanhWithinTwoFloatUlpOfTheDoubleFunction) {
+  const auto ulp = [](double v) {
+    const float f = static_cast<float>(std::fabs(v));
+    return static_cast<double>(std::nextafter(f, INFINITY) - f);
+  };
+  double worst = 0.0;
+  // Every 61st float from 1e-30 up to 40 (the drive meets d * y for held
+  // values of any size), both signs.
+  for (std::uint32_t bits = 0x0DA24260u; bits <= 0x42200000u; bits += 61u) {
+    float x;
+    std::memcpy(&x, &bits, sizeof x);
+    for (const float v : {x, -x}) {
+      const double exact = std::tanh(static_cast<double>(v));
+      worst = std::max(worst, std::fabs(fast::tanh(v) - exact) / ulp(exact));
+    }
+  }
+  EXPECT_LE(worst, 2.0);
+  EXPECT_EQ(fast::tanh(0.0f), 0.0f);
+  EXPECT_TRUE(std::signbit(fast::tanh(-0.0f)));
+  EXPECT_EQ(fast::tanh(1e30f), 1.0f);
+  EXPECT_EQ(fast::tanh(-INFINITY), -1.0f);
+  EXPECT_TRUE(std::isnan(fast::tanh(NAN)));
+  EXPECT_EQ(fast::tanh(1e-40f), 1e-40f);
+}
+
+}  // namespace
+}  // namespace zelvo

@@ -1,0 +1,319 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "plugin/sampler_plugin.h"
+
+namespace zelvo {
+namespace {
+
+using fw::NoteEvent;
+
+// Renders `frames` stereo frames in one block.
+struct Block {
+  std::vector<float> left;
+  std::vector<float> right;
+};
+
+Block render(SamplerPlugin& plugin, std::size_t frames, std::vector<NoteEvent> events = {}) {
+  Block block{std::vector<float>(frames), std::vector<float>(frames)};
+  float* channels[2] = {block.left.data(), block.right.data()};
+  plugin.process(channels, 2, frames, events);
+  return block;
+}
+
+SharedSample constant_sample(std::size_t frames, float value, float rate = 44100.0f) {
+  return std::make_shared<const SampleData>("c.wav", std::nullopt, rate,
+                                            std::vector<float>(frames, value),
+                                            std::vector<float>(frames, value));
+}
+
+// A fresh instance at 48 kHz playing `sample`.
+std::unique_ptr<SamplerPlugin> playing(SharedSample sample, float rate = 48000.0f) {
+  auto plugin = std::make_unique<SamplerPlugin>();
+  plugin->initialize(rate, 512);
+  if (sample) plugin->slot()->publish(std::move(sample));
+  render(*plugin, 0);  // picks the sample up
+  return plugin;
+}
+
+std::size_t active_voices(const SamplerPlugin& plugin) {
+  std::size_t count = 0;
+  for (const Voice& v : plugin.voices()) count += v.active ? 1 : 0;
+  return count;
+}
+
+TEST(Engine, FreshInstancePlaysTheBuiltInSampleAtFortyFourOneUntilInitialized) {
+  SamplerPlugin plugin;
+  EXPECT_EQ(plugin.host_sample_rate()->load(), 44100.0f);
+  EXPECT_EQ(plugin.current_sample(), plugin.slot()->display());
+  EXPECT_EQ(plugin.current_sample()->frame_count(), 37485u);
+  EXPECT_EQ(active_voices(plugin), 0u);
+  EXPECT_EQ(plugin.feedback()->playhead.load(), -1.0f);
+  const Block silent = render(plugin, 64);
+  for (float v : silent.left) EXPECT_EQ(v, 0.0f);
+  render(plugin, 64, {NoteEvent::note_on(0, 60, 1.0f)});
+  EXPECT_EQ(active_voices(plugin), 1u);
+  EXPECT_GE(plugin.feedback()->playhead.load(), 0.0f);
+}
+
+TEST(Engine, NinthNoteStealsTheEarliestStartedVoice) {
+  auto plugin = playing(constant_sample(48000, 0.1f));
+  std::vector<NoteEvent> eight;
+  for (std::uint8_t n = 0; n < 8; ++n) eight.push_back(NoteEvent::note_on(n, 60 + n, 1.0f));
+  render(*plugin, 64, eight);
+  ASSERT_EQ(active_voices(*plugin), 8u);
+  render(*plugin, 1, {NoteEvent::note_on(0, 80, 1.0f)});
+  const Voice& stolen = plugin->voices()[0];
+  EXPECT_EQ(stolen.note, 80);
+  EXPECT_EQ(stolen.started, 9u);
+  EXPECT_EQ(stolen.stage, EnvelopeStage::Attack);
+  EXPECT_FLOAT_EQ(stolen.level, 1.0f / 96.0f) << "a stolen voice restarts its attack from 0";
+  EXPECT_EQ(plugin->voices()[1].note, 61);
+}
+
+TEST(Engine, TwoNoteOnsAtOneOffsetTakeTwoVoicesInQueueOrder) {
+  auto plugin = playing(constant_sample(48000, 0.1f));
+  render(*plugin, 64, {NoteEvent::note_on(10, 60, 1.0f), NoteEvent::note_on(10, 67, 1.0f)});
+  EXPECT_EQ(plugin->voices()[0].note, 60);
+  EXPECT_EQ(plugin->voices()[1].note, 67);
+  EXPECT_EQ(plugin->note_counter(), 2u);
+}
+
+TEST(Engine, SliceChokeFadesEverySoundingVoiceIncludingTheSameKey) {
+  auto plugin = playing(constant_sample(48000, 0.1f));
+  plugin->params()->play_mode.set_plain(2.0f);  // Slice, choke on by default
+  render(*plugin, 200, {NoteEvent::note_on(0, 48, 1.0f)});
+  render(*plugin, 1, {NoteEvent::note_on(0, 49, 1.0f)});
+  EXPECT_EQ(plugin->voices()[0].stage, EnvelopeStage::Choke);
+  render(*plugin, 200);
+  render(*plugin, 1, {NoteEvent::note_on(0, 49, 1.0f)});
+  EXPECT_EQ(plugin->voices()[1].stage, EnvelopeStage::Choke) << "the same key is choked too";
+  // Choke at 48 kHz silences a full-level voice within 144 samples.
+  EXPECT_EQ(plugin->voices()[0].stage, EnvelopeStage::Attack) << "the faded first voice is reused";
+  render(*plugin, 150);
+  EXPECT_FALSE(plugin->voices()[1].active);
+  EXPECT_TRUE(plugin->voices()[0].active);
+}
+
+TEST(Engine, MonoGlideStartsAtTheLastNoteAndChokesTheFirst) {
+  auto plugin = playing(constant_sample(48000, 0.1f));
+  plugin->params()->mono.set_plain(1.0f);
+  plugin->params()->glide.set_plain(0.2f);
+  render(*plugin, 64, {NoteEvent::note_on(0, 60, 1.0f)});
+  render(*plugin, 1, {NoteEvent::note_on(0, 72, 1.0f)});
+  const Voice& second = plugin->voices()[1];
+  EXPECT_EQ(plugin->voices()[0].stage, EnvelopeStage::Choke);
+  EXPECT_EQ(second.note, 72);
+  EXPECT_GT(second.pitch, 60.0f);
+  EXPECT_LT(second.pitch, 60.01f) << "one sample into a 0.2 s glide";
+  EXPECT_EQ(plugin->last_note(), 72.0f);
+}
+
+TEST(Engine, NoteOffReleasesExceptInOneShotMode) {
+  auto plugin = playing(constant_sample(48000, 0.1f));
+  render(*plugin, 64, {NoteEvent::note_on(0, 60, 1.0f), NoteEvent::note_off(32, 60)});
+  EXPECT_EQ(plugin->voices()[0].stage, EnvelopeStage::Release);
+
+  plugin->params()->play_mode.set_plain(1.0f);  // One-Shot
+  render(*plugin, 64, {NoteEvent::note_on(0, 62, 1.0f), NoteEvent::note_off(32, 62)});
+  EXPECT_NE(plugin->voices()[1].stage, EnvelopeStage::Release);
+  EXPECT_TRUE(plugin->voices()[1].active);
+}
+
+TEST(Engine, PitchBendAndModWheelMapping) {
+  struct Case {
+    float bend;
+    float semitones;
+  };
+  for (const Case c : {Case{1.0f, 2.0f}, Case{0.0f, -2.0f}, Case{0.5f, 0.0f}, Case{0.75f, 1.0f}}) {
+    auto plugin = playing(nullptr);
+    render(*plugin, 8, {NoteEvent::pitch_bend(3, c.bend)});
+    EXPECT_EQ(plugin->pitch_bend(), c.semitones);
+  }
+  auto plugin = playing(nullptr);
+  render(*plugin, 8, {NoteEvent::control_change(0, 1, 0.4f), NoteEvent::control_change(1, 7, 1.0f)});
+  EXPECT_EQ(plugin->mod_wheel(), 0.4f);
+  render(*plugin, 8, {NoteEvent::control_change(0, 1, 3.0f)});
+  EXPECT_EQ(plugin->mod_wheel(), 1.0f);
+  plugin->reset();
+  EXPECT_EQ(plugin->mod_wheel(), 0.0f);
+  EXPECT_EQ(plugin->pitch_bend(), 0.0f);
+}
+
+TEST(Engine, PublishedSampleCutsEveryVoiceAtTheNextBlock) {
+  auto plugin = playing(constant_sample(48000, 0.1f));
+  render(*plugin, 64, {NoteEvent::note_on(0, 60, 1.0f), NoteEvent::note_on(0, 64, 1.0f)});
+  const SharedSample old = plugin->current_sample();
+  const SharedSample next = constant_sample(1000, 0.2f);
+  plugin->slot()->publish(next);
+  render(*plugin, 16);
+  EXPECT_EQ(plugin->current_sample(), next);
+  EXPECT_EQ(active_voices(*plugin), 0u);
+  EXPECT_EQ(plugin->slot()->retired_count(), 2u);  // the built-in sample and `old`
+  EXPECT_EQ(plugin->last_note(), 64.0f);
+}
+
+TEST(Engine, PreviewNotePlaysAtVelocityNineTenthsAndIsClearedEachBlock) {
+  auto plugin = playing(constant_sample(48000, 0.1f));
+  plugin->feedback()->preview_note.store(60);
+  render(*plugin, 8);
+  EXPECT_EQ(plugin->feedback()->preview_note.load(), 0u);
+  EXPECT_EQ(plugin->voices()[0].note, 60);
+  EXPECT_EQ(plugin->voices()[0].velocity, 0.9f);
+  plugin->feedback()->preview_note.store(200);  // out of range: ignored
+  render(*plugin, 8);
+  EXPECT_EQ(active_voices(*plugin), 1u);
+}
+
+TEST(Engine, ZeroFrameBlocksOnlyDecayTheMeters) {
+  auto plugin = playing(constant_sample(48000, 0.5f));
+  render(*plugin, 512, {NoteEvent::note_on(0, 60, 1.0f)});
+  const float meter = plugin->feedback()->meter_left.load();
+  ASSERT_GT(meter, 0.0f);
+  render(*plugin, 0, {NoteEvent::note_on(0, 62, 1.0f)});
+  EXPECT_EQ(plugin->feedback()->meter_left.load(), meter * 0.85f);
+  EXPECT_EQ(active_voices(*plugin), 1u) << "a zero-frame block applies no events";
+}
+
+TEST(Engine, PlayheadFollowsTheLatestVoice) {
+  auto plugin = playing(constant_sample(9600, 0.1f, 48000.0f));
+  render(*plugin, 480, {NoteEvent::note_on(0, 60, 1.0f)});
+  EXPECT_FLOAT_EQ(plugin->feedback()->playhead.load(), 480.0f / 9600.0f);
+  render(*plugin, 480, {NoteEvent::note_on(0, 72, 1.0f)});  // an octave up: two frames a sample
+  EXPECT_FLOAT_EQ(plugin->feedback()->playhead.load(), 960.0f / 9600.0f);
+  // In stretch mode the base position is shown: at speed 0.5 it moves half a frame a sample.
+  plugin->params()->stretch.set_plain(1.0f);
+  render(*plugin, 480, {NoteEvent::note_on(0, 72, 1.0f)});
+  EXPECT_FLOAT_EQ(plugin->feedback()->playhead.load(), 240.0f / 9600.0f);
+  plugin->slot()->publish(constant_sample(100, 0.1f));
+  render(*plugin, 16);
+  EXPECT_EQ(plugin->feedback()->playhead.load(), -1.0f);
+}
+
+TEST(Engine, EventsAtOrBeyondTheBlockEndAreDropped) {
+  auto plugin = playing(constant_sample(48000, 0.1f));
+  render(*plugin, 32, {NoteEvent::note_on(32, 60, 1.0f), NoteEvent::note_on(1000, 61, 1.0f)});
+  EXPECT_EQ(active_voices(*plugin), 0u);
+}
+
+TEST(Engine, OutputIsClampedAtTwoAndTheMetersShowTheClampedValue) {
+  auto plugin = playing(constant_sample(48000, 1.0f));
+  SamplerParams& p = *plugin->params();
+  p.dac.set_plain(3.0f);  // Clean
+  p.bits.set_plain(24.0f);
+  p.rate.set_plain(44100.0f);
+  p.led.set_plain(0.0f);
+  p.out_gain.set_plain(12.0f);
+  p.out_gain.request_smoother_jump();
+  std::vector<NoteEvent> chord;
+  for (std::uint8_t n = 0; n < 8; ++n) chord.push_back(NoteEvent::note_on(0, 60, 1.0f));
+  const Block out = render(*plugin, 4800, chord);
+  float peak = 0.0f;
+  for (float v : out.left) peak = std::max(peak, std::fabs(v));
+  EXPECT_EQ(peak, 2.0f);
+  EXPECT_EQ(plugin->feedback()->meter_left.load(), 2.0f);
+}
+
+// Block size and event placement change nothing when parameters hold still:
+// the output of one long block equals that of many short ones.
+TEST(Engine, OutputDoesNotDependOnTheBlockSize) {
+  const std::vector<std::pair<std::size_t, NoteEvent>> timeline = {
+      {0, NoteEvent::note_on(0, 60, 0.8f)},   {70, NoteEvent::note_on(0, 67, 0.5f)},
+      {100, NoteEvent::pitch_bend(0, 0.9f)},  {500, NoteEvent::note_off(0, 60)},
+      {777, NoteEvent::note_on(0, 72, 1.0f)},
+      {1500, NoteEvent::note_off(0, 67)},
+  };
+  std::vector<float> reference;
+  for (const std::size_t block : {2000u, 256u, 33u, 32u, 7u, 1u}) {
+    auto plugin = playing(nullptr);
+    SamplerParams& p = *plugin->params();
+    p.flt_mode.set_plain(1.0f);  // BP, so the shared filter runs
+    p.cutoff.set_plain(3000.0f);
+    p.res.set_plain(0.6f);
+    for (fw::FloatParam* s : p.smoothed()) s->request_smoother_jump();
+    std::vector<float> out;
+    for (std::size_t first = 0; first < 2000; first += block) {
+      std::vector<NoteEvent> events;
+      for (const auto& [frame, event] : timeline) {
+        if (frame >= first && frame < first + block) {
+          NoteEvent e = event;
+          e.offset = static_cast<std::uint32_t>(frame - first);
+          events.push_back(e);
+        }
+      }
+      const Block b = render(*plugin, std::min<std::size_t>(block, 2000 - first), events);
+      out.insert(out.end(), b.left.begin(), b.left.end());
+    }
+    if (reference.empty()) {
+      reference = out;
+    } else {
+      ASSERT_EQ(out, reference) << "block size " << block;
+    }
+  }
+}
+
+TEST(Engine, OutOfOrderEventsApplyByOffsetThenQueueOrder) {
+  auto sorted = playing(constant_sample(48000, 0.1f));
+  auto shuffled = playing(constant_sample(48000, 0.1f));
+  const Block a = render(*sorted, 64,
+                         {NoteEvent::note_on(3, 60, 1.0f), NoteEvent::note_on(3, 64, 1.0f),
+                          NoteEvent::note_on(40, 67, 1.0f)});
+  const Block b = render(*shuffled, 64,
+                         {NoteEvent::note_on(40, 67, 1.0f), NoteEvent::note_on(3, 60, 1.0f),
+                          NoteEvent::note_on(3, 64, 1.0f)});
+  EXPECT_EQ(a.left, b.left);
+  EXPECT_EQ(shuffled->voices()[0].note, 60);
+  EXPECT_EQ(shuffled->voices()[2].note, 67);
+}
+
+TEST(Engine, LowHostRatesAreTreatedAsEightKilohertz) {
+  auto at_4000 = playing(constant_sample(4000, 0.3f), 4000.0f);
+  auto at_8000 = playing(constant_sample(4000, 0.3f), 8000.0f);
+  const Block a = render(*at_4000, 512, {NoteEvent::note_on(0, 60, 1.0f)});
+  const Block b = render(*at_8000, 512, {NoteEvent::note_on(0, 60, 1.0f)});
+  EXPECT_EQ(a.left, b.left);
+}
+
+TEST(Engine, HostileInputNeverYieldsNanOrInfinity) {
+  for (const std::size_t frames : {0u, 1u, 2u, 3u}) {
+    auto plugin = playing(constant_sample(frames, 0.5f), 1000.0f);
+    SamplerParams& p = *plugin->params();
+    p.tune.set_plain(NAN);
+    p.cutoff.set_plain(NAN);
+    const Block out = render(*plugin, 256,
+                             {NoteEvent::note_on(0, 200, 1.0f), NoteEvent::note_on(1, 60, NAN),
+                              NoteEvent::note_on(2, 60, -5.0f), NoteEvent::note_on(2, 61, 50.0f),
+                              NoteEvent::pitch_bend(3, NAN), NoteEvent::control_change(4, 1, NAN),
+                              NoteEvent::note_off(5, 255)});
+    for (std::size_t i = 0; i < out.left.size(); ++i) {
+      ASSERT_TRUE(std::isfinite(out.left[i]) && std::isfinite(out.right[i])) << frames;
+    }
+  }
+  // NaN frames in the source are silenced at the output rather than passed on.
+  std::vector<float> poisoned(4800, NAN);
+  auto plugin = playing(std::make_shared<const SampleData>("n", std::nullopt, 48000.0f, poisoned,
+                                                           poisoned));
+  plugin->params()->dac.set_plain(3.0f);
+  plugin->params()->led.set_plain(0.0f);
+  const Block out = render(*plugin, 512, {NoteEvent::note_on(0, 60, 1.0f)});
+  for (float v : out.left) ASSERT_TRUE(std::isfinite(v));
+}
+
+TEST(Engine, OnlyTheFirstTwoChannelsAreWritten) {
+  auto plugin = playing(constant_sample(48000, 0.5f));
+  std::vector<float> c0(64, 9.0f), c1(64, 9.0f), c2(64, 9.0f);
+  float* three[3] = {c0.data(), c1.data(), c2.data()};
+  plugin->process(three, 3, 64, std::vector<NoteEvent>{NoteEvent::note_on(0, 60, 1.0f)});
+  EXPECT_NE(c0[10], 9.0f);
+  EXPECT_NE(c1[10], 9.0f);
+  EXPECT_EQ(c2[10], 9.0f);
+  float* one[1] = {c0.data()};
+  plugin->process(one, 1, 64, {});
+  plugin->process(nullptr, 0, 64, {});
+}
+
+}  // namespace
+}  // namespace zelvo

@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sample/load_status.h"
+
+namespace zelvo {
+namespace {
+
+// "·" spelled as its UTF-8 bytes, so that the texts are checked byte for byte.
+#define DOT "\xC2\xB7"
+
+TEST(LoadStatus, StartsWithTheIdleText) {
+  EXPECT_EQ(LoadStatus().text(), "SAMPLER ENGINE " DOT " DRAG WAV/MP3/OGG OR CLICK LOAD");
+}
+
+TEST(LoadStatus, UpperCasingIsFullUnicode) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"kick.wav", "KICK.WAV"},
+      {"stra\xC3\x9F" "e.wav", "STRASSE.WAV"},         // ß -> SS
+      {"\xC3\xA9" "clair.flac", "\xC3\x89" "CLAIR.FLAC"},  // é -> É
+      {"\xEF\xAC\x81" "le.ogg", "FILE.OGG"},           // the ligature ﬁ -> FI
+      {"\xCE\x90", "\xCE\x99\xCC\x88\xCC\x81"},        // ΐ grows to three code points
+      {"istanbul.mp3", "ISTANBUL.MP3"},                // no Turkish dotted I
+      {"\xFF" "bad.wav", "\xFF" "bad.wav"},            // not UTF-8: left alone
+  };
+  for (const auto& c : cases) EXPECT_EQ(upper_case(c.in), c.out) << c.in;
+}
+
+TEST(LoadStatus, LoadingShowsTheFileNameInUpperCase) {
+  const struct {
+    std::filesystem::path path;
+    const char* text;
+  } cases[] = {
+      {"/samples/Kick.wav", "LOADING KICK.WAV..."},
+      {"relative/stra\xC3\x9F" "e.wav", "LOADING STRASSE.WAV..."},
+      {"/samples/", "LOADING SAMPLE..."},            // no file name
+      {"", "LOADING SAMPLE..."},
+      {"/samples/\xFF\xFE.wav", "LOADING SAMPLE..."},  // not valid Unicode
+  };
+  for (const auto& c : cases) EXPECT_EQ(loading_status_text(c.path), c.text) << c.path;
+}
+
+SampleData silent(std::size_t frames, float rate, std::size_t slices) {
+  SampleData sample("Kick.wav", "/s/Kick.wav", rate, std::vector<float>(frames, 0.0f),
+                    std::vector<float>(frames, 0.0f));
+  SliceMarkers markers;
+  for (std::size_t i = 0; i < slices; ++i) markers.push_back(static_cast<float>(i) / 16.0f);
+  return sample.with_slices(markers);
+}
+
+TEST(LoadStatus, LoadedShowsSecondsWithTwoDecimalsAndTheSliceCount) {
+  const struct {
+    std::size_t frames;
+    float rate;
+    std::size_t slices;
+    const char* text;
+  } cases[] = {
+      {66150, 44100.0f, 8, "LOADED Kick.wav (1.50s " DOT " 8 SLICES)"},
+      {2205, 44100.0f, 1, "LOADED Kick.wav (0.05s " DOT " 1 SLICES)"},
+      {1000, 8000.0f, 0, "LOADED Kick.wav (0.13s " DOT " 0 SLICES)"},  // 0.125: half away from zero
+      {2646000, 44100.0f, 16, "LOADED Kick.wav (60.00s " DOT " 16 SLICES)"},
+      {1, 96000.0f, 1, "LOADED Kick.wav (0.00s " DOT " 1 SLICES)"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(loaded_status_text(silent(c.frames, c.rate, c.slices)), c.text) << c.frames;
+  }
+}
+
+}  // namespace
+}  // namespace zelvo

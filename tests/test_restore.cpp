@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/json_text.h"
+#include "loading_fixtures.h"
+#include "plugin/sampler_plugin.h"
+#include "plugin/sampler_state.h"
+#include "support/temp_dir.h"
+
+namespace zelvo {
+namespace {
+
+std::string state_with_path(const std::string& path) {
+  return R"({"fields":{"sample-path":)" + fw::json_quote(fw::json_quote(path)) + "}}";
+}
+
+class Restore : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(test::write_hits_file(loop, 0.5, 2), "");
+    ASSERT_EQ(test::write_hits_file(other, 0.4, 1), "");
+  }
+
+  // Runs `step` (which must initialize once) and returns what the listener heard.
+  RestoreOutcome outcome_of(const std::function<void()>& step) {
+    auto heard = std::make_shared<std::promise<RestoreOutcome>>();
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    std::future<RestoreOutcome> outcome = heard->get_future();
+    plugin.set_restore_listener([heard, calls](RestoreOutcome o) {
+      if (calls->fetch_add(1) == 0) heard->set_value(o);
+    });
+    step();
+    const RestoreOutcome result = outcome.get();
+    plugin.set_restore_listener({});
+    EXPECT_EQ(calls->load(), 1);
+    return result;
+  }
+  RestoreOutcome load(const std::string& path) {
+    return outcome_of([&] { EXPECT_TRUE(load_state(plugin, state_with_path(path)).accepted); });
+  }
+  RestoreOutcome activate() {
+    return outcome_of([&] { plugin.initialize(48000.0f, 128); });
+  }
+  void run_block() {
+    std::vector<float> left(128), right(128);
+    float* channels[2] = {left.data(), right.data()};
+    plugin.process(channels, 2, 128, {});
+  }
+  std::string playing() const { return plugin.current_sample()->name(); }
+
+  test::TempDir dir;
+  const std::filesystem::path loop = dir / "loop.wav";
+  const std::filesystem::path other = dir / "other.wav";
+  SamplerPlugin plugin;
+  const std::string builtin = plugin.current_sample()->name();
+};
+
+TEST_F(Restore, ASavedPathLoadsInTheBackgroundOnceAndOnlyOnce) {
+  EXPECT_EQ(activate(), RestoreOutcome::NotStarted);
+  EXPECT_EQ(load(loop.string()), RestoreOutcome::Published);
+  EXPECT_EQ(playing(), builtin) << "the built-in sample plays until the next block";
+  run_block();
+  EXPECT_EQ(playing(), "loop.wav");
+  EXPECT_EQ(plugin.params()->sample_path->get(), loop.string());
+
+  // A new rate or block size: the same path is not loaded again.
+  const SharedSample shown = plugin.slot()->display();
+  EXPECT_EQ(activate(), RestoreOutcome::NotStarted);
+  EXPECT_EQ(plugin.slot()->display(), shown);
+
+  // Another path loads although a file is playing.
+  EXPECT_EQ(load(other.string()), RestoreOutcome::Published);
+  run_block();
+  EXPECT_EQ(playing(), "other.wav");
+}
+
+TEST_F(Restore, AStateLoadedBeforeActivationWaitsForIt) {
+  bool heard = false;
+  plugin.set_restore_listener([&](RestoreOutcome) { heard = true; });
+  EXPECT_TRUE(load_state(plugin, state_with_path(loop.string())).accepted);
+  EXPECT_FALSE(heard) << "no initialize, no restore";
+  EXPECT_EQ(activate(), RestoreOutcome::Published);
+  run_block();
+  EXPECT_EQ(playing(), "loop.wav");
+}
+
+TEST_F(Restore, PathsThatGiveNoSampleChangeNothingAndSayNothing) {
+  const auto deleted = dir / "deleted.wav";
+  ASSERT_EQ(test::write_hits_file(deleted, 0.2, 1), "");
+  std::filesystem::remove(deleted);
+  const auto folder = dir / "folder.wav";
+  std::filesystem::create_directory(folder);
+  const auto text = dir / "text.wav";
+  test::write_text_file(text, "no audio here");
+  const struct {
+    std::string path;
+    RestoreOutcome outcome;
+  } cases[] = {
+      {"", RestoreOutcome::NotStarted},
+      {deleted.string(), RestoreOutcome::NotStarted},
+      {folder.string(), RestoreOutcome::NotStarted},
+      {text.string(), RestoreOutcome::Failed},  // exists, but does not decode
+  };
+  activate();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(load(c.path), c.outcome);
+    run_block();
+    EXPECT_EQ(playing(), builtin);
+    EXPECT_EQ(plugin.slot()->display(), plugin.current_sample());
+    EXPECT_EQ(plugin.params()->sample_path->get(), c.path) << "the path stays for the next save";
+  }
+}
+
+}  // namespace
+}  // namespace zelvo

@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdlib>
+#include <functional>
+#include <limits>
+#include <string>
+
+#include "framework/json_text.h"
+#include "plugin/sampler_plugin.h"
+#include "plugin/sampler_state.h"
+
+namespace zelvo {
+namespace {
+
+constexpr const char* kFreshState =
+    R"({"version":"1.2.0","params":{"atk":{"f32":0.002},"bits":{"f32":8},"cutoff":{"f32":20000},)"
+    R"("dac":{"string":"amiga500"},"dec":{"f32":0.25},"end":{"f32":1},"flt_mode":{"string":"lp"},)"
+    R"("glide":{"f32":0},"grain":{"f32":45},"jitter":{"f32":0},"led":{"bool":true},)"
+    R"("loop":{"bool":false},"loop_xfade":{"f32":5},"mono":{"bool":false},"out_gain":{"f32":0},)"
+    R"("play_mode":{"string":"chromatic"},"rate":{"f32":22050},"rel":{"f32":0.08},"res":{"f32":0.1},)"
+    R"("reverse":{"bool":false},"slice_choke":{"bool":true},"speed":{"f32":0.5},"start":{"f32":0},)"
+    R"("stretch":{"bool":false},"sus":{"f32":0.85},"tune":{"f32":0},"vel_flt":{"f32":0}},)"
+    R"("fields":{"editor-state":"{\"size\":[840,518]}","sample-path":"\"\""}})";
+
+TEST(State, AFreshInstanceSavesEveryDefault) {
+  SamplerPlugin plugin;
+  EXPECT_EQ(save_state(plugin), kFreshState);
+}
+
+// Every parameter away from its default, host modulation on one of them, a path
+// that needs escaping twice and another editor size.
+void change_everything(SamplerPlugin& plugin) {
+  SamplerParams& p = *plugin.params();
+  float n = 0.13f;
+  for (fw::Param* param : p.all()) {
+    param->set_normalized(n);
+    n += 0.031f;
+  }
+  p.cutoff.set_modulation_offset(0.25f);
+  p.sample_path->set(R"(C:\Samples\"live" take\kick\u0041 ü.wav)");
+  p.editor_state->set(1234, 777);
+}
+
+TEST(State, ASavedStateLoadsBackToTheSameText) {
+  SamplerPlugin source;
+  change_everything(source);
+  const std::string saved = save_state(source);
+  // The path is escaped once as a JSON string and once more inside the field's text.
+  EXPECT_NE(saved.find(R"("sample-path":"\"C:\\\\Samples\\\\\\\"live\\\" take)"), std::string::npos)
+      << saved;
+  EXPECT_NE(saved.find("\"cutoff\":{\"f32\":" + fw::json_number(source.params()->cutoff.unmodulated_plain()) + "}"),
+            std::string::npos)
+      << "the unmodulated value is saved";
+
+  SamplerPlugin copy;
+  const fw::StateLoadReport report = load_state(copy, saved);
+  EXPECT_TRUE(report.accepted);
+  EXPECT_TRUE(report.skipped.empty());
+  EXPECT_EQ(save_state(copy), saved);
+  EXPECT_EQ(copy.params()->sample_path->get(), source.params()->sample_path->get());
+  EXPECT_EQ(copy.params()->editor_state->get().width, 1234u);
+  EXPECT_EQ(copy.params()->editor_state->get().height, 777u);
+}
+
+TEST(State, NumbersAreTheShortestTextOfTheFloat) {
+  SamplerPlugin plugin;
+  plugin.params()->res.set_plain(0.1f);
+  plugin.params()->atk.set_plain(1.0f / 3.0f);
+  const std::string saved = save_state(plugin);
+  EXPECT_NE(saved.find(R"("res":{"f32":0.1})"), std::string::npos) << saved;
+  EXPECT_NE(saved.find(R"("atk":{"f32":0.33333334})"), std::string::npos) << saved;
+  SamplerPlugin copy;
+  load_state(copy, saved);
+  EXPECT_EQ(copy.params()->atk.value(), 1.0f / 3.0f);
+
+  // The one pair of floats whose shortest text, read into a double and narrowed,
+  // lands on the neighbouring float: written with the double's digits instead.
+  const float awkward = std::bit_cast<float>(0x15AE43FDu);
+  EXPECT_EQ(fw::json_number(awkward), "7.038530691851209e-26");
+  EXPECT_EQ(static_cast<float>(std::strtod(fw::json_number(awkward).c_str(), nullptr)), awkward);
+  EXPECT_EQ(fw::json_number(std::numeric_limits<float>::quiet_NaN()), "null");
+  EXPECT_EQ(fw::json_number(-std::numeric_limits<float>::infinity()), "null");
+}
+
+// Each case loads a partial state into an instance whose values are all known, then
+// checks what moved.
+struct LoadCase {
+  const char* name;
+  std::string state;
+  std::function<void(const SamplerParams&)> check;
+};
+
+std::string with_params(const std::string& members) {
+  return R"({"version":"1.2.0","params":{)" + members + "}}";
+}
+std::string with_fields(const std::string& members) {
+  return R"({"version":"0.0.1","fields":{)" + members + "}}";
+}
+std::string field_text(const std::string& text) { return fw::json_quote(text); }
+
+void set_known_values(SamplerParams& p) {
+  p.dac.set_plain(3.0f);
+  p.tune.set_plain(5.0f);
+  p.loop.set_plain(1.0f);
+  p.sample_path->set("/old.wav");
+  p.editor_state->set(900, 600);
+}
+
+const auto kEditorSize = [](std::uint32_t w, std::uint32_t h) {
+  return [w, h](const SamplerParams& p) {
+    EXPECT_EQ(p.editor_state->get().width, w);
+    EXPECT_EQ(p.editor_state->get().height, h);
+  };
+};
+const auto kSamplePath = [](std::string path) {
+  return [path](const SamplerParams& p) { EXPECT_EQ(p.sample_path->get(), path); };
+};
+const auto kDac = [](int index) {
+  return [index](const SamplerParams& p) { EXPECT_EQ(p.dac.index(), index); };
+};
+const auto kTune = [](float value) {
+  return [value](const SamplerParams& p) { EXPECT_EQ(p.tune.value(), value); };
+};
+
+const LoadCase kLoadCases[] = {
+    {"variant id", with_params(R"("dac":{"string":"mpc60"})"), kDac(2)},
+    {"variant index", with_params(R"("dac":{"i32":2})"), kDac(2)},
+    {"unknown variant id", with_params(R"("dac":{"string":"mpc3000"})"), kDac(3)},
+    {"index out of range", with_params(R"("dac":{"i32":4},"play_mode":{"i32":-1})"), kDac(3)},
+    {"index not an integer", with_params(R"("dac":{"i32":1.0})"), kDac(3)},
+    {"variant id in the wrong tag", with_params(R"("dac":{"f32":1})"), kDac(3)},
+    {"missing member keeps the current value", with_params(R"("cutoff":{"f32":440})"),
+     [](const SamplerParams& p) {
+       EXPECT_EQ(p.tune.value(), 5.0f);
+       EXPECT_EQ(p.cutoff.value(), 440.0f);
+     }},
+    {"float", with_params(R"("tune":{"f32":-7.25})"), kTune(-7.25f)},
+    {"integer as a float", with_params(R"("tune":{"f32":12})"), kTune(12.0f)},
+    {"huge numbers are clamped", with_params(R"("tune":{"f32":1e39},"bits":{"f32":-1e300})"),
+     [](const SamplerParams& p) {
+       EXPECT_EQ(p.tune.value(), 24.0f);
+       EXPECT_EQ(p.bits.value(), 4.0f);
+     }},
+    {"huge integer", with_params(R"("tune":{"f32":-99999999999999999999999})"), kTune(-24.0f)},
+    {"null is skipped", with_params(R"("tune":{"f32":null})"), kTune(5.0f)},
+    {"number as text is skipped", with_params(R"("tune":{"f32":"3"})"), kTune(5.0f)},
+    {"two members are skipped", with_params(R"("tune":{"f32":3,"bool":true})"), kTune(5.0f)},
+    {"bare value is skipped", with_params(R"("tune":3)"), kTune(5.0f)},
+    {"bool", with_params(R"("loop":{"bool":false})"),
+     [](const SamplerParams& p) { EXPECT_FALSE(p.loop.value()); }},
+    {"bool as number is skipped", with_params(R"("loop":{"bool":0})"),
+     [](const SamplerParams& p) { EXPECT_TRUE(p.loop.value()); }},
+    {"unknown IDs are skipped, the rest applies",
+     with_params(R"("nope":{"f32":1},"tune":{"f32":1},"Tune":{"f32":2})"), kTune(1.0f)},
+    {"params not an object", R"({"params":[1,2],"fields":{"sample-path":"\"/new.wav\""}})",
+     [](const SamplerParams& p) {
+       EXPECT_EQ(p.tune.value(), 5.0f);
+       EXPECT_EQ(p.sample_path->get(), "/new.wav");
+     }},
+    {"path", with_fields(R"("sample-path":)" + field_text(R"("D:\\a \"b\".wav")")),
+     kSamplePath(R"(D:\a "b".wav)")},
+    {"path with white space around", with_fields(R"("sample-path":)" + field_text(" \t\"/a.wav\"\r\n")),
+     kSamplePath("/a.wav")},
+    {"empty path", with_fields(R"("sample-path":"\"\"")"), kSamplePath("")},
+    {"path followed by more", with_fields(R"("sample-path":)" + field_text(R"("/a.wav" "/b.wav")")),
+     kSamplePath("/old.wav")},
+    {"path not a JSON string", with_fields(R"("sample-path":"42")"), kSamplePath("/old.wav")},
+    {"path not JSON", with_fields(R"("sample-path":"/raw/path.wav")"), kSamplePath("/old.wav")},
+    {"path field not a string", with_fields(R"("sample-path":7)"), kSamplePath("/old.wav")},
+    {"editor size", with_fields(R"("editor-state":"{\"size\":[1000,4294967295]}")"),
+     kEditorSize(1000, 4294967295u)},
+    {"editor size too large", with_fields(R"("editor-state":"{\"size\":[1000,4294967296]}")"),
+     kEditorSize(900, 600)},
+    {"editor size negative", with_fields(R"("editor-state":"{\"size\":[-1,600]}")"),
+     kEditorSize(900, 600)},
+    {"editor size fractional", with_fields(R"("editor-state":"{\"size\":[1000.5,600]}")"),
+     kEditorSize(900, 600)},
+    {"editor size of one number", with_fields(R"("editor-state":"{\"size\":[1000]}")"),
+     kEditorSize(900, 600)},
+    {"bad editor state keeps the path", with_fields(R"("editor-state":"{","sample-path":"\"/n.wav\"")"),
+     [](const SamplerParams& p) {
+       EXPECT_EQ(p.editor_state->get().width, 900u);
+       EXPECT_EQ(p.sample_path->get(), "/n.wav");
+     }},
+    {"other field keys are ignored", with_fields(R"("gui":"{}","sample-path":"\"/n.wav\"")"),
+     kSamplePath("/n.wav")},
+};
+
+TEST(State, LoadingTakesWhatItCanMemberByMember) {
+  for (const LoadCase& c : kLoadCases) {
+    SCOPED_TRACE(c.name);
+    SamplerPlugin plugin;
+    set_known_values(*plugin.params());
+    EXPECT_TRUE(load_state(plugin, c.state).accepted);
+    c.check(*plugin.params());
+  }
+}
+
+TEST(State, TextsThatAreNoStateAreRefusedAndChangeNothing) {
+  const std::string fresh = kFreshState;
+  const std::string refused[] = {
+      "",      "   ",        "garbage", "null", "42", "\"text\"", "[1,2]", R"({"params":)",
+      fresh.substr(0, fresh.size() / 2), fresh + "}", std::string("{\0}", 3), "{\"a\":\"\xFF\"}",
+      // Beyond even a double: the JSON reader gives up on the whole text.
+      with_params(R"("tune":{"f32":1e400})"),
+  };
+  for (const std::string& text : refused) {
+    SamplerPlugin plugin;
+    set_known_values(*plugin.params());
+    const std::string before = save_state(plugin);
+    EXPECT_FALSE(load_state(plugin, text).accepted) << text;
+    EXPECT_EQ(save_state(plugin), before) << text;
+  }
+}
+
+TEST(State, RestoredFloatsJumpOnceTheRateIsKnown) {
+  for (const bool initialized : {false, true}) {
+    SCOPED_TRACE(initialized ? "initialized" : "not initialized");
+    SamplerPlugin plugin;
+    if (initialized) plugin.initialize(48000.0f, 64);
+    fw::FloatParam& tune = plugin.params()->tune;
+    tune.update_smoother(48000.0f);  // uses up the jump every parameter starts with
+    load_state(plugin, with_params(R"("tune":{"f32":12})"));
+    tune.update_smoother(48000.0f);
+    EXPECT_EQ(tune.smoother().steps_left() == 0, initialized);
+    EXPECT_EQ(tune.smoother().current() == 12.0f, initialized);
+  }
+}
+
+}  // namespace
+}  // namespace zelvo
