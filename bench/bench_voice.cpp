@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -120,9 +121,13 @@ void BM_VoicesDefaults(benchmark::State& state) { render_voices(state, Setup::De
 void BM_VoicesHeaviest(benchmark::State& state) { render_voices(state, Setup::Heaviest); }
 void BM_VoicesLightest(benchmark::State& state) { render_voices(state, Setup::Lightest); }
 
-BENCHMARK(BM_VoicesDefaults)->Arg(32)->Arg(256);
-BENCHMARK(BM_VoicesHeaviest)->Arg(32)->Arg(256);
-BENCHMARK(BM_VoicesLightest)->Arg(32)->Arg(256);
+// With --benchmark_repetitions the fastest repetition is reported as well: on a
+// shared machine it is the figure least disturbed by other work.
+double fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+BENCHMARK(BM_VoicesDefaults)->Arg(32)->Arg(256)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_VoicesHeaviest)->Arg(32)->Arg(256)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_VoicesLightest)->Arg(32)->Arg(256)->ComputeStatistics("min", fastest);
 
 }  // namespace
 

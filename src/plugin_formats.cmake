@@ -65,8 +65,11 @@ set_target_properties(zelvo_plugin_module PROPERTIES
   VISIBILITY_INLINES_HIDDEN ON)
 if(NOT WIN32 AND NOT APPLE)
   target_link_options(zelvo_plugin_module PRIVATE
-    "-Wl,--version-script=${CMAKE_CURRENT_SOURCE_DIR}/plugin/plugin_exports.map"
-    -Wl,--no-undefined)
+    "-Wl,--version-script=${CMAKE_CURRENT_SOURCE_DIR}/plugin/plugin_exports.map")
+  # Sanitizer runtimes come from the host executable, so only plain builds can insist.
+  if(NOT ZELVO_SANITIZE)
+    target_link_options(zelvo_plugin_module PRIVATE -Wl,--no-undefined)
+  endif()
   set_property(TARGET zelvo_plugin_module APPEND PROPERTY
     LINK_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/plugin/plugin_exports.map")
 endif()

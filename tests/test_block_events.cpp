@@ -7,7 +7,8 @@
 namespace fw {
 namespace {
 
-std::vector<std::pair<std::uint32_t, std::uint8_t>> offsets_and_notes(std::span<const NoteEvent> events) {
+std::vector<std::pair<std::uint32_t, std::uint8_t>> offsets_and_notes(
+    std::span<const NoteEvent> events) {
   std::vector<std::pair<std::uint32_t, std::uint8_t>> out;
   for (const NoteEvent& e : events) out.emplace_back(e.offset, e.note);
   return out;
@@ -29,7 +30,8 @@ TEST(BlockEvents, ReversedListsOfEverySizeComeOutSorted) {
   for (std::size_t count : {1u, 2u, 3u, 17u, 100u, 513u}) {
     BlockEvents events(1024);
     for (std::size_t i = 0; i < count; ++i) {
-      events.push(NoteEvent::note_on(static_cast<std::uint32_t>(count - i), static_cast<std::uint8_t>(i % 128), 1.0f));
+      events.push(NoteEvent::note_on(static_cast<std::uint32_t>(count - i),
+                                     static_cast<std::uint8_t>(i % 128), 1.0f));
     }
     const auto sorted = events.finish(100000);
     ASSERT_EQ(sorted.size(), count);

@@ -20,7 +20,7 @@ VoiceContext context(DacProfile dac, float bits, float rate, bool led, float eng
   c.rate = rate;
   c.led = led;
   c.sample_rate = engine_rate;
-  c.led_coefficient = std::clamp(20734.512f / engine_rate, 0.01f, 0.95f);
+  c.led_coefficient = led_coefficient_for(engine_rate);
   return c;
 }
 
@@ -209,13 +209,22 @@ TEST(Converter, TabulatedDriveEqualsTheDriveItself) {
       }
     }
     EXPECT_EQ(converter_setup(context(dac, 7.5f, 44100.0f, false, 44100.0f)).drive_table, nullptr);
+    // Through the converter, a value that rounds to a negative zero stays one.
+    const float rate = dac_profile_constants(dac).rate_cap;
+    ConverterSetup s = converter_setup(context(dac, 8.0f, rate, false, rate));
+    s.led = false;
+    const Converted c = convert_all(s, {-0.1f / 128.0f, 0.7f, -0.0f});
+    EXPECT_TRUE(std::signbit(c.out[0]));
+    EXPECT_EQ(c.out[1], left_of(apply_drive(pair(std::round(0.7f * 128.0f) / 128.0f, 0.0f), s)));
+    EXPECT_TRUE(std::signbit(c.out[2]));
   }
 }
 
 TEST(Converter, LedFilterIsAOnePoleWithADenormalFlush) {
-  const VoiceContext at8k = context(DacProfile::Amiga500, 8.0f, 22050.0f, false, 8000.0f);
-  EXPECT_EQ(at8k.led_coefficient, 0.95f);
-  EXPECT_NEAR(context(DacProfile::Amiga500, 8.0f, 22050.0f, false, 192000.0f).led_coefficient, 0.108f, 0.0005f);
+  EXPECT_EQ(led_coefficient_for(8000.0f), 0.95f);
+  EXPECT_NEAR(led_coefficient_for(192000.0f), 0.108f, 0.0005f);
+  EXPECT_FLOAT_EQ(led_coefficient_for(48000.0f), 20734.512f / 48000.0f);
+  EXPECT_EQ(led_coefficient_for(1e9f), 0.01f);
   ConverterSetup s = converter_setup(context(DacProfile::Clean, 24.0f, 44100.0f, true, 48000.0f));
   ASSERT_TRUE(s.led);
   const float k = s.led_coefficient;

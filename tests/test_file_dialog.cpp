@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <cstdlib>
 #include <fstream>
@@ -109,6 +111,7 @@ TEST_F(LoadDialog, ASecondClickWhileOpenDoesNothingAndCancelChangesNothing) {
   EXPECT_EQ(dialog->calls(), 2);
 }
 
+#ifndef _WIN32
 // The system dialog with stand-ins for zenity and kdialog: small scripts on PATH
 // that note their arguments, one per line, print an answer and exit.
 class SystemDialog : public ::testing::Test {
@@ -181,6 +184,7 @@ TEST_F(SystemDialog, CancelFailureOrNoProgramMeansNothingChosen) {
   install("zenity", "", 0);  // nothing printed
   EXPECT_EQ(pick(), std::nullopt);
 }
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace zelvo

@@ -37,10 +37,12 @@ TEST(LoadStatus, LoadingShowsTheFileNameInUpperCase) {
     const char* text;
   } cases[] = {
       {"/samples/Kick.wav", "LOADING KICK.WAV..."},
-      {"relative/stra\xC3\x9F" "e.wav", "LOADING STRASSE.WAV..."},
+      {u8"relative/stra\u00DFe.wav", "LOADING STRASSE.WAV..."},
       {"/samples/", "LOADING SAMPLE..."},            // no file name
       {"", "LOADING SAMPLE..."},
+#ifndef _WIN32
       {"/samples/\xFF\xFE.wav", "LOADING SAMPLE..."},  // not valid Unicode
+#endif
   };
   for (const auto& c : cases) EXPECT_EQ(loading_status_text(c.path), c.text) << c.path;
 }

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sndfile.h>
+
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "framework/json_text.h"
 #include "support/audio_fixtures.h"
@@ -15,6 +18,17 @@ using zelvo::test::run_zelvo;
 
 void write_file(const std::filesystem::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
+}
+
+// The interleaved samples of a rendered WAV (its header carries a time stamp).
+std::vector<float> samples_of(const std::filesystem::path& path) {
+  SF_INFO info{};
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  if (file == nullptr) return {};
+  std::vector<float> samples(static_cast<std::size_t>(info.frames * info.channels));
+  sf_readf_float(file, samples.data(), info.frames);
+  sf_close(file);
+  return samples;
 }
 
 TEST(ZelvoRenderState, ASavedStateRendersAndSavesTheSame) {
@@ -34,7 +48,9 @@ TEST(ZelvoRenderState, ASavedStateRendersAndSavesTheSame) {
   ASSERT_EQ(second.status, 0) << second.err;
   EXPECT_EQ(second.err, "");
   EXPECT_EQ(read_text_file(dir / "b.json"), saved);
-  EXPECT_EQ(read_text_file(dir / "b.wav"), read_text_file(dir / "a.wav"));
+  const std::vector<float> rendered = samples_of(dir / "a.wav");
+  EXPECT_EQ(rendered.size(), 44100u);
+  EXPECT_EQ(samples_of(dir / "b.wav"), rendered);
 }
 
 TEST(ZelvoRenderState, TheSavedSampleIsRestoredBeforeTheFirstBlock) {
@@ -52,7 +68,9 @@ TEST(ZelvoRenderState, TheSavedSampleIsRestoredBeforeTheFirstBlock) {
   const auto loaded = run_zelvo({"render", "--sample", loop.string(), "--set", "loop=on", "--note",
                                  "60:0:1", "--length", "1", "-o", (dir / "b.wav").string()});
   ASSERT_EQ(loaded.status, 0) << loaded.err;
-  EXPECT_EQ(read_text_file(dir / "a.wav"), read_text_file(dir / "b.wav"));
+  const std::vector<float> rendered = samples_of(dir / "a.wav");
+  EXPECT_EQ(rendered.size(), 88200u);
+  EXPECT_EQ(samples_of(dir / "b.wav"), rendered);
   EXPECT_NE(read_text_file(dir / "saved.json").find(fw::json_quote(fw::json_quote(loop.string()))),
             std::string::npos)
       << "the path is saved again";

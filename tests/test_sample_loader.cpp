@@ -71,6 +71,7 @@ TEST_F(SampleLoader, AFailedLoadShowsTheErrorAndChangesNothingElse) {
   EXPECT_EQ(playing(), builtin);
 }
 
+#ifndef _WIN32  // POSIX file names are bytes; Windows ones are always UTF-16
 TEST_F(SampleLoader, AFileWhosePathIsNotUnicodeLoadsWithoutTouchingSamplePath) {
   const auto odd = dir / "\xFF\xFE.wav";
   ASSERT_EQ(test::write_hits_file(odd, 0.5, 2), "");
@@ -85,6 +86,7 @@ TEST_F(SampleLoader, AFileWhosePathIsNotUnicodeLoadsWithoutTouchingSamplePath) {
   run_block();
   EXPECT_EQ(playing(), "Sample");
 }
+#endif
 
 TEST_F(SampleLoader, OfTwoLoadsTheOneThatFinishesLastWins) {
   const auto first = dir / "first.wav";

@@ -8,6 +8,7 @@
 
 #include "dsp/fast_math.h"
 #include "dsp/time_stretch.h"
+#include "dsp/converter.h"
 #include "dsp/voice.h"
 #include "sample/sample_data.h"
 
@@ -26,7 +27,7 @@ SampleData ramp(std::size_t frames, float rate) {
 VoiceContext stretch_context(float rate) {
   VoiceContext c;
   c.sample_rate = rate;
-  c.led_coefficient = std::clamp(20734.512f / rate, 0.01f, 0.95f);
+  c.led_coefficient = led_coefficient_for(rate);
   c.stretch = true;
   c.dac = DacProfile::Clean;
   c.bits = 24.0f;

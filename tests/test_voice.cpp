@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dsp/filter.h"
+#include "dsp/converter.h"
 #include "dsp/voice.h"
 #include "sample/sample_data.h"
 
@@ -47,7 +48,7 @@ SampleData tone_sample(std::size_t frames, float rate = 44100.0f) {
 VoiceContext context_at(float rate) {
   VoiceContext c;
   c.sample_rate = rate;
-  c.led_coefficient = std::clamp(20734.512f / rate, 0.01f, 0.95f);
+  c.led_coefficient = led_coefficient_for(rate);
   return c;
 }
 
@@ -757,7 +758,7 @@ TEST(RenderVoice, StaysFiniteForTinyAndPoisonedSamplesAndExtremeContexts) {
     for (std::size_t k = 0; k < contexts.size(); ++k) {
       VoiceContext c = context_at(48000.0f);
       contexts[k](c);
-      c.led_coefficient = std::clamp(20734.512f / c.sample_rate, 0.01f, 0.95f);
+      c.led_coefficient = led_coefficient_for(c.sample_rate);
       refresh_filter(c);
       for (const bool reverse : {false, true}) {
         Voice v = started(samples[s], 60, 0.9f, reverse);

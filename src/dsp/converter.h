@@ -47,17 +47,16 @@ struct ConverterSetup {
 
 ConverterSetup converter_setup(const VoiceContext& context);
 
+// The LED filter's one-pole coefficient at an engine rate: 2 pi 3300 / rate,
+// kept within 0.01..0.95 (the context's led_coefficient).
+float led_coefficient_for(float engine_rate);
+
 // The converter configurations a run is specialised for: the frame passes
 // unchanged (a clean converter at full rate and 24 bits, LED aside), or not.
 enum class ConverterKind : std::uint8_t { Direct, General };
 
 inline ConverterKind converter_kind(const ConverterSetup& c) {
   return !c.hold && !c.quantise && !c.drive ? ConverterKind::Direct : ConverterKind::General;
-}
-
-ZELVO_INLINE F32x2 quantise(F32x2 x, const ConverterSetup& c) {
-  if (!c.quantise) return x;
-  return fast::round_half_away(x * c.q_lanes) / c.q_lanes;
 }
 
 ZELVO_INLINE F32x2 apply_drive(F32x2 y, const ConverterSetup& c) {
@@ -72,6 +71,16 @@ ZELVO_INLINE F32x2 led_filter(F32x2& state, F32x2 y, F32x2 coefficient) {
   return state;
 }
 
+// The tabulated drive of quantised steps (integral, |steps| <= q); beyond full
+// scale the drive itself. The drive keeps the sign of its input, also of a
+// zero, so held's sign bit is put onto the entry (a no-op but for -0).
+ZELVO_INLINE F32x2 table_drive(F32x2 steps, F32x2 held, const ConverterSetup& c) {
+  if (!both(less_equal(abs(steps), c.q_lanes))) return apply_drive(held, c);  // also NaN
+  const F32x2 entry = pair(c.drive_table[static_cast<int>(left_of(steps))],
+                           c.drive_table[static_cast<int>(right_of(steps))]);
+  return with_sign_of(entry, held);
+}
+
 // The converter's part of a voice, held in locals while a run plays. `driven`
 // is the drive applied to `held`, kept so that it is computed only when the
 // hold takes a new value.
@@ -82,12 +91,25 @@ struct ConverterState {
   F32x2 driven;
 };
 
+// The drive of the frame held so far. A held frame on the quantiser's grid (the
+// usual case: the last tick of the previous run) takes its value from the table.
+inline F32x2 driven_held(F32x2 held, const ConverterSetup& c) {
+  if (!c.drive) return held;
+  if (c.drive_table != nullptr) {
+    const F32x2 steps = held * c.q_lanes;
+    if (both(equal(fast::round_half_away(steps), steps)) && both(equal(steps / c.q_lanes, held))) {
+      return table_drive(steps, held, c);
+    }
+  }
+  return apply_drive(held, c);
+}
+
 inline ConverterState converter_state(const Voice& voice, const ConverterSetup& c) {
   ConverterState s;
   s.hold_phase = voice.hold_phase;
   s.held = pair(voice.held[0], voice.held[1]);
   s.led = pair(voice.led_state[0], voice.led_state[1]);
-  s.driven = apply_drive(s.held, c);
+  s.driven = driven_held(s.held, c);
   return s;
 }
 
@@ -97,14 +119,6 @@ inline void store_converter_state(const ConverterState& s, Voice& voice) {
   voice.held[1] = right_of(s.held);
   voice.led_state[0] = left_of(s.led);
   voice.led_state[1] = right_of(s.led);
-}
-
-// The tabulated drive of quantised steps (integral, |steps| <= q); beyond full
-// scale the drive itself.
-ZELVO_INLINE F32x2 table_drive(F32x2 steps, F32x2 held, const ConverterSetup& c) {
-  if (!(max_abs(steps) <= c.q)) return apply_drive(held, c);
-  return pair(c.drive_table[static_cast<int>(left_of(steps))],
-              c.drive_table[static_cast<int>(right_of(steps))]);
 }
 
 // The hold clock, then quantiser and drive on source frame `x` when the hold

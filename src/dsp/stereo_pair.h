@@ -39,12 +39,12 @@ ZELVO_INLINE float left_of(F32x2 a) { return _mm_cvtss_f32(a.v); }
 ZELVO_INLINE float right_of(F32x2 a) {
   return _mm_cvtss_f32(_mm_shuffle_ps(a.v, a.v, _MM_SHUFFLE(1, 1, 1, 1)));
 }
-// Two adjacent floats (left, right).
+// Two adjacent floats, at any float alignment.
 ZELVO_INLINE F32x2 load_pair(const float* p) {
-  return {_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p)))};
+  return {_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)))};
 }
 ZELVO_INLINE void store_pair(float* p, F32x2 a) {
-  _mm_store_sd(reinterpret_cast<double*>(p), _mm_castps_pd(a.v));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_castps_si128(a.v));
 }
 // (a0, b0) in lanes 0 and 1, (a1, b1) in lanes 2 and 3.
 ZELVO_INLINE F32x2 interleave_low(F32x2 a, F32x2 b) { return {_mm_unpacklo_ps(a.v, b.v)}; }
@@ -65,6 +65,12 @@ ZELVO_INLINE F32x2 copysign(F32x2 magnitude, F32x2 sign) {
   return {_mm_or_ps(_mm_andnot_ps(sign_bit, magnitude.v), _mm_and_ps(sign_bit, sign.v))};
 }
 
+// `a` with the sign bit of `sign` added (ORed in).
+ZELVO_INLINE F32x2 with_sign_of(F32x2 a, F32x2 sign) {
+  const __m128 sign_bit = _mm_castsi128_ps(_mm_set1_epi32(static_cast<int>(0x80000000u)));
+  return {_mm_or_ps(a.v, _mm_and_ps(sign_bit, sign.v))};
+}
+
 // Lane masks: all ones where the comparison holds.
 struct Mask32 {
   __m128 v;
@@ -73,6 +79,7 @@ ZELVO_INLINE Mask32 less(F32x2 a, F32x2 b) { return {_mm_cmplt_ps(a.v, b.v)}; }
 ZELVO_INLINE Mask32 less_equal(F32x2 a, F32x2 b) { return {_mm_cmple_ps(a.v, b.v)}; }
 ZELVO_INLINE Mask32 not_less(F32x2 a, F32x2 b) { return {_mm_cmpnlt_ps(a.v, b.v)}; }  // NaN: true
 ZELVO_INLINE Mask32 is_nan(F32x2 a) { return {_mm_cmpunord_ps(a.v, a.v)}; }
+ZELVO_INLINE Mask32 equal(F32x2 a, F32x2 b) { return {_mm_cmpeq_ps(a.v, b.v)}; }
 // True when the mask holds in both channels.
 ZELVO_INLINE bool both(Mask32 m) { return (_mm_movemask_ps(m.v) & 3) == 3; }
 // 0 where the mask holds, else the value.
@@ -84,11 +91,7 @@ ZELVO_INLINE F32x2 select(Mask32 m, F32x2 yes, F32x2 no) {
 ZELVO_INLINE Mask32 mask_if(bool b) {
   return {_mm_castsi128_ps(_mm_set1_epi32(-static_cast<int>(b)))};
 }
-// The larger magnitude of the two channels (NaN compares as neither).
-ZELVO_INLINE float max_abs(F32x2 a) {
-  const __m128 m = abs(a).v;
-  return _mm_cvtss_f32(_mm_max_ss(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 1, 1, 1))));
-}
+
 // 1.0 where the mask holds, else 0.0.
 ZELVO_INLINE F32x2 one_where(Mask32 m) { return {_mm_and_ps(m.v, _mm_set1_ps(1.0f))}; }
 // The value converted to int32 by truncation and back; only for |a| < 2^31.
@@ -157,6 +160,10 @@ ZELVO_INLINE F32x2 copysign(F32x2 m, F32x2 s) {
   return {std::copysign(m.l, s.l), std::copysign(m.r, s.r)};
 }
 
+ZELVO_INLINE F32x2 with_sign_of(F32x2 a, F32x2 sign) {
+  return {std::signbit(sign.l) ? -std::fabs(a.l) : a.l, std::signbit(sign.r) ? -std::fabs(a.r) : a.r};
+}
+
 struct Mask32 {
   bool l;
   bool r;
@@ -165,13 +172,14 @@ ZELVO_INLINE Mask32 less(F32x2 a, F32x2 b) { return {a.l < b.l, a.r < b.r}; }
 ZELVO_INLINE Mask32 less_equal(F32x2 a, F32x2 b) { return {a.l <= b.l, a.r <= b.r}; }
 ZELVO_INLINE Mask32 not_less(F32x2 a, F32x2 b) { return {!(a.l < b.l), !(a.r < b.r)}; }
 ZELVO_INLINE Mask32 is_nan(F32x2 a) { return {std::isnan(a.l), std::isnan(a.r)}; }
+ZELVO_INLINE Mask32 equal(F32x2 a, F32x2 b) { return {a.l == b.l, a.r == b.r}; }
 ZELVO_INLINE bool both(Mask32 m) { return m.l && m.r; }
 ZELVO_INLINE F32x2 zero_where(Mask32 m, F32x2 a) { return {m.l ? 0.0f : a.l, m.r ? 0.0f : a.r}; }
 ZELVO_INLINE F32x2 select(Mask32 m, F32x2 yes, F32x2 no) {
   return {m.l ? yes.l : no.l, m.r ? yes.r : no.r};
 }
 ZELVO_INLINE Mask32 mask_if(bool b) { return {b, b}; }
-ZELVO_INLINE float max_abs(F32x2 a) { return std::fmax(std::fabs(a.l), std::fabs(a.r)); }
+
 ZELVO_INLINE F32x2 one_where(Mask32 m) { return {m.l ? 1.0f : 0.0f, m.r ? 1.0f : 0.0f}; }
 ZELVO_INLINE F32x2 truncated(F32x2 a) {
   const auto one = [](float x) {

@@ -12,8 +12,9 @@ ParamIndex::ParamIndex(std::span<Param* const> params) : in_order_(params.begin(
 }
 
 Param* ParamIndex::find(std::uint32_t numeric_id) const {
-  const auto found = std::lower_bound(by_id_.begin(), by_id_.end(), numeric_id,
-                                      [](const auto& entry, std::uint32_t id) { return entry.first < id; });
+  const auto found =
+      std::lower_bound(by_id_.begin(), by_id_.end(), numeric_id,
+                       [](const auto& entry, std::uint32_t id) { return entry.first < id; });
   if (found == by_id_.end() || found->first != numeric_id) return nullptr;
   return found->second;
 }

@@ -31,8 +31,8 @@ struct PluginDescription {
   const char* vst3_subcategories;  // joined by '|'
   const char* vst3_sdk_version;
 
-  // One layout: no audio input, one main output.
-  const char* layout_name;
+  // One layout: no audio input, one main output (with two channels, the formats'
+  // stereo layout).
   std::uint32_t output_channels;
   const char* output_port_name;
   const char* note_input_name;

@@ -16,14 +16,15 @@ const fw::PluginDescription kDescription{
     .url = "https://taluvane.example",
     .email = "info@taluvane.example",
     .description =
-        "Vintage Amiga/SP-1200/MPC-60 sampler with cyclic timestretch, auto-slicer, and Auto-Tune to C",
+        "Vintage Amiga/SP-1200/MPC-60 sampler with cyclic timestretch, auto-slicer, and Auto-Tune "
+        "to C",
     .clap_id = "example.taluvane.zelvo",
     .clap_features = kClapFeatures,
-    .vst3_class_id = {'q', 'o', 'r', 'T', 'l', 'v', 'n', 'e', 'Z', 'e', 'l', 'v', 'o', '0', '0', '1'},
+    .vst3_class_id = {'q', 'o', 'r', 'T', 'l', 'v', 'n', 'e', 'Z', 'e', 'l', 'v', 'o', '0', '0',
+                      '1'},
     .vst3_category = "Audio Module Class",
     .vst3_subcategories = "Instrument|Sampler",
     .vst3_sdk_version = "VST 3.6.14",
-    .layout_name = "Stereo",
     .output_channels = 2,
     .output_port_name = "Output",
     .note_input_name = "Note Input",

@@ -13,7 +13,9 @@ const clap_plugin_entry_t clap_entry = {
     CLAP_VERSION_INIT,
     [](const char* plugin_path) { return fw::clap::entry_init(plugin_path); },
     [] { fw::clap::entry_deinit(); },
-    [](const char* factory_id) { return fw::clap::entry_get_factory(zelvo::plugin_info(), factory_id); },
+    [](const char* factory_id) {
+      return fw::clap::entry_get_factory(zelvo::plugin_info(), factory_id);
+    },
 };
 
 SMTG_EXPORT_SYMBOL Steinberg::IPluginFactory* PLUGIN_API GetPluginFactory() {

@@ -12,9 +12,16 @@ namespace {
 const void* host_get_extension(const clap_host_t*, const char*) { return nullptr; }
 void host_request(const clap_host_t*) {}
 
-const clap_host_t kHost{CLAP_VERSION_INIT, nullptr,       "zelvo test host", "Taluvane",
-                        "https://taluvane.example",       "1.0",           &host_get_extension,
-                        &host_request,                    &host_request,   &host_request};
+const clap_host_t kHost{CLAP_VERSION_INIT,
+                        nullptr,
+                        "zelvo test host",
+                        "Taluvane",
+                        "https://taluvane.example",
+                        "1.0",
+                        &host_get_extension,
+                        &host_request,
+                        &host_request,
+                        &host_request};
 
 struct Stream {
   std::string* bytes;
@@ -66,8 +73,8 @@ const ClapLibrary& clap_library() {
       result.entry = nullptr;
       return result;
     }
-    result.factory =
-        static_cast<const clap_plugin_factory_t*>(result.entry->get_factory(CLAP_PLUGIN_FACTORY_ID));
+    result.factory = static_cast<const clap_plugin_factory_t*>(
+        result.entry->get_factory(CLAP_PLUGIN_FACTORY_ID));
     if (result.factory == nullptr) result.error = "no plug-in factory";
     return result;
   }();
@@ -99,7 +106,8 @@ void ClapEvents::note_off(std::uint32_t time, int key, int channel) {
   events_.push_back(record);
 }
 
-void ClapEvents::midi(std::uint32_t time, std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
+void ClapEvents::midi(std::uint32_t time, std::uint8_t status, std::uint8_t data1,
+                      std::uint8_t data2) {
   auto e = header_for<clap_event_midi_t>(time, CLAP_EVENT_MIDI);
   e.data[0] = status;
   e.data[1] = data1;
@@ -172,6 +180,7 @@ ClapPlugin::~ClapPlugin() {
 }
 
 bool ClapPlugin::activate(double sample_rate, std::uint32_t max_frames) {
+  if (plugin_ == nullptr) return false;
   deactivate();
   active_ = plugin_->activate(plugin_, sample_rate, 1, max_frames);
   if (active_) processing_ = plugin_->start_processing(plugin_);
@@ -200,7 +209,9 @@ clap_process_status ClapPlugin::process(float* const* outputs, std::uint32_t cha
   return plugin_->process(plugin_, &process);
 }
 
-void ClapPlugin::flush(const ClapEvents& events) { params_->flush(plugin_, events.list(), &kNoOutput); }
+void ClapPlugin::flush(const ClapEvents& events) {
+  params_->flush(plugin_, events.list(), &kNoOutput);
+}
 
 std::optional<std::string> ClapPlugin::save_state(std::size_t chunk) const {
   const auto* state = extension<clap_plugin_state_t>(CLAP_EXT_STATE);

@@ -65,7 +65,9 @@ inline std::uint32_t expected_numeric_id(std::string_view id) {
   return hash & 0x7FFFFFFFu;
 }
 
-inline std::uint32_t expected_numeric_id(const ExpectedParam& p) { return expected_numeric_id(p.id); }
+inline std::uint32_t expected_numeric_id(const ExpectedParam& p) {
+  return expected_numeric_id(p.id);
+}
 
 // A continuous parameter's normalized default: ((v - min) / (max - min))^skew.
 inline float expected_normalized_default(const ExpectedParam& p) {

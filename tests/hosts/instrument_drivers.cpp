@@ -16,9 +16,9 @@ namespace {
 class ClapDriver final : public InstrumentDriver {
  public:
   explicit ClapDriver(bool midi_notes) : midi_notes_(midi_notes) {
-    for (std::uint32_t i = 0; plugin_.created(); ++i) {
-      const auto info = plugin_.info_at(i);
-      if (!info) break;
+    if (!plugin_.created()) return;
+    // Which parameters take whole steps, and how many.
+    for (std::uint32_t i = 0; const auto info = plugin_.info_at(i); ++i) {
       if (info->flags & CLAP_PARAM_IS_STEPPED) steps_[info->id] = info->max_value;
     }
   }
@@ -160,14 +160,17 @@ class EngineDriver final : public InstrumentDriver {
           break;
       }
     }
-    std::stable_sort(events.begin(), events.end(),
-                     [](const fw::NoteEvent& a, const fw::NoteEvent& b) { return a.offset < b.offset; });
+    std::stable_sort(
+        events.begin(), events.end(),
+        [](const fw::NoteEvent& a, const fw::NoteEvent& b) { return a.offset < b.offset; });
     float* outputs[2] = {left, right};
     engine_.process(outputs, 2, block.frames, events);
   }
 
   std::optional<std::string> save_state() override { return zelvo::save_state(engine_); }
-  bool load_state(std::string_view bytes) override { return zelvo::load_state(engine_, bytes).accepted; }
+  bool load_state(std::string_view bytes) override {
+    return zelvo::load_state(engine_, bytes).accepted;
+  }
 
  private:
   SamplerPlugin engine_;

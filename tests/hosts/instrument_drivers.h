@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,7 @@ class InstrumentDriver {
 
 enum class Way { ClapNotes, ClapMidi, Vst3, Engine };
 const char* way_name(Way way);
+inline void PrintTo(Way way, std::ostream* out) { *out << way_name(way); }
 std::unique_ptr<InstrumentDriver> make_driver(Way way);
 
 // Renders every block and returns left and right, one after the other, per block.

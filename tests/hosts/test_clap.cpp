@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -49,8 +50,8 @@ TEST_F(Clap, DescribesTheInstrument) {
 }
 
 TEST_F(Clap, CreatesOnlyOnAnExactIdMatch) {
-  for (const char* id : {"example.taluvane.zelv", "example.taluvane.zelvo ", "EXAMPLE.TALUVANE.ZELVO",
-                         "example.taluvane.zelvo.x", ""}) {
+  for (const char* id : {"example.taluvane.zelv", "example.taluvane.zelvo ",
+                         "EXAMPLE.TALUVANE.ZELVO", "example.taluvane.zelvo.x", ""}) {
     EXPECT_FALSE(ClapPlugin(id).created()) << '"' << id << '"';
   }
   const clap_plugin_factory_t* factory = clap_library().factory;
@@ -118,7 +119,8 @@ TEST_F(Clap, ParameterTableMatchesTheInstrument) {
     EXPECT_STREQ(info->name, std::string(e.name).c_str());
     EXPECT_STREQ(info->module, "");
     EXPECT_TRUE(info->flags & CLAP_PARAM_IS_AUTOMATABLE);
-    EXPECT_FALSE(info->flags & (CLAP_PARAM_IS_HIDDEN | CLAP_PARAM_IS_READONLY | CLAP_PARAM_IS_BYPASS));
+    EXPECT_FALSE(info->flags &
+                 (CLAP_PARAM_IS_HIDDEN | CLAP_PARAM_IS_READONLY | CLAP_PARAM_IS_BYPASS));
     if (e.steps > 0) {
       // Stepped values are the steps themselves: 0..count-1.
       EXPECT_TRUE(info->flags & CLAP_PARAM_IS_STEPPED);
@@ -149,13 +151,13 @@ struct TypedText {
 // Typed text is read in plain units, with an optional unit suffix, and clamped.
 // (How percentages read is the parameter model's own business, covered there.)
 constexpr TypedText kTypedTexts[] = {
-    {"cutoff", "999", "999.0 Hz"},       {"cutoff", "1000", "1.0 kHz"},
-    {"cutoff", "5", "80.0 Hz"},          {"tune", "-0.001", "0.00 st"},
-    {"tune", "7 st", "7.00 st"},         {"grain", "1000", "150 ms"},
-    {"bits", "12 bit", "12.0 bit"},      {"out_gain", "-100", "-24.0 dB"},
-    {"atk", " 0.5 ", "0.500 s"},         {"play_mode", "Slice", "Slice"},
-    {"dac", "mpc60", "MPC-60"},          {"dac", "SP-1200", "SP-1200"},
-    {"flt_mode", "bp", "BP"},            {"led", "Off", "Off"},
+    {"cutoff", "999", "999.0 Hz"},  {"cutoff", "1000", "1.0 kHz"},
+    {"cutoff", "5", "80.0 Hz"},     {"tune", "-0.001", "0.00 st"},
+    {"tune", "7 st", "7.00 st"},    {"grain", "1000", "150 ms"},
+    {"bits", "12 bit", "12.0 bit"}, {"out_gain", "-100", "-24.0 dB"},
+    {"atk", " 0.5 ", "0.500 s"},    {"play_mode", "Slice", "Slice"},
+    {"dac", "mpc60", "MPC-60"},     {"dac", "SP-1200", "SP-1200"},
+    {"flt_mode", "bp", "BP"},       {"led", "Off", "Off"},
 };
 
 TEST_F(Clap, TextsAreReadInPlainUnits) {
@@ -205,8 +207,8 @@ TEST_F(Clap, SurvivesTheUsualHostSequences) {
   std::vector<float> left(4096), right(4096);
   float* outputs[2] = {left.data(), right.data()};
   ClapEvents events;
-  const std::pair<double, std::uint32_t> setups[] = {{44100, 512}, {96000, 64}, {1000, 4096},
-                                                     {768000, 1}, {48000, 4096}};
+  const std::pair<double, std::uint32_t> setups[] = {
+      {44100, 512}, {96000, 64}, {1000, 4096}, {768000, 1}, {48000, 4096}};
   for (const auto& [rate, block] : setups) {
     ASSERT_TRUE(plugin.activate(rate, block)) << rate;
     events.clear();
@@ -249,13 +251,13 @@ TEST_F(Clap, ToleratesBadEventsAndValues) {
   const clap_id mode = expected_numeric_id("play_mode");
   const clap_id cutoff = expected_numeric_id("cutoff");
   ClapEvents events;
-  events.param_value(0, tune, 5.0);       // beyond the range: clamped
-  events.param_value(0, mode, 7.0);       // beyond the last step
+  events.param_value(0, tune, 5.0);             // beyond the range: clamped
+  events.param_value(0, mode, 7.0);             // beyond the last step
   events.param_value(0, cutoff, std::nan(""));  // ignored
-  events.param_value(0, 4242, 0.5);       // unknown id
-  events.note_on(0, 200, 1.0);            // no such key
+  events.param_value(0, 4242, 0.5);             // unknown id
+  events.note_on(0, 200, 1.0);                  // no such key
   events.note_on(63, 60, 1.0);
-  events.note_on(64, 61, 1.0);            // beyond the block
+  events.note_on(64, 61, 1.0);  // beyond the block
   events.note_on(1u << 31, 62, 1.0);
   clap_event_param_value_t foreign{};
   foreign.header = {sizeof foreign, 0, 7, CLAP_EVENT_PARAM_VALUE, 0};  // another event space
@@ -271,6 +273,11 @@ TEST_F(Clap, ToleratesBadEventsAndValues) {
   EXPECT_EQ(plugin.value(tune), 1.0);
   EXPECT_EQ(plugin.value(mode), 2.0);
   EXPECT_EQ(plugin.value(cutoff), 1.0);
+  // A channel without its partner is not played into, but never left with garbage.
+  float* missing[2] = {nullptr, right.data()};
+  std::fill(right.begin(), right.end(), 7.0f);
+  EXPECT_EQ(plugin.process(missing, 2, 64, events), CLAP_PROCESS_CONTINUE);
+  EXPECT_EQ(right, std::vector<float>(64, 0.0f));
 }
 
 // Host modulation moves the value the engine reads, never the value hosts see or save.

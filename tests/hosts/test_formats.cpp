@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cfloat>
 #include <cmath>
@@ -26,10 +27,14 @@ using Kind = HostEvent::Kind;
 float velocity(int v) { return static_cast<float>(v) / 127.0f; }
 float bend(int v) { return static_cast<float>(v) / 16383.0f; }
 
-HostEvent note_on(std::uint32_t offset, int note, int vel) { return {Kind::NoteOn, offset, note, velocity(vel)}; }
+HostEvent note_on(std::uint32_t offset, int note, int vel) {
+  return {Kind::NoteOn, offset, note, velocity(vel)};
+}
 HostEvent note_off(std::uint32_t offset, int note) { return {Kind::NoteOff, offset, note}; }
 HostEvent bend_to(std::uint32_t offset, int value) { return {Kind::Bend, offset, 0, bend(value)}; }
-HostEvent wheel_to(std::uint32_t offset, int value) { return {Kind::Wheel, offset, 0, velocity(value)}; }
+HostEvent wheel_to(std::uint32_t offset, int value) {
+  return {Kind::Wheel, offset, 0, velocity(value)};
+}
 HostEvent param(std::string_view id, float normalized) {
   return {Kind::Param, 0, 0, normalized, expected_numeric_id(id)};
 }
@@ -42,7 +47,8 @@ std::vector<HostBlock> phrase() {
       {512, {note_on(0, 60, 100), note_on(0, 64, 90), note_on(17, 67, 80)}},
       {300, {bend_to(5, 12000), bend_to(150, 16383), wheel_to(40, 64), param("cutoff", 0.6f)}},
       {1, {note_off(0, 64)}},
-      {777, {note_on(776, 72, 127), wheel_to(200, 127), param("flt_mode", 1.0f), param("res", 0.7f)}},
+      {777,
+       {note_on(776, 72, 127), wheel_to(200, 127), param("flt_mode", 1.0f), param("res", 0.7f)}},
       {64, {note_on(0, 48, 60), bend_to(0, 0), param("dac", 0.34f)}},
       {1024, {note_off(10, 60), note_off(11, 67), bend_to(500, 8192), param("tune", 0.8f)}},
       {256, {param("play_mode", 0.5f), note_on(3, 55, 127), note_on(3, 55, 127)}},
@@ -68,7 +74,8 @@ TEST_P(FormatsAgree, SameAudioAsTheEngineSampleForSample) {
   for (std::size_t i = 0; i < actual.size(); ++i) {
     if (std::memcmp(&actual[i], &expected[i], sizeof(float)) != 0 && differences++ == 0) first = i;
   }
-  EXPECT_EQ(differences, 0u) << "first at " << first << ": " << actual[first] << " vs " << expected[first];
+  EXPECT_EQ(differences, 0u) << "first at " << first << ": " << actual[first] << " vs "
+                             << expected[first];
   float peak = 0.0f;
   for (float v : expected) peak = std::max(peak, std::fabs(v));
   EXPECT_GT(peak, 0.05f) << "the phrase should be heard";
@@ -76,13 +83,31 @@ TEST_P(FormatsAgree, SameAudioAsTheEngineSampleForSample) {
   EXPECT_EQ(driver->save_state(), reference->save_state());
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, FormatsAgree, ::testing::Values(Way::ClapNotes, Way::ClapMidi, Way::Vst3),
+// Hosts that list a block's events out of order lose nothing: the events play as
+// if sorted, with the order among equal offsets kept.
+TEST_P(FormatsAgree, EventsOutOfOrderPlayAsSorted) {
+  const std::vector<HostBlock> sorted = phrase();
+  std::vector<HostBlock> shuffled = sorted;
+  for (HostBlock& block : shuffled) {
+    std::stable_sort(block.events.begin(), block.events.end(),
+                     [](const HostEvent& a, const HostEvent& b) { return a.offset > b.offset; });
+  }
+  auto in_order = make_driver(GetParam());
+  auto out_of_order = make_driver(GetParam());
+  ASSERT_TRUE(in_order->activate(48000.0, 4096));
+  ASSERT_TRUE(out_of_order->activate(48000.0, 4096));
+  EXPECT_EQ(render_all(*out_of_order, shuffled), render_all(*in_order, sorted));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, FormatsAgree,
+                         ::testing::Values(Way::ClapNotes, Way::ClapMidi, Way::Vst3),
                          [](const auto& way) { return std::string(way_name(way.param)); });
 
 // A state with every kind of value moved away from its default.
 std::string changed_state(InstrumentDriver& driver) {
-  HostBlock block{16, {param("play_mode", 0.5f), param("dac", 0.67f), param("bits", 0.3f),
-                       param("led", 0.0f), param("tune", 0.123f), param("cutoff", 0.5f)}};
+  HostBlock block{16,
+                  {param("play_mode", 0.5f), param("dac", 0.67f), param("bits", 0.3f),
+                   param("led", 0.0f), param("tune", 0.123f), param("cutoff", 0.5f)}};
   std::vector<float> left(16), right(16);
   driver.render(block, left.data(), right.data());
   return driver.save_state().value_or("");
@@ -129,7 +154,8 @@ TEST(FormatsState, RefusesEmptyAndRandomStates) {
     seed = seed * 1664525u + 1013904223u;
     c = static_cast<char>(seed >> 24);
   }
-  const std::string refused[] = {"", random, "{\"version\":\"1.2.0\",\"params\":{", "[1,2,3]", "\"text\""};
+  const std::string refused[] = {"", random, "{\"version\":\"1.2.0\",\"params\":{", "[1,2,3]",
+                                 "\"text\""};
   for (const Way way : {Way::ClapNotes, Way::Vst3}) {
     SCOPED_TRACE(way_name(way));
     auto driver = make_driver(way);
@@ -173,23 +199,27 @@ TEST(FormatsOutput, NoNanInfinityOrSubnormalAtAnyRateOrBlockSize) {
       std::vector<float> left(16384), right(16384);
       std::size_t rendered = 0;
       for (int call = 0; call < 24; ++call) {
-        const std::uint32_t frames = call == 0 ? 16384 : call % 5 == 0 ? 1 : 1 + next(call % 2 ? 16384 : 300);
+        const std::uint32_t frames = call == 0       ? 16384
+                                     : call % 5 == 0 ? 1
+                                                     : 1 + next(call % 2 ? 16384 : 300);
         HostBlock block{frames, {}};
         for (int k = 0; k < 4; ++k) {
-          block.events.push_back(note_on(next(frames), 24 + static_cast<int>(next(80)), 1 + static_cast<int>(next(127))));
+          block.events.push_back(note_on(next(frames), 24 + static_cast<int>(next(80)),
+                                         1 + static_cast<int>(next(127))));
           block.events.push_back(note_off(next(frames), 24 + static_cast<int>(next(80))));
         }
         block.events.push_back(bend_to(next(frames), static_cast<int>(next(16384))));
         block.events.push_back(wheel_to(next(frames), static_cast<int>(next(128))));
         for (const ExpectedParam& p : kExpectedParams) {
-          if (next(3) == 0) block.events.push_back(param(p.id, static_cast<float>(next(1001)) / 1000.0f));
+          if (next(3) == 0)
+            block.events.push_back(param(p.id, static_cast<float>(next(1001)) / 1000.0f));
         }
         std::fill(left.begin(), left.end(), NAN);
         std::fill(right.begin(), right.end(), NAN);
         driver->render(block, left.data(), right.data());
         for (std::uint32_t i = 0; i < frames; ++i) {
-          ASSERT_TRUE(clean(left[i]) && clean(right[i])) << "call " << call << " sample " << i << ": "
-                                                         << left[i] << ", " << right[i];
+          ASSERT_TRUE(clean(left[i]) && clean(right[i]))
+              << "call " << call << " sample " << i << ": " << left[i] << ", " << right[i];
         }
         rendered += frames;
       }

@@ -25,7 +25,9 @@ class Vst3 : public ::testing::Test {
   sb::IPluginFactory& factory() { return *vst3_library().factory; }
 };
 
-std::string utf8(const sb::char16* text) { return test::utf8(reinterpret_cast<const vst::TChar*>(text)); }
+std::string utf8(const sb::char16* text) {
+  return test::utf8(reinterpret_cast<const vst::TChar*>(text));
+}
 
 TEST_F(Vst3, DescribesTheInstrument) {
   sb::PFactoryInfo factory_info;
@@ -67,7 +69,8 @@ TEST_F(Vst3, CreatesOnlyTheExactClass) {
   EXPECT_FALSE(Vst3Plugin("qorTlvneZelvo002").created());
   EXPECT_FALSE(Vst3Plugin("QORTLVNEZELVO001").created());
   void* object = &object;
-  EXPECT_NE(factory().createInstance(kVst3ClassId, sb::IPluginFactory::iid, &object), sb::kResultOk);
+  EXPECT_NE(factory().createInstance(kVst3ClassId, sb::IPluginFactory::iid, &object),
+            sb::kResultOk);
   EXPECT_EQ(object, nullptr);
   Vst3Plugin plugin;
   ASSERT_TRUE(plugin.created());
@@ -127,12 +130,15 @@ TEST_F(Vst3, PitchBendAndModWheelMapToHiddenParameters) {
     EXPECT_FALSE(plugin.midi_param(other)) << other;
   }
   vst::ParamID id = 0;
-  EXPECT_NE(plugin.midi_mapping()->getMidiControllerAssignment(1, 0, vst::kPitchBend, id), sb::kResultTrue);
+  EXPECT_NE(plugin.midi_mapping()->getMidiControllerAssignment(1, 0, vst::kPitchBend, id),
+            sb::kResultTrue);
 
   // Listed after the 27, hidden and not automatable, with ids of their own.
-  ASSERT_EQ(plugin.controller().getParameterCount(), static_cast<sb::int32>(kExpectedParams.size() + 2));
+  ASSERT_EQ(plugin.controller().getParameterCount(),
+            static_cast<sb::int32>(kExpectedParams.size() + 2));
   std::vector<vst::ParamID> ids;
-  for (sb::int32 i = 0; i < plugin.controller().getParameterCount(); ++i) ids.push_back(plugin.info_at(i)->id);
+  for (sb::int32 i = 0; i < plugin.controller().getParameterCount(); ++i)
+    ids.push_back(plugin.info_at(i)->id);
   for (std::size_t i = kExpectedParams.size(); i < ids.size(); ++i) {
     const auto info = plugin.info_at(static_cast<sb::int32>(i));
     EXPECT_TRUE(info->flags & vst::ParameterInfo::kIsHidden);
@@ -171,7 +177,8 @@ TEST_F(Vst3, ParameterTableMatchesTheInstrument) {
     EXPECT_EQ(plugin.text(info->id, info->defaultNormalizedValue), without_unit(e.default_text));
     EXPECT_FLOAT_EQ(static_cast<float>(c.normalizedParamToPlain(info->id, 0.0)), e.min);
     EXPECT_FLOAT_EQ(static_cast<float>(c.normalizedParamToPlain(info->id, 1.0)), e.max);
-    EXPECT_NEAR(c.plainParamToNormalized(info->id, e.default_plain), info->defaultNormalizedValue, 1e-6);
+    EXPECT_NEAR(c.plainParamToNormalized(info->id, e.default_plain), info->defaultNormalizedValue,
+                1e-6);
   }
   EXPECT_FALSE(plugin.info_at(-1));
   EXPECT_FALSE(plugin.info_at(static_cast<sb::int32>(kExpectedParams.size() + 2)));
@@ -183,8 +190,9 @@ TEST_F(Vst3, TextsParseAndReadBack) {
     const char* id;
     const char* typed;
     const char* shown;
-  } typed[] = {{"cutoff", "999", "999.0 Hz"}, {"cutoff", "1 kHz", "1.0 kHz"}, {"tune", "-0.001", "0.00"},
-               {"tune", "3 st", "3.00"},      {"dac", "mpc60", "MPC-60"},       {"mono", "On", "On"},
+  } typed[] = {{"cutoff", "999", "999.0 Hz"}, {"cutoff", "1 kHz", "1.0 kHz"},
+               {"tune", "-0.001", "0.00"},    {"tune", "3 st", "3.00"},
+               {"dac", "mpc60", "MPC-60"},    {"mono", "On", "On"},
                {"grain", "20", "20"}};
   for (const auto& t : typed) {
     SCOPED_TRACE(std::string(t.id) + " <- " + t.typed);
@@ -221,15 +229,15 @@ TEST_F(Vst3, SurvivesTheUsualHostSequences) {
   std::vector<float> left(4096), right(4096);
   float* outputs[2] = {left.data(), right.data()};
   EventList events;
-  const std::pair<double, std::int32_t> setups[] = {{44100, 512}, {96000, 64}, {1000, 4096},
-                                                    {768000, 1}, {48000, 4096}};
+  const std::pair<double, std::int32_t> setups[] = {
+      {44100, 512}, {96000, 64}, {1000, 4096}, {768000, 1}, {48000, 4096}};
   for (const auto& [rate, block] : setups) {
     ASSERT_TRUE(plugin.activate(rate, block)) << rate;
     events.clear();
     events.note_on(0, 60, 0.8f);
     EXPECT_EQ(plugin.process(outputs, 2, block, &events, nullptr), sb::kResultOk);
     EXPECT_EQ(plugin.process(outputs, 2, 0, nullptr, nullptr), sb::kResultOk);  // zero frames
-    EXPECT_TRUE(plugin.load_state(*defaults));  // while active
+    EXPECT_TRUE(plugin.load_state(*defaults));                                  // while active
     EXPECT_EQ(plugin.process(outputs, 2, block, nullptr, nullptr), sb::kResultOk);
   }
   plugin.deactivate();
@@ -250,6 +258,37 @@ TEST_F(Vst3, FlushWithoutBuffersAppliesChanges) {
   EXPECT_EQ(plugin.controller().getParamNormalized(tune), 0.75);
 }
 
+// Pitch bend and the wheel are parameters in VST3, so a flush may carry them; they
+// play from the start of the next block.
+TEST_F(Vst3, ControllerMovesInAFlushPlayFromTheNextBlock) {
+  const auto render = [](bool through_flush) {
+    Vst3Plugin plugin;
+    plugin.activate(44100.0, 512);
+    const vst::ParamID bend = *plugin.midi_param(vst::kPitchBend);
+    const vst::ParamID wheel = *plugin.midi_param(vst::kCtrlModWheel);
+    ParamChanges moves;
+    moves.add(bend, 0, 0.9);
+    moves.add(wheel, 0, 0.7);
+    if (through_flush) plugin.process(nullptr, 0, 0, nullptr, &moves);
+    EventList notes;
+    notes.note_on(0, 60, 1.0f);
+    std::vector<float> left(512), right(512);
+    float* outputs[2] = {left.data(), right.data()};
+    plugin.process(outputs, 2, 512, &notes, through_flush ? nullptr : &moves);
+    return left;
+  };
+  const std::vector<float> in_block = render(false);
+  EXPECT_EQ(render(true), in_block);
+  Vst3Plugin plain;
+  plain.activate(44100.0, 512);
+  EventList notes;
+  notes.note_on(0, 60, 1.0f);
+  std::vector<float> left(512), right(512);
+  float* outputs[2] = {left.data(), right.data()};
+  plain.process(outputs, 2, 512, &notes, nullptr);
+  EXPECT_NE(left, in_block) << "the moves should be heard";
+}
+
 TEST_F(Vst3, ToleratesBadChangesAndEvents) {
   Vst3Plugin plugin;
   ASSERT_TRUE(plugin.activate(44100.0, 64));
@@ -258,9 +297,9 @@ TEST_F(Vst3, ToleratesBadChangesAndEvents) {
   const vst::ParamID cutoff = expected_numeric_id("cutoff");
   ParamChanges changes;
   changes.add(tune, 0, 3.0);
-  changes.add(mode, -5, 0.6);     // a negative offset
+  changes.add(mode, -5, 0.6);  // a negative offset
   changes.add(cutoff, 0, std::nan(""));
-  changes.add(123456, 0, 0.5);    // unknown id
+  changes.add(123456, 0, 0.5);                                 // unknown id
   changes.add(*plugin.midi_param(vst::kPitchBend), 500, 1.0);  // beyond the block
   EventList events;
   events.note_on(10, 300, 1.0f);  // no such pitch
@@ -276,6 +315,11 @@ TEST_F(Vst3, ToleratesBadChangesAndEvents) {
   EXPECT_EQ(c.getParamNormalized(tune), 1.0);
   EXPECT_EQ(c.getParamNormalized(mode), 0.5);
   EXPECT_EQ(c.getParamNormalized(cutoff), 1.0);
+  // An inactive bus may come with null buffers.
+  float* missing[2] = {left.data(), nullptr};
+  std::fill(left.begin(), left.end(), 7.0f);
+  EXPECT_EQ(plugin.process(missing, 2, 64, &events, nullptr), sb::kResultOk);
+  EXPECT_EQ(left, std::vector<float>(64, 0.0f));
   EXPECT_EQ(c.setParamNormalized(123456, 0.5), sb::kResultFalse);
   EXPECT_EQ(c.setParamNormalized(cutoff, -2.0), sb::kResultOk);
   EXPECT_EQ(c.getParamNormalized(cutoff), 0.0);

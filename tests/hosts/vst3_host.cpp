@@ -11,7 +11,9 @@
 namespace zelvo::test {
 namespace {
 
-bool same_iid(const sb::TUID a, const sb::TUID b) { return std::memcmp(a, b, sizeof(sb::TUID)) == 0; }
+bool same_iid(const sb::TUID a, const sb::TUID b) {
+  return std::memcmp(a, b, sizeof(sb::TUID)) == 0;
+}
 
 template <typename Interface>
 sb::tresult answer(Interface* self, const sb::TUID wanted, void** obj) {
@@ -68,8 +70,8 @@ sb::tresult PLUGIN_API MemoryStream::queryInterface(const sb::TUID wanted, void*
 }
 
 sb::tresult PLUGIN_API MemoryStream::read(void* buffer, sb::int32 count, sb::int32* done) {
-  const std::size_t n = std::min({static_cast<std::size_t>(std::max(count, 0)), chunk_,
-                                  bytes_.size() - position_});
+  const std::size_t n =
+      std::min({static_cast<std::size_t>(std::max(count, 0)), chunk_, bytes_.size() - position_});
   std::memcpy(buffer, bytes_.data() + position_, n);
   position_ += n;
   if (done != nullptr) *done = static_cast<sb::int32>(n);
@@ -78,7 +80,8 @@ sb::tresult PLUGIN_API MemoryStream::read(void* buffer, sb::int32 count, sb::int
 
 sb::tresult PLUGIN_API MemoryStream::write(void* buffer, sb::int32 count, sb::int32* done) {
   const std::size_t n = std::min(static_cast<std::size_t>(std::max(count, 0)), chunk_);
-  bytes_.replace(position_, std::min(n, bytes_.size() - position_), static_cast<const char*>(buffer), n);
+  bytes_.replace(position_, std::min(n, bytes_.size() - position_),
+                 static_cast<const char*>(buffer), n);
   position_ += n;
   if (done != nullptr) *done = static_cast<sb::int32>(n);
   return sb::kResultOk;
@@ -145,14 +148,16 @@ sb::tresult PLUGIN_API ParamQueue::queryInterface(const sb::TUID wanted, void** 
   return answer<vst::IParamValueQueue>(this, wanted, obj);
 }
 
-sb::tresult PLUGIN_API ParamQueue::getPoint(sb::int32 index, sb::int32& offset, vst::ParamValue& value) {
+sb::tresult PLUGIN_API ParamQueue::getPoint(sb::int32 index, sb::int32& offset,
+                                            vst::ParamValue& value) {
   if (index < 0 || static_cast<std::size_t>(index) >= points_.size()) return sb::kInvalidArgument;
   offset = points_[static_cast<std::size_t>(index)].offset;
   value = points_[static_cast<std::size_t>(index)].value;
   return sb::kResultOk;
 }
 
-sb::tresult PLUGIN_API ParamQueue::addPoint(sb::int32 offset, vst::ParamValue value, sb::int32& index) {
+sb::tresult PLUGIN_API ParamQueue::addPoint(sb::int32 offset, vst::ParamValue value,
+                                            sb::int32& index) {
   index = static_cast<sb::int32>(points_.size());
   points_.push_back({offset, value});
   return sb::kResultOk;
@@ -177,7 +182,8 @@ vst::IParamValueQueue* PLUGIN_API ParamChanges::getParameterData(sb::int32 index
   return &queues_[static_cast<std::size_t>(index)];
 }
 
-vst::IParamValueQueue* PLUGIN_API ParamChanges::addParameterData(const vst::ParamID& id, sb::int32& index) {
+vst::IParamValueQueue* PLUGIN_API ParamChanges::addParameterData(const vst::ParamID& id,
+                                                                 sb::int32& index) {
   index = static_cast<sb::int32>(queues_.size());
   return &queues_.emplace_back(id);
 }
@@ -210,6 +216,7 @@ Vst3Plugin::~Vst3Plugin() {
 }
 
 bool Vst3Plugin::activate(double sample_rate, std::int32_t max_block) {
+  if (component_ == nullptr || processor_ == nullptr) return false;
   deactivate();
   vst::SpeakerArrangement stereo = vst::SpeakerArr::kStereo;
   processor_->setBusArrangements(nullptr, 0, &stereo, 1);
@@ -268,7 +275,8 @@ std::optional<vst::ParameterInfo> Vst3Plugin::info_at(std::int32_t index) const 
 
 std::optional<std::string> Vst3Plugin::text(vst::ParamID id, double normalized) const {
   vst::String128 text{};
-  if (controller_->getParamStringByValue(id, normalized, text) != sb::kResultOk) return std::nullopt;
+  if (controller_->getParamStringByValue(id, normalized, text) != sb::kResultOk)
+    return std::nullopt;
   return utf8(text);
 }
 

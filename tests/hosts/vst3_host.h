@@ -82,8 +82,10 @@ class ParamQueue final : public vst::IParamValueQueue {
   sb::uint32 PLUGIN_API release() override { return 1; }
   vst::ParamID PLUGIN_API getParameterId() override { return id_; }
   sb::int32 PLUGIN_API getPointCount() override { return static_cast<sb::int32>(points_.size()); }
-  sb::tresult PLUGIN_API getPoint(sb::int32 index, sb::int32& offset, vst::ParamValue& value) override;
-  sb::tresult PLUGIN_API addPoint(sb::int32 offset, vst::ParamValue value, sb::int32& index) override;
+  sb::tresult PLUGIN_API getPoint(sb::int32 index, sb::int32& offset,
+                                  vst::ParamValue& value) override;
+  sb::tresult PLUGIN_API addPoint(sb::int32 offset, vst::ParamValue value,
+                                  sb::int32& index) override;
 
  private:
   struct Point {
@@ -104,9 +106,12 @@ class ParamChanges final : public vst::IParameterChanges {
   sb::tresult PLUGIN_API queryInterface(const sb::TUID wanted, void** obj) override;
   sb::uint32 PLUGIN_API addRef() override { return 1; }
   sb::uint32 PLUGIN_API release() override { return 1; }
-  sb::int32 PLUGIN_API getParameterCount() override { return static_cast<sb::int32>(queues_.size()); }
+  sb::int32 PLUGIN_API getParameterCount() override {
+    return static_cast<sb::int32>(queues_.size());
+  }
   vst::IParamValueQueue* PLUGIN_API getParameterData(sb::int32 index) override;
-  vst::IParamValueQueue* PLUGIN_API addParameterData(const vst::ParamID& id, sb::int32& index) override;
+  vst::IParamValueQueue* PLUGIN_API addParameterData(const vst::ParamID& id,
+                                                     sb::int32& index) override;
 
  private:
   std::vector<ParamQueue> queues_;

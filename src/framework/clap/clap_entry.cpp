@@ -18,7 +18,9 @@ struct Factory {
   clap_plugin_descriptor_t descriptor;
 
   explicit Factory(const PluginInfo& plugin)
-      : clap{&count, &descriptor_at, &create}, info(&plugin), descriptor(describe(plugin.description)) {}
+      : clap{&count, &descriptor_at, &create},
+        info(&plugin),
+        descriptor(describe(plugin.description)) {}
 
   static clap_plugin_descriptor_t describe(const PluginDescription& d) {
     clap_plugin_descriptor_t result{};
@@ -50,7 +52,8 @@ struct Factory {
   static const clap_plugin_t* create(const clap_plugin_factory_t* factory, const clap_host_t* host,
                                      const char* plugin_id) {
     const Factory& f = self(factory);
-    if (host == nullptr || plugin_id == nullptr || !clap_version_is_compatible(host->clap_version) ||
+    if (host == nullptr || plugin_id == nullptr ||
+        !clap_version_is_compatible(host->clap_version) ||
         std::strcmp(plugin_id, f.descriptor.id) != 0) {
       return nullptr;
     }

@@ -77,12 +77,20 @@ bool valid_key(int key) { return key >= 0 && key <= 127; }
 
 }  // namespace
 
-ClapInstance::ClapInstance(const clap_host_t* host, const clap_plugin_descriptor_t* descriptor,
+ClapInstance::ClapInstance(const clap_host_t*, const clap_plugin_descriptor_t* descriptor,
                            const PluginDescription& description, std::unique_ptr<Plugin> plugin)
-    : clap_{descriptor,   this,        &init,    &destroy,        &activate,
-            &deactivate,  &start_processing,     &stop_processing, &reset,
-            &process,     &get_extension,        &on_main_thread},
-      host_(host),
+    : clap_{descriptor,
+            this,
+            &init,
+            &destroy,
+            &activate,
+            &deactivate,
+            &start_processing,
+            &stop_processing,
+            &reset,
+            &process,
+            &get_extension,
+            &on_main_thread},
       description_(description),
       plugin_(std::move(plugin)),
       params_(plugin_->params()) {}
@@ -120,7 +128,8 @@ void ClapInstance::reset(const clap_plugin_t* plugin) {
   if (lock.owns_lock()) instance.plugin_->reset();
 }
 
-clap_process_status ClapInstance::process(const clap_plugin_t* plugin, const clap_process_t* process) {
+clap_process_status ClapInstance::process(const clap_plugin_t* plugin,
+                                          const clap_process_t* process) {
   if (process == nullptr) return CLAP_PROCESS_ERROR;
   ClapInstance& instance = self(plugin);
   const std::size_t frames = process->frames_count;
@@ -136,21 +145,14 @@ clap_process_status ClapInstance::process(const clap_plugin_t* plugin, const cla
     channel_count = process->audio_outputs[0].channel_count;
   }
 
+  // A block that meets a state load in progress is skipped, and silent.
   std::unique_lock lock(instance.engine_lock_, std::try_to_lock);
+  std::size_t written = 0;
   if (lock.owns_lock()) {
-    instance.plugin_->process(channels, std::min<std::size_t>(channel_count, 2), frames,
-                              instance.events_.finish(frames));
+    written = writable_channels(channels, channel_count);
+    instance.plugin_->process(channels, written, frames, instance.events_.finish(frames));
   }
-  for (std::size_t c = 0; c < channel_count; ++c) {
-    float* samples = channels[c];
-    if (samples == nullptr) continue;
-    // Channels the engine did not write, or a block skipped during a state load, are silent.
-    if (c >= 2 || !lock.owns_lock()) {
-      std::fill(samples, samples + frames, 0.0f);
-    } else {
-      clean_output(samples, frames);
-    }
-  }
+  finish_output(channels, channel_count, written, frames);
   return CLAP_PROCESS_CONTINUE;
 }
 

@@ -77,7 +77,6 @@ class ClapInstance {
   void apply_param_mod(const clap_event_param_mod_t& event);
 
   clap_plugin_t clap_;
-  const clap_host_t* host_;
   const PluginDescription& description_;
   std::unique_ptr<Plugin> plugin_;
   ParamIndex params_;

@@ -28,7 +28,9 @@ using sb::kResultTrue;
 constexpr std::size_t kMidiChannels = 16;
 constexpr std::int32_t kMaxStreamChunk = 1 << 20;
 
-bool same_iid(const sb::TUID a, const sb::TUID b) { return std::memcmp(a, b, sizeof(sb::TUID)) == 0; }
+bool same_iid(const sb::TUID a, const sb::TUID b) {
+  return std::memcmp(a, b, sizeof(sb::TUID)) == 0;
+}
 
 // An id for a hidden parameter, derived from a name and kept clear of `params`.
 vst::ParamID free_id(const ParamIndex& params, std::string_view name, vst::ParamID taken = 0) {
@@ -40,7 +42,9 @@ vst::ParamID free_id(const ParamIndex& params, std::string_view name, vst::Param
 // VST3 units stand apart from the value text; the suffix's separating space is the host's.
 std::string_view units_of(const Param& param) { return trim(param.unit()); }
 
-std::uint32_t offset_in_block(sb::int32 offset) { return offset > 0 ? static_cast<std::uint32_t>(offset) : 0; }
+std::uint32_t offset_in_block(sb::int32 offset) {
+  return offset > 0 ? static_cast<std::uint32_t>(offset) : 0;
+}
 
 }  // namespace
 
@@ -163,9 +167,10 @@ sb::tresult PLUGIN_API Component::setActive(sb::TBool state) {
   if (!state) return kResultOk;
   try {
     std::lock_guard lock(engine_lock_);
-    const auto max_block = static_cast<std::uint32_t>(std::max<sb::int32>(setup_.maxSamplesPerBlock, 0));
+    const auto max_block =
+        static_cast<std::uint32_t>(std::max<sb::int32>(setup_.maxSamplesPerBlock, 0));
     return plugin_->initialize(static_cast<float>(setup_.sampleRate), max_block) ? kResultOk
-                                                                                : kResultFalse;
+                                                                                 : kResultFalse;
   } catch (const std::exception&) {
     return kResultFalse;
   }
@@ -174,11 +179,12 @@ sb::tresult PLUGIN_API Component::setActive(sb::TBool state) {
 sb::tresult PLUGIN_API Component::setState(sb::IBStream* state) {
   if (state == nullptr) return kInvalidArgument;
   try {
-    const std::optional<std::string> text = read_state_stream([state](char* buffer, std::size_t size) {
-      sb::int32 got = 0;
-      state->read(buffer, static_cast<sb::int32>(size), &got);
-      return static_cast<std::int64_t>(got);
-    });
+    const std::optional<std::string> text =
+        read_state_stream([state](char* buffer, std::size_t size) {
+          sb::int32 got = 0;
+          state->read(buffer, static_cast<sb::int32>(size), &got);
+          return static_cast<std::int64_t>(got);
+        });
     if (!text) return kResultFalse;
     // Waits for a block in progress: the load re-initializes an active engine.
     std::lock_guard lock(engine_lock_);
@@ -195,7 +201,8 @@ sb::tresult PLUGIN_API Component::getState(sb::IBStream* state) {
     const bool written = write_state_stream(text, [state](const char* data, std::size_t size) {
       sb::int32 wrote = 0;
       const auto chunk = static_cast<sb::int32>(std::min<std::size_t>(size, kMaxStreamChunk));
-      if (state->write(const_cast<char*>(data), chunk, &wrote) != kResultOk) return std::int64_t{-1};
+      if (state->write(const_cast<char*>(data), chunk, &wrote) != kResultOk)
+        return std::int64_t{-1};
       return static_cast<std::int64_t>(wrote);
     });
     return written ? kResultOk : kResultFalse;
@@ -209,8 +216,8 @@ sb::tresult PLUGIN_API Component::getState(sb::IBStream* state) {
 sb::tresult PLUGIN_API Component::setBusArrangements(vst::SpeakerArrangement*, sb::int32 num_ins,
                                                      vst::SpeakerArrangement* outputs,
                                                      sb::int32 num_outs) {
-  const bool ours = num_ins == 0 && num_outs == 1 && outputs != nullptr &&
-                    outputs[0] == vst::SpeakerArr::kStereo;
+  const bool ours =
+      num_ins == 0 && num_outs == 1 && outputs != nullptr && outputs[0] == vst::SpeakerArr::kStereo;
   return ours ? kResultTrue : kResultFalse;
 }
 
@@ -249,30 +256,26 @@ sb::tresult PLUGIN_API Component::process(vst::ProcessData& data) {
     }
   }
   if (data.inputEvents != nullptr) read_events(*data.inputEvents);
-  if (data.inputParameterChanges != nullptr) read_param_changes(*data.inputParameterChanges, frames == 0);
+  if (data.inputParameterChanges != nullptr)
+    read_param_changes(*data.inputParameterChanges, frames == 0);
 
   float* const* channels = nullptr;
   std::size_t channel_count = 0;
-  if (data.numOutputs >= 1 && data.outputs != nullptr && data.symbolicSampleSize == vst::kSample32 &&
-      data.outputs[0].channelBuffers32 != nullptr && data.outputs[0].numChannels > 0) {
+  if (data.numOutputs >= 1 && data.outputs != nullptr &&
+      data.symbolicSampleSize == vst::kSample32 && data.outputs[0].channelBuffers32 != nullptr &&
+      data.outputs[0].numChannels > 0) {
     channels = data.outputs[0].channelBuffers32;
     channel_count = static_cast<std::size_t>(data.outputs[0].numChannels);
   }
 
+  // A block that meets a state load in progress is skipped, and silent.
   std::unique_lock lock(engine_lock_, std::try_to_lock);
+  std::size_t written = 0;
   if (lock.owns_lock()) {
-    plugin_->process(channels, std::min<std::size_t>(channel_count, 2), frames, events_.finish(frames));
+    written = writable_channels(channels, channel_count);
+    plugin_->process(channels, written, frames, events_.finish(frames));
   }
-  for (std::size_t c = 0; c < channel_count; ++c) {
-    float* samples = channels[c];
-    if (samples == nullptr) continue;
-    // Channels the engine did not write, or a block skipped during a state load, are silent.
-    if (c >= 2 || !lock.owns_lock()) {
-      std::fill(samples, samples + frames, 0.0f);
-    } else {
-      clean_output(samples, frames);
-    }
-  }
+  finish_output(channels, channel_count, written, frames);
   if (channels != nullptr) data.outputs[0].silenceFlags = 0;
   return kResultOk;
 }
@@ -416,13 +419,15 @@ sb::tresult PLUGIN_API Component::getParamValueByString(vst::ParamID id, vst::TC
   }
 }
 
-vst::ParamValue PLUGIN_API Component::normalizedParamToPlain(vst::ParamID id, vst::ParamValue normalized) {
+vst::ParamValue PLUGIN_API Component::normalizedParamToPlain(vst::ParamID id,
+                                                             vst::ParamValue normalized) {
   const Param* param = params_.find(id);
   if (param == nullptr || std::isnan(normalized)) return normalized;
   return param->normalized_to_plain(static_cast<float>(std::clamp(normalized, 0.0, 1.0)));
 }
 
-vst::ParamValue PLUGIN_API Component::plainParamToNormalized(vst::ParamID id, vst::ParamValue plain) {
+vst::ParamValue PLUGIN_API Component::plainParamToNormalized(vst::ParamID id,
+                                                             vst::ParamValue plain) {
   const Param* param = params_.find(id);
   if (param == nullptr || std::isnan(plain)) return plain;
   return param->plain_to_normalized(static_cast<float>(plain));
@@ -460,10 +465,12 @@ sb::IPlugView* PLUGIN_API Component::createView(sb::FIDString) { return nullptr;
 
 // ---- IMidiMapping
 
-sb::tresult PLUGIN_API Component::getMidiControllerAssignment(sb::int32 bus_index, sb::int16 channel,
+sb::tresult PLUGIN_API Component::getMidiControllerAssignment(sb::int32 bus_index,
+                                                              sb::int16 channel,
                                                               vst::CtrlNumber controller,
                                                               vst::ParamID& id) {
-  if (bus_index != 0 || channel < 0 || channel >= static_cast<sb::int16>(kMidiChannels)) return kResultFalse;
+  if (bus_index != 0 || channel < 0 || channel >= static_cast<sb::int16>(kMidiChannels))
+    return kResultFalse;
   if (controller == vst::kPitchBend) {
     id = midi_params_[0].id;
     return kResultTrue;

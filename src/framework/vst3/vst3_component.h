@@ -58,7 +58,8 @@ class Component final : public vst::IComponent,
   sb::int32 PLUGIN_API getBusCount(vst::MediaType type, vst::BusDirection dir) override;
   sb::tresult PLUGIN_API getBusInfo(vst::MediaType type, vst::BusDirection dir, sb::int32 index,
                                     vst::BusInfo& bus) override;
-  sb::tresult PLUGIN_API getRoutingInfo(vst::RoutingInfo& in_info, vst::RoutingInfo& out_info) override;
+  sb::tresult PLUGIN_API getRoutingInfo(vst::RoutingInfo& in_info,
+                                        vst::RoutingInfo& out_info) override;
   sb::tresult PLUGIN_API activateBus(vst::MediaType type, vst::BusDirection dir, sb::int32 index,
                                      sb::TBool state) override;
   sb::tresult PLUGIN_API setActive(sb::TBool state) override;
@@ -67,7 +68,8 @@ class Component final : public vst::IComponent,
 
   // IAudioProcessor
   sb::tresult PLUGIN_API setBusArrangements(vst::SpeakerArrangement* inputs, sb::int32 num_ins,
-                                            vst::SpeakerArrangement* outputs, sb::int32 num_outs) override;
+                                            vst::SpeakerArrangement* outputs,
+                                            sb::int32 num_outs) override;
   sb::tresult PLUGIN_API getBusArrangement(vst::BusDirection dir, sb::int32 index,
                                            vst::SpeakerArrangement& arrangement) override;
   sb::tresult PLUGIN_API canProcessSampleSize(sb::int32 symbolic_sample_size) override;
@@ -85,8 +87,10 @@ class Component final : public vst::IComponent,
                                                vst::String128 string) override;
   sb::tresult PLUGIN_API getParamValueByString(vst::ParamID id, vst::TChar* string,
                                                vst::ParamValue& normalized) override;
-  vst::ParamValue PLUGIN_API normalizedParamToPlain(vst::ParamID id, vst::ParamValue normalized) override;
-  vst::ParamValue PLUGIN_API plainParamToNormalized(vst::ParamID id, vst::ParamValue plain) override;
+  vst::ParamValue PLUGIN_API normalizedParamToPlain(vst::ParamID id,
+                                                    vst::ParamValue normalized) override;
+  vst::ParamValue PLUGIN_API plainParamToNormalized(vst::ParamID id,
+                                                    vst::ParamValue plain) override;
   vst::ParamValue PLUGIN_API getParamNormalized(vst::ParamID id) override;
   sb::tresult PLUGIN_API setParamNormalized(vst::ParamID id, vst::ParamValue value) override;
   sb::tresult PLUGIN_API setComponentHandler(vst::IComponentHandler* handler) override;

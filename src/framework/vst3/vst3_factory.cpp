@@ -30,8 +30,10 @@ class Factory final : public Steinberg::IPluginFactory3 {
     if (obj == nullptr) return Steinberg::kInvalidArgument;
     *obj = nullptr;
     if (wanted == nullptr) return Steinberg::kNoInterface;
-    if (same_iid(wanted, Steinberg::FUnknown::iid) || same_iid(wanted, Steinberg::IPluginFactory::iid) ||
-        same_iid(wanted, Steinberg::IPluginFactory2::iid) || same_iid(wanted, Steinberg::IPluginFactory3::iid)) {
+    if (same_iid(wanted, Steinberg::FUnknown::iid) ||
+        same_iid(wanted, Steinberg::IPluginFactory::iid) ||
+        same_iid(wanted, Steinberg::IPluginFactory2::iid) ||
+        same_iid(wanted, Steinberg::IPluginFactory3::iid)) {
       *obj = this;
       return Steinberg::kResultOk;
     }
