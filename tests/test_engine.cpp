@@ -255,6 +255,49 @@ TEST(Engine, OutputDoesNotDependOnTheBlockSize) {
   }
 }
 
+// With blocks that are multiples of 32 samples the shared filter is recomputed at
+// the same frames, so gliding cutoffs and mod-wheel moves must not depend on how
+// the engine groups samples into runs either.
+TEST(Engine, AlignedBlockSizesGiveTheSameOutputWhileTheFilterMoves) {
+  const std::vector<std::pair<std::size_t, NoteEvent>> timeline = {
+      {0, NoteEvent::note_on(0, 60, 0.8f)},          {45, NoteEvent::note_on(0, 64, 0.6f)},
+      {77, NoteEvent::control_change(0, 1, 0.7f)},   {130, NoteEvent::pitch_bend(0, 0.2f)},
+      {300, NoteEvent::note_on(0, 67, 1.0f)},        {1000, NoteEvent::control_change(0, 1, 0.2f)},
+      {2500, NoteEvent::note_off(0, 60)},
+  };
+  std::vector<float> reference;
+  for (const std::size_t block : {32u, 64u, 256u, 2048u}) {
+    auto plugin = playing(nullptr);
+    SamplerParams& p = *plugin->params();
+    p.flt_mode.set_plain(1.0f);
+    p.cutoff.set_plain(3000.0f);
+    p.res.set_plain(0.5f);
+    p.vel_flt.set_plain(0.5f);
+    for (fw::FloatParam* s : p.smoothed()) s->request_smoother_jump();
+    render(*plugin, 0);
+    p.cutoff.set_plain(400.0f);  // glides over the first 720 samples
+    p.tune.set_plain(3.0f);
+    std::vector<float> out;
+    for (std::size_t first = 0; first < 4096; first += block) {
+      std::vector<NoteEvent> events;
+      for (const auto& [frame, event] : timeline) {
+        if (frame >= first && frame < first + block) {
+          NoteEvent e = event;
+          e.offset = static_cast<std::uint32_t>(frame - first);
+          events.push_back(e);
+        }
+      }
+      const Block b = render(*plugin, std::min<std::size_t>(block, 4096 - first), events);
+      out.insert(out.end(), b.left.begin(), b.left.end());
+    }
+    if (reference.empty()) {
+      reference = out;
+    } else {
+      ASSERT_EQ(out, reference) << "block size " << block;
+    }
+  }
+}
+
 TEST(Engine, OutOfOrderEventsApplyByOffsetThenQueueOrder) {
   auto sorted = playing(constant_sample(48000, 0.1f));
   auto shuffled = playing(constant_sample(48000, 0.1f));

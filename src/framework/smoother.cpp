@@ -30,16 +30,4 @@ void Smoother::set_target(float sample_rate, float target) {
   step_ = logarithmic ? std::pow(target / current_, 1.0f / steps) : (target - current_) / steps;
 }
 
-float Smoother::next() {
-  if (steps_left_ == 0) return current_;
-  if (--steps_left_ == 0) {
-    current_ = target_;
-  } else if (smoothing_.style == SmoothingStyle::Logarithmic) {
-    current_ *= step_;
-  } else {
-    current_ += step_;
-  }
-  return current_;
-}
-
 }  // namespace fw

@@ -23,8 +23,19 @@ class Smoother {
   // round(sample_rate * milliseconds / 1000) steps.
   void set_target(float sample_rate, float target);
 
-  // Advances one step and returns the new value.
-  float next();
+  // Advances one step and returns the new value. Inline: the audio thread calls it
+  // for every sample of every smoothed parameter.
+  float next() {
+    if (steps_left_ == 0) return current_;
+    if (--steps_left_ == 0) {
+      current_ = target_;
+    } else if (smoothing_.style == SmoothingStyle::Logarithmic) {
+      current_ *= step_;
+    } else {
+      current_ += step_;
+    }
+    return current_;
+  }
 
   float current() const { return current_; }
   float target() const { return target_; }

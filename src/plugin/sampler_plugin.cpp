@@ -11,6 +11,7 @@ namespace zelvo {
 namespace {
 
 constexpr std::size_t kFilterInterval = 32;  // samples between shared filter updates
+constexpr std::size_t kMaxRun = 256;         // longest stretch rendered at once
 constexpr float kPreviewVelocity = 0.9f;
 constexpr float kMeterDecay = 0.85f;
 constexpr float kOutputLimit = 2.0f;
@@ -25,6 +26,24 @@ bool sorted_by_offset(std::span<const fw::NoteEvent> events) {
     if (events[i].offset < events[i - 1].offset) return false;
   }
   return true;
+}
+
+// Writes the smoother's next `count` values; true when it was still gliding.
+bool advance_into(fw::Smoother& smoother, float* out, std::size_t count) {
+  if (smoother.steps_left() == 0) {
+    std::fill(out, out + count, smoother.current());
+    return false;
+  }
+  for (std::size_t j = 0; j < count; ++j) out[j] = smoother.next();
+  return true;
+}
+
+// Whether the shared filter values in `context` already are these.
+bool same_filter(const VoiceContext& context, float cutoff, float resonance,
+                 const FilterCoefficients& k) {
+  return context.cutoff == cutoff && context.resonance == resonance && context.a1 == k.a1 &&
+         context.a2 == k.a2 && context.a3 == k.a3 && context.k == k.k &&
+         context.filter_on == k.filter_on;
 }
 
 // The ±2 limit; a NaN, which no clamp can bound, becomes silence.
@@ -148,11 +167,12 @@ void SamplerPlugin::process(float* const* outputs, std::size_t channel_count, st
   float peak_left = 0.0f;
   float peak_right = 0.0f;
 
-  // The block runs in stretches that end at the next event and at every 32nd
-  // sample, so that within a stretch only the smoothed tune and gain vary.
+  // The block runs in stretches of up to kMaxRun samples that end at the next
+  // event. Within a stretch the voices render in runs, which end only where the
+  // shared filter (recomputed every 32nd sample) actually changes.
   std::size_t i = 0;
   while (i < frames) {
-    std::size_t end = std::min(frames, (i / kFilterInterval + 1) * kFilterInterval);
+    std::size_t end = std::min(frames, i + kMaxRun);
     if (events_sorted) {
       while (next_event < events.size() && events[next_event].offset <= i) {
         apply_event(events[next_event++]);
@@ -168,40 +188,59 @@ void SamplerPlugin::process(float* const* outputs, std::size_t channel_count, st
       }
     }
     const std::size_t length = end - i;
+    context.bend = pitch_bend_;
 
-    float tune[kFilterInterval];
-    float gain[kFilterInterval];
-    for (std::size_t j = 0; j < length; ++j) {
-      tune[j] = p.tune.smoother().next();
-      const float cutoff = p.cutoff.smoother().next();
-      const float resonance = p.res.smoother().next();
-      if ((i + j) % kFilterInterval == 0) {
-        context.cutoff = std::clamp(cutoff * (1.0f - 0.85f * mod_wheel_), 80.0f, 20000.0f);
-        context.resonance = resonance;
-        const FilterCoefficients k = shared_filter_coefficients(
-            context.filter_mode, context.cutoff, context.resonance, context.sample_rate);
+    float tune[kMaxRun];
+    float gain[kMaxRun];
+    float sum_left[kMaxRun] = {};
+    float sum_right[kMaxRun] = {};
+    const auto render_run = [&](std::size_t first, std::size_t last) {
+      if (last <= first) return;
+      for (Voice& voice : voices_) {
+        if (voice.active) {
+          render_voice_run(voice, *current_, context, tune + first, last - first, sum_left + first,
+                           sum_right + first);
+        }
+      }
+    };
+
+    // Smoothed values for every sample of the stretch; a smoother at rest fills.
+    float cutoff[kMaxRun];
+    float resonance[kMaxRun];
+    float gain_db[kMaxRun];
+    const bool filter_gliding = advance_into(p.cutoff.smoother(), cutoff, length) |
+                                advance_into(p.res.smoother(), resonance, length);
+    advance_into(p.tune.smoother(), tune, length);
+    advance_into(p.out_gain.smoother(), gain_db, length);
+
+    std::size_t run_start = 0;
+    const std::size_t first_update = (kFilterInterval - i % kFilterInterval) % kFilterInterval;
+    for (std::size_t j = first_update; j < length; j += kFilterInterval) {
+      // At rest, every update of this stretch gives what the first one gave.
+      if (j > first_update && !filter_gliding) break;
+      const float effective = std::clamp(cutoff[j] * (1.0f - 0.85f * mod_wheel_), 80.0f, 20000.0f);
+      const FilterCoefficients k = shared_filter_coefficients(context.filter_mode, effective,
+                                                              resonance[j], context.sample_rate);
+      if (!same_filter(context, effective, resonance[j], k)) {
+        render_run(run_start, j);
+        run_start = j;
+        context.cutoff = effective;
+        context.resonance = resonance[j];
         context.a1 = k.a1;
         context.a2 = k.a2;
         context.a3 = k.a3;
         context.k = k.k;
         context.filter_on = k.filter_on;
       }
-      const float gain_db = p.out_gain.smoother().next();
-      if (gain_db != gain_db_) {
-        gain_db_ = gain_db;
-        gain_linear_ = gain_db > -100.0f ? std::pow(10.0f, gain_db * 0.05f) : 0.0f;
+    }
+    for (std::size_t j = 0; j < length; ++j) {
+      if (gain_db[j] != gain_db_) {
+        gain_db_ = gain_db[j];
+        gain_linear_ = gain_db_ > -100.0f ? std::pow(10.0f, gain_db_ * 0.05f) : 0.0f;
       }
       gain[j] = gain_linear_;
     }
-    context.bend = pitch_bend_;
-
-    float sum_left[kFilterInterval] = {};
-    float sum_right[kFilterInterval] = {};
-    for (Voice& voice : voices_) {
-      if (voice.active) {
-        render_voice_run(voice, *current_, context, tune, length, sum_left, sum_right);
-      }
-    }
+    render_run(run_start, length);
 
     for (std::size_t j = 0; j < length; ++j) {
       const float left = limit_output(gain[j] * sum_left[j]);
