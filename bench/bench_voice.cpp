@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "dsp/converter.h"
 #include "dsp/voice.h"
 #include "sample/sample_data.h"
 
@@ -34,7 +35,8 @@ const SampleData& test_sample() {
       const float n = static_cast<float>(noise >> 8) / 16777216.0f - 0.5f;
       const auto t = static_cast<double>(i) / 44100.0;
       left[i] = 0.5f * static_cast<float>(std::sin(2.0 * 3.14159265358979 * 220.0 * t)) + 0.05f * n;
-      right[i] = 0.5f * static_cast<float>(std::sin(2.0 * 3.14159265358979 * 331.0 * t)) + 0.05f * n;
+      right[i] =
+          0.5f * static_cast<float>(std::sin(2.0 * 3.14159265358979 * 331.0 * t)) + 0.05f * n;
     }
     return SampleData("bench", std::nullopt, 44100.0f, std::move(left), std::move(right));
   }();
@@ -46,7 +48,7 @@ enum class Setup { Defaults, Heaviest, Lightest };
 VoiceContext context_for(Setup setup) {
   VoiceContext c;
   c.sample_rate = kEngineRate;
-  c.led_coefficient = std::fmin(std::fmax(20734.512f / kEngineRate, 0.01f), 0.95f);
+  c.led_coefficient = led_coefficient_for(kEngineRate);
   switch (setup) {
     case Setup::Defaults:  // Amiga 500, 8 bit, 22050 Hz, LED on, LP 20 kHz (off), no stretch
       break;
@@ -110,10 +112,11 @@ void render_voices(benchmark::State& state, Setup setup) {
   }
   const auto voice_samples = static_cast<double>(state.iterations() * kVoices * kBlock);
   state.SetItemsProcessed(static_cast<std::int64_t>(voice_samples));
-  state.counters["ns_per_voice_sample"] =
-      benchmark::Counter(voice_samples * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  // Printed in seconds with an SI prefix ("12.3n" is 12.3 ns).
+  state.counters["per_voice_sample"] =
+      benchmark::Counter(voice_samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   // Seconds of 8-voice audio at 48 kHz rendered per second.
-  state.counters["x_realtime"] = benchmark::Counter(
+  state.counters["realtime_x"] = benchmark::Counter(
       voice_samples / (static_cast<double>(kVoices) * kEngineRate), benchmark::Counter::kIsRate);
 }
 

@@ -116,23 +116,23 @@ INSTANTIATE_TEST_SUITE_P(
                   true, 26040.0f / 48000.0f, true, false},
         SetupCase{"Mpc60Led", DacProfile::Mpc60, 10.0f, 44100.0f, true, 48000.0f, true, 512.0f,
                   true, 40000.0f / 48000.0f, true, true},
-        SetupCase{"Rate4000At8000", DacProfile::Clean, 24.0f, 4000.0f, false, 8000.0f, false,
-                  1.0f, true, 0.5f, false, false},
-        SetupCase{"CleanFullRate", DacProfile::Clean, 24.0f, 44100.0f, false, 44100.0f, false,
-                  1.0f, false, 1.0f, false, false},
-        SetupCase{"Clean12Bit", DacProfile::Clean, 12.0f, 44100.0f, false, 44100.0f, true,
-                  2048.0f, false, 1.0f, false, false},
-        SetupCase{"Clean30k", DacProfile::Clean, 24.0f, 30000.0f, true, 48000.0f, false, 1.0f,
-                  true, 30000.0f / 48000.0f, false, true},
+        SetupCase{"Rate4000At8000", DacProfile::Clean, 24.0f, 4000.0f, false, 8000.0f, false, 1.0f,
+                  true, 0.5f, false, false},
+        SetupCase{"CleanFullRate", DacProfile::Clean, 24.0f, 44100.0f, false, 44100.0f, false, 1.0f,
+                  false, 1.0f, false, false},
+        SetupCase{"Clean12Bit", DacProfile::Clean, 12.0f, 44100.0f, false, 44100.0f, true, 2048.0f,
+                  false, 1.0f, false, false},
+        SetupCase{"Clean30k", DacProfile::Clean, 24.0f, 30000.0f, true, 48000.0f, false, 1.0f, true,
+                  30000.0f / 48000.0f, false, true},
         // 7.5 bits: q = 2^6.5; a tiny bit depth still has 3 bits.
         SetupCase{"FractionalBits", DacProfile::Clean, 7.5f, 44100.0f, false, 44100.0f, true,
                   90.50967f, false, 1.0f, false, false},
-        SetupCase{"TwoBits", DacProfile::Clean, 2.0f, 44100.0f, false, 44100.0f, true, 4.0f,
-                  false, 1.0f, false, false},
+        SetupCase{"TwoBits", DacProfile::Clean, 2.0f, 44100.0f, false, 44100.0f, true, 4.0f, false,
+                  1.0f, false, false},
         SetupCase{"RateBelowTheFloor", DacProfile::Clean, 24.0f, 100.0f, false, 8000.0f, false,
                   1.0f, true, 0.25f, false, false},
-        SetupCase{"RateAboveTheEngine", DacProfile::Mpc60, 12.0f, 44100.0f, false, 32000.0f,
-                  true, 2048.0f, true, 1.0f, true, false}),
+        SetupCase{"RateAboveTheEngine", DacProfile::Mpc60, 12.0f, 44100.0f, false, 32000.0f, true,
+                  2048.0f, true, 1.0f, true, false}),
     [](const testing::TestParamInfo<SetupCase>& param_info) { return param_info.param.name; });
 
 TEST(Converter, AmigaAtTheEngineRateTakesEverySecondSample) {
@@ -148,13 +148,14 @@ TEST(Converter, AmigaAtTheEngineRateTakesEverySecondSample) {
 }
 
 TEST(Converter, QuantiserRoundsHalvesAwayAndDoesNotClip) {
-  const ConverterSetup s = converter_setup(context(DacProfile::Clean, 8.0f, 44100.0f, false, 44100.0f));
+  const ConverterSetup s =
+      converter_setup(context(DacProfile::Clean, 8.0f, 44100.0f, false, 44100.0f));
   ASSERT_EQ(s.q, 128.0f);
-  const std::vector<float> inputs = {0.5f / 128.0f, -0.5f / 128.0f, 1.5f / 128.0f, -2.5f / 128.0f,
-                                     0.49f / 128.0f, 1.2f, -1.7f, -0.1f / 128.0f};
+  const std::vector<float> inputs = {0.5f / 128.0f,  -0.5f / 128.0f, 1.5f / 128.0f, -2.5f / 128.0f,
+                                     0.49f / 128.0f, 1.2f,           -1.7f,         -0.1f / 128.0f};
   const Converted c = convert_all(s, inputs);
-  const std::vector<float> expected = {1.0f / 128.0f, -1.0f / 128.0f, 2.0f / 128.0f,
-                                       -3.0f / 128.0f, 0.0f, 1.203125f, -1.703125f, -0.0f};
+  const std::vector<float> expected = {1.0f / 128.0f, -1.0f / 128.0f, 2.0f / 128.0f, -3.0f / 128.0f,
+                                       0.0f,          1.203125f,      -1.703125f,    -0.0f};
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     EXPECT_EQ(c.held[i], expected[i]) << i;
     EXPECT_EQ(std::signbit(c.held[i]), std::signbit(expected[i])) << i;
@@ -162,7 +163,8 @@ TEST(Converter, QuantiserRoundsHalvesAwayAndDoesNotClip) {
 }
 
 TEST(Converter, CleanAtFullRateAnd24BitsPassesTheFrameUnchanged) {
-  const ConverterSetup s = converter_setup(context(DacProfile::Clean, 24.0f, 44100.0f, false, 44100.0f));
+  const ConverterSetup s =
+      converter_setup(context(DacProfile::Clean, 24.0f, 44100.0f, false, 44100.0f));
   EXPECT_EQ(converter_kind(s), ConverterKind::Direct);
   const std::vector<float> inputs = {0.123456789f, -0.987654321f, 1.5f, 1e-30f};
   const Converted c = convert_all(s, inputs);
@@ -244,8 +246,9 @@ TEST(Converter, LedFilterIsAOnePoleWithADenormalFlush) {
 // Rounding and tanh on the voice path are inline replacements for the library;
 // they are checked densely over the values they meet.
 TEST(FastMath, RoundIsTheLibraryRound) {
-  std::vector<float> values = {0.5f, -0.5f, 1.5f, -2.5f, 0.49999997f, -0.49999997f, 8388607.5f,
-                               8388608.0f, -8388609.0f, 1e20f, -0.0f, 0.0f, 1e-40f, INFINITY};
+  std::vector<float> values = {0.5f,         -0.5f,      1.5f,       -2.5f,       0.49999997f,
+                               -0.49999997f, 8388607.5f, 8388608.0f, -8388609.0f, 1e20f,
+                               -0.0f,        0.0f,       1e-40f,     INFINITY};
   for (float v = -300.0f; v <= 300.0f; v += 0.0078125f * 0.5f) values.push_back(v);
   for (std::uint32_t bits = 0x3E000000u; bits < 0x3F800000u; bits += 97u) {
     float v;

@@ -79,7 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Envelope, SustainFollowsTheParameterAndZeroSustainStaysSounding) {
   EnvelopeState e{0.3f, EnvelopeStage::Sustain};
-  EXPECT_TRUE(step_envelope(e, envelope_rates(envelope_context(48000.0f, 0.002f, 0.25f, 0.6f, 0.08f))));
+  EXPECT_TRUE(
+      step_envelope(e, envelope_rates(envelope_context(48000.0f, 0.002f, 0.25f, 0.6f, 0.08f))));
   EXPECT_EQ(e.level, 0.6f);
   // sus 0: down to 0 in the decay time, then silent but sounding until a note-off.
   const EnvelopeRates zero = envelope_rates(envelope_context(51200.0f, 0.002f, 0.01f, 0.0f, 0.08f));
@@ -121,7 +122,8 @@ TEST(Envelope, TheVoiceIsSilentInTheSampleItsReleaseEnds) {
 // ------------------------------------------------------------------- filter
 
 FilterCoefficients by_formula(float cutoff, float q, float sr) {
-  const float g = std::tan(std::min(0.45f * sr, std::max(cutoff, 40.0f)) * std::numbers::pi_v<float> / sr);
+  const float g =
+      std::tan(std::min(0.45f * sr, std::max(cutoff, 40.0f)) * std::numbers::pi_v<float> / sr);
   FilterCoefficients k;
   k.k = std::max(2.0f - 1.9f * std::clamp(q, 0.0f, 0.95f), 0.1f);
   k.a1 = 1.0f / (1.0f + g * (g + k.k));
@@ -140,7 +142,8 @@ void expect_coefficients(const FilterCoefficients& a, const FilterCoefficients& 
 }
 
 TEST(SharedFilter, OpenLowPassIsBypassedWhileBandAndHighPassStillFilter) {
-  const FilterCoefficients off = shared_filter_coefficients(FilterMode::LP, 19500.0f, 0.5f, 48000.0f);
+  const FilterCoefficients off =
+      shared_filter_coefficients(FilterMode::LP, 19500.0f, 0.5f, 48000.0f);
   EXPECT_FALSE(off.filter_on);
   expect_coefficients(off, {0.0f, 0.0f, 0.0f, 2.0f, false});
   expect_coefficients(shared_filter_coefficients(FilterMode::LP, 19499.0f, 0.5f, 48000.0f),
@@ -212,10 +215,17 @@ TEST(VoiceFilter, StateVariableOutputs) {
     F32x2 y = splat(0.0f);
     for (int i = 0; i < n; ++i) {
       switch (f.kind) {
-        case FilterKind::LowPass: y = svf_tick<FilterKind::LowPass>(pair(x, -x), st, f); break;
-        case FilterKind::BandPass: y = svf_tick<FilterKind::BandPass>(pair(x, -x), st, f); break;
-        case FilterKind::HighPass: y = svf_tick<FilterKind::HighPass>(pair(x, -x), st, f); break;
-        case FilterKind::Off: break;
+        case FilterKind::LowPass:
+          y = svf_tick<FilterKind::LowPass>(pair(x, -x), st, f);
+          break;
+        case FilterKind::BandPass:
+          y = svf_tick<FilterKind::BandPass>(pair(x, -x), st, f);
+          break;
+        case FilterKind::HighPass:
+          y = svf_tick<FilterKind::HighPass>(pair(x, -x), st, f);
+          break;
+        case FilterKind::Off:
+          break;
       }
     }
     return y;

@@ -6,9 +6,9 @@
 #include <numbers>
 #include <vector>
 
+#include "dsp/converter.h"
 #include "dsp/fast_math.h"
 #include "dsp/time_stretch.h"
-#include "dsp/converter.h"
 #include "dsp/voice.h"
 #include "sample/sample_data.h"
 
@@ -49,10 +49,10 @@ TEST(GrainLength, SinglePrecisionMillisecondsRaisedTo128Frames) {
     float grain;
     double frames;
   };
-  for (const Case c : {Case{44100.0f, 45.0f, 1984.5}, Case{8000.0f, 45.0f, 360.0},
-                       Case{8000.0f, 12.0f, 128.0}, Case{8000.0f, 15.0f, 128.0},
-                       Case{44100.0f, 5.0f, 529.2}, Case{44100.0f, 500.0f, 7938.0},
-                       Case{48000.0f, std::numeric_limits<float>::quiet_NaN(), 576.0}}) {
+  for (const Case c :
+       {Case{44100.0f, 45.0f, 1984.5}, Case{8000.0f, 45.0f, 360.0}, Case{8000.0f, 12.0f, 128.0},
+        Case{8000.0f, 15.0f, 128.0}, Case{44100.0f, 5.0f, 529.2}, Case{44100.0f, 500.0f, 7938.0},
+        Case{48000.0f, std::numeric_limits<float>::quiet_NaN(), 576.0}}) {
     EXPECT_NEAR(grain_length(c.rate, c.grain), c.frames, 2e-3) << c.rate << " " << c.grain;
   }
   // Computed in float, then widened: 44100 * 45 * 0.001 in float is not 1984.5.
@@ -174,8 +174,10 @@ TEST(CyclicStretch, CrossfadesTheTwoGrainsWithAHannWeight) {
     if (i < 50) continue;  // the attack
     const double a = before.stretch_position + before.grain_phase;
     const double b = before.stretch_position + std::fmod(g * 0.5 + before.grain_phase, g);
-    const auto h = static_cast<float>((1.0 - std::cos(2.0 * std::numbers::pi * before.grain_phase / g)) * 0.5);
-    const float expected = static_cast<float>(a / 100000.0) * h + static_cast<float>(b / 100000.0) * (1.0f - h);
+    const auto h =
+        static_cast<float>((1.0 - std::cos(2.0 * std::numbers::pi * before.grain_phase / g)) * 0.5);
+    const float expected =
+        static_cast<float>(a / 100000.0) * h + static_cast<float>(b / 100000.0) * (1.0f - h);
     ASSERT_NEAR(f.left, expected, 2e-6f) << i;
     ASSERT_NEAR(f.right, 0.25f, 1e-6f) << i;
   }
@@ -183,8 +185,8 @@ TEST(CyclicStretch, CrossfadesTheTwoGrainsWithAHannWeight) {
 
 TEST(WrapPhase, EqualsTheFloatingRemainder) {
   for (const double g : {128.0, 1984.5001220703125, 7938.0}) {
-    for (const double x : {0.0, 1.0, g * 0.5, g - 1e-9, g, g + 0.25, 2.0 * g - 1e-7, 2.0 * g,
-                           5.5 * g, 1e12}) {
+    for (const double x :
+         {0.0, 1.0, g * 0.5, g - 1e-9, g, g + 0.25, 2.0 * g - 1e-7, 2.0 * g, 5.5 * g, 1e12}) {
       EXPECT_EQ(wrap_phase(x, g, 2.0 * g), std::fmod(x, g)) << g << " " << x;
     }
   }

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "dsp/filter.h"
 #include "dsp/converter.h"
+#include "dsp/filter.h"
 #include "dsp/voice.h"
 #include "sample/sample_data.h"
 
@@ -53,8 +53,8 @@ VoiceContext context_at(float rate) {
 }
 
 void refresh_filter(VoiceContext& c) {
-  const FilterCoefficients k = shared_filter_coefficients(c.filter_mode, c.cutoff, c.resonance,
-                                                          c.sample_rate);
+  const FilterCoefficients k =
+      shared_filter_coefficients(c.filter_mode, c.cutoff, c.resonance, c.sample_rate);
   c.a1 = k.a1;
   c.a2 = k.a2;
   c.a3 = k.a3;
@@ -87,7 +87,8 @@ struct Reference {
     } else {
       i = static_cast<std::int64_t>(fl);
     }
-    const auto i0 = static_cast<std::size_t>(std::clamp<std::int64_t>(i, 0, static_cast<std::int64_t>(frames) - 1));
+    const auto i0 = static_cast<std::size_t>(
+        std::clamp<std::int64_t>(i, 0, static_cast<std::int64_t>(frames) - 1));
     if (!interpolate) return {s.left()[i0], s.right()[i0]};
     const std::size_t i1 = std::min(i0 + 1, frames - 1);
     const auto f = static_cast<float>(p - fl);
@@ -167,10 +168,13 @@ struct Reference {
 
     StereoFrame x;
     if (c.stretch) {
-      const double g = std::max(s.sample_rate() * std::clamp(c.grain, 12.0f, 180.0f) * 0.001f, 128.0f);
-      const StereoFrame a = read(s, v.stretch_position + v.grain_phase + v.grain_offset, interpolate);
+      const double g =
+          std::max(s.sample_rate() * std::clamp(c.grain, 12.0f, 180.0f) * 0.001f, 128.0f);
+      const StereoFrame a =
+          read(s, v.stretch_position + v.grain_phase + v.grain_offset, interpolate);
       const double phase_b = std::fmod(g * 0.5 + v.grain_phase, g);
-      const StereoFrame b = read(s, v.stretch_position + phase_b - 0.5 * v.grain_offset, interpolate);
+      const StereoFrame b =
+          read(s, v.stretch_position + phase_b - 0.5 * v.grain_offset, interpolate);
       const double w = std::cos(2.0 * std::numbers::pi * v.grain_phase / g);
       const auto h = static_cast<float>((1.0 - w) * 0.5);
       v.grain_phase += r;
@@ -220,12 +224,18 @@ struct Reference {
       if (!c.reverse) {
         v.position += r;
         if (v.position >= v.end) {
-          if (c.loop_on) v.position = v.start; else v.active = false;
+          if (c.loop_on)
+            v.position = v.start;
+          else
+            v.active = false;
         }
       } else {
         v.position -= r;
         if (v.position <= v.start) {
-          if (c.loop_on) v.position = std::max(v.end - 1.0, v.start); else v.active = false;
+          if (c.loop_on)
+            v.position = std::max(v.end - 1.0, v.start);
+          else
+            v.active = false;
         }
       }
     }
@@ -250,11 +260,13 @@ struct Reference {
 
     FilterCoefficients k{c.a1, c.a2, c.a3, c.k, c.filter_on};
     if (c.vel_to_filter > 0.01f) {
-      const float cv = std::clamp((1.0f - c.vel_to_filter * (1.0f - v.velocity)) * c.cutoff, 40.0f, 20000.0f);
+      const float cv =
+          std::clamp((1.0f - c.vel_to_filter * (1.0f - v.velocity)) * c.cutoff, 40.0f, 20000.0f);
       if (c.filter_mode == FilterMode::LP && cv >= 19500.0f) {
         k.filter_on = false;
       } else {
-        const float g = std::tan(std::min(0.45f * sr, std::max(cv, 40.0f)) * std::numbers::pi_v<float> / sr);
+        const float g =
+            std::tan(std::min(0.45f * sr, std::max(cv, 40.0f)) * std::numbers::pi_v<float> / sr);
         k.k = std::max(2.0f - 1.9f * std::clamp(c.resonance, 0.0f, 0.95f), 0.1f);
         k.a1 = 1.0f / (1.0f + g * (g + k.k));
         k.a2 = g * k.a1;
@@ -273,7 +285,7 @@ struct Reference {
         s2 = 2.0f * lp - s2;
         if (std::fabs(s1) < 1e-24f) s1 = 0.0f;
         if (std::fabs(s2) < 1e-24f) s2 = 0.0f;
-        y[ch] = c.filter_mode == FilterMode::LP ? lp
+        y[ch] = c.filter_mode == FilterMode::LP   ? lp
                 : c.filter_mode == FilterMode::BP ? bp
                                                   : y[ch] - k.k * bp - lp;
       }
@@ -365,8 +377,8 @@ class StartVoiceRegion : public testing::TestWithParam<RegionCase> {};
 
 TEST_P(StartVoiceRegion, ClampsAndWidensTheRegion) {
   const RegionCase& c = GetParam();
-  const Voice v = started(index_sample(c.frames), 60, 1.0f, c.reverse, PlayMode::Chromatic,
-                          c.start, c.end);
+  const Voice v =
+      started(index_sample(c.frames), 60, 1.0f, c.reverse, PlayMode::Chromatic, c.start, c.end);
   EXPECT_DOUBLE_EQ(v.start, c.expected_start);
   EXPECT_DOUBLE_EQ(v.end, c.expected_end);
   EXPECT_DOUBLE_EQ(v.position, c.expected_position);
@@ -400,16 +412,16 @@ TEST(StartVoice, SliceModeMapsNotesFrom48WrappingAroundTheSlices) {
     double start;
     double end;
   };
-  for (const Case c : {Case{48, 0.0, 2500.0}, Case{51, static_cast<double>(0.8f) * 10000.0, 10000.0},
-                       Case{52, 0.0, 2500.0}, Case{30, 0.0, 2500.0},
-                       Case{49, 2500.0, 5000.0}}) {
+  for (const Case c :
+       {Case{48, 0.0, 2500.0}, Case{51, static_cast<double>(0.8f) * 10000.0, 10000.0},
+        Case{52, 0.0, 2500.0}, Case{30, 0.0, 2500.0}, Case{49, 2500.0, 5000.0}}) {
     const Voice v = started(sample, c.note, 1.0f, false, PlayMode::Slice, 0.6f, 0.7f);
     EXPECT_DOUBLE_EQ(v.start, c.start) << int(c.note);
     EXPECT_DOUBLE_EQ(v.end, c.end) << int(c.note);
   }
   // Without slices, Slice mode takes the start and end parameters.
-  const Voice plain = started(index_sample(10000).with_slices({}), 50, 1.0f, false,
-                              PlayMode::Slice, 0.25f, 0.75f);
+  const Voice plain =
+      started(index_sample(10000).with_slices({}), 50, 1.0f, false, PlayMode::Slice, 0.25f, 0.75f);
   EXPECT_DOUBLE_EQ(plain.start, 2500.0);
   EXPECT_DOUBLE_EQ(plain.end, 7500.0);
 }
@@ -423,10 +435,10 @@ TEST(ReadFrame, FloorWithoutInterpolationLinearWithIt) {
     bool interpolate;
     float left;
   };
-  for (const Case c : {Case{3.7, false, 3.0f}, Case{3.7, true, 3.7f}, Case{0.0, true, 0.0f},
-                       Case{8.5, true, 8.5f}, Case{9.5, true, 9.0f}, Case{-3.0, false, 0.0f},
-                       Case{-0.5, true, 0.5f}, Case{1e30, true, 9.0f}, Case{-1e30, false, 0.0f},
-                       Case{std::nan(""), false, 0.0f}}) {
+  for (const Case c :
+       {Case{3.7, false, 3.0f}, Case{3.7, true, 3.7f}, Case{0.0, true, 0.0f}, Case{8.5, true, 8.5f},
+        Case{9.5, true, 9.0f}, Case{-3.0, false, 0.0f}, Case{-0.5, true, 0.5f},
+        Case{1e30, true, 9.0f}, Case{-1e30, false, 0.0f}, Case{std::nan(""), false, 0.0f}}) {
     const StereoFrame f = read_frame(sample, c.position, c.interpolate);
     EXPECT_FLOAT_EQ(f.left, c.left) << c.position << " " << c.interpolate;
     EXPECT_FLOAT_EQ(f.right, -c.left) << c.position << " " << c.interpolate;
@@ -509,7 +521,8 @@ TEST(PlainPlayback, ForwardLoopCrossfadesTheTailIntoTheHead) {
   for (const std::size_t p : {780u, 850u, 999u}) {
     const double d = static_cast<double>(p) - 779.5;
     const auto f = static_cast<float>(d / 220.5);
-    EXPECT_FLOAT_EQ(out[p].left, static_cast<float>(p) * (1.0f - f) + static_cast<float>(d) * f) << p;
+    EXPECT_FLOAT_EQ(out[p].left, static_cast<float>(p) * (1.0f - f) + static_cast<float>(d) * f)
+        << p;
   }
   EXPECT_FLOAT_EQ(out[1000].left, 0.0f) << "back at the start";
   // A short region fades over a quarter of its length.
@@ -578,7 +591,9 @@ struct ChainCase {
 void amiga(VoiceContext&) {}
 void sp1200(VoiceContext& c) { c.dac = DacProfile::Sp1200, c.bits = 12.0f, c.rate = 26040.0f; }
 void mpc60(VoiceContext& c) { c.dac = DacProfile::Mpc60, c.bits = 16.0f, c.rate = 40000.0f; }
-void clean(VoiceContext& c) { c.dac = DacProfile::Clean, c.bits = 24.0f, c.rate = 44100.0f, c.led = false; }
+void clean(VoiceContext& c) {
+  c.dac = DacProfile::Clean, c.bits = 24.0f, c.rate = 44100.0f, c.led = false;
+}
 
 std::vector<ChainCase> chain_cases() {
   return {
@@ -591,21 +606,32 @@ std::vector<ChainCase> chain_cases() {
        0.7f, 4000, 0, EnvelopeStage::Release, 0.1f, 0.15f},
       {"Clean", clean},
       {"Clean12BitsHold", [](VoiceContext& c) { clean(c), c.bits = 12.0f, c.rate = 30000.0f; }},
-      {"Clean10BitsLoud", [](VoiceContext& c) { clean(c), c.bits = 10.0f, c.rate = 30000.0f; },
-       60, 0.7f, 3000, 0, EnvelopeStage::Release, 0.0f, 1.0f, true},
+      {"Clean10BitsLoud", [](VoiceContext& c) { clean(c), c.bits = 10.0f, c.rate = 30000.0f; }, 60,
+       0.7f, 3000, 0, EnvelopeStage::Release, 0.0f, 1.0f, true},
       {"Sp1200Loud", sp1200, 60, 0.7f, 3000, 0, EnvelopeStage::Release, 0.0f, 1.0f, true},
       {"StretchJitter", [](VoiceContext& c) { mpc60(c), c.stretch = true, c.jitter = 0.8f; }},
       {"StretchReverseLoop",
-       [](VoiceContext& c) { c.stretch = true, c.reverse = true, c.loop_on = true, c.speed = 2.0f; },
+       [](VoiceContext& c) {
+         c.stretch = true, c.reverse = true, c.loop_on = true, c.speed = 2.0f;
+       },
        67, 0.7f, 4000, 0, EnvelopeStage::Release, 0.3f, 0.35f},
-      {"StretchEndsAtRegionEnd", [](VoiceContext& c) { clean(c), c.stretch = true, c.speed = 4.0f; },
-       60, 0.7f, 4000, 0, EnvelopeStage::Release, 0.9f, 1.0f},
-      {"BandPass", [](VoiceContext& c) { c.filter_mode = FilterMode::BP, c.cutoff = 900.0f, c.resonance = 0.8f; }},
-      {"HighPass", [](VoiceContext& c) { clean(c), c.filter_mode = FilterMode::HP, c.cutoff = 20000.0f; }},
-      {"LowPassVelocity",
-       [](VoiceContext& c) { c.cutoff = 20000.0f, c.vel_to_filter = 0.5f; }, 60, 0.3f},
+      {"StretchEndsAtRegionEnd",
+       [](VoiceContext& c) { clean(c), c.stretch = true, c.speed = 4.0f; }, 60, 0.7f, 4000, 0,
+       EnvelopeStage::Release, 0.9f, 1.0f},
+      {"LowPassShared", [](VoiceContext& c) { c.cutoff = 3000.0f, c.resonance = 0.5f; }},
+      {"BandPass",
+       [](VoiceContext& c) {
+         c.filter_mode = FilterMode::BP, c.cutoff = 900.0f, c.resonance = 0.8f;
+       }},
+      {"HighPass",
+       [](VoiceContext& c) { clean(c), c.filter_mode = FilterMode::HP, c.cutoff = 20000.0f; }},
+      {"LowPassVelocity", [](VoiceContext& c) { c.cutoff = 20000.0f, c.vel_to_filter = 0.5f; }, 60,
+       0.3f},
       {"BandPassVelocity",
-       [](VoiceContext& c) { mpc60(c), c.filter_mode = FilterMode::BP, c.cutoff = 2000.0f, c.resonance = 0.7f, c.vel_to_filter = 1.0f, c.stretch = true, c.jitter = 0.5f, c.loop_on = true; }},
+       [](VoiceContext& c) {
+         mpc60(c), c.filter_mode = FilterMode::BP, c.cutoff = 2000.0f, c.resonance = 0.7f,
+                   c.vel_to_filter = 1.0f, c.stretch = true, c.jitter = 0.5f, c.loop_on = true;
+       }},
       {"GlideOneShot", [](VoiceContext& c) { c.glide = 0.02f, c.play_mode = PlayMode::OneShot; }},
       {"ReleaseEndsTheVoice", [](VoiceContext& c) { c.release = 0.01f; }, 60, 0.7f, 3000, 1000},
       {"ChokeEndsTheVoice", clean, 60, 0.7f, 3000, 700, EnvelopeStage::Choke},
@@ -691,8 +717,7 @@ TEST_P(Chain, RunsAreBitIdenticalToSingleSamples) {
     if (k.stop_at > i) length = std::min(length, k.stop_at - i);  // a run ends at an event
     if (i == k.stop_at && k.stop_at != 0 && run.active) run.stage = k.stop_stage;
     c.tune = tune[i];  // only the array counts inside a run
-    render_voice_run(run, sample(), c, tune.data() + i, length, left.data() + i,
-                     right.data() + i);
+    render_voice_run(run, sample(), c, tune.data() + i, length, left.data() + i, right.data() + i);
     i += length;
   }
   ASSERT_EQ(std::memcmp(left.data(), expected_left.data(), left.size() * sizeof(float)), 0);
@@ -701,7 +726,9 @@ TEST_P(Chain, RunsAreBitIdenticalToSingleSamples) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Configurations, Chain, testing::ValuesIn(chain_cases()),
-                         [](const testing::TestParamInfo<ChainCase>& param_info) { return param_info.param.name; });
+                         [](const testing::TestParamInfo<ChainCase>& param_info) {
+                           return param_info.param.name;
+                         });
 
 TEST(Chain, CasesCoverEndingsAndRunsStopWhereTheVoiceEnds) {
   // The ending cases really end, and a run over an ended voice adds nothing.
@@ -738,14 +765,25 @@ TEST(RenderVoice, StaysFiniteForTinyAndPoisonedSamplesAndExtremeContexts) {
       [](VoiceContext& c) { c.tune = -1000.0f, c.stretch = true; },
       [](VoiceContext& c) { c.tune = 5000.0f, c.stretch = true, c.loop_on = true; },
       [](VoiceContext& c) { c.bits = 0.0f, c.rate = 0.0f, c.sample_rate = 8000.0f; },
-      [](VoiceContext& c) { c.bits = 100.0f, c.rate = 1e9f, c.dac = DacProfile::Clean, c.sample_rate = 1e6f; },
-      [](VoiceContext& c) { c.grain = 0.0f, c.speed = -5.0f, c.jitter = 1.0f, c.stretch = true, c.loop_on = true; },
-      [](VoiceContext& c) { c.grain = 1e6f, c.speed = 100.0f, c.stretch = true, c.reverse = true, c.loop_on = true; },
-      [](VoiceContext& c) { c.cutoff = 0.0f, c.resonance = 10.0f, c.filter_mode = FilterMode::BP, c.vel_to_filter = 1.0f; },
+      [](VoiceContext& c) {
+        c.bits = 100.0f, c.rate = 1e9f, c.dac = DacProfile::Clean, c.sample_rate = 1e6f;
+      },
+      [](VoiceContext& c) {
+        c.grain = 0.0f, c.speed = -5.0f, c.jitter = 1.0f, c.stretch = true, c.loop_on = true;
+      },
+      [](VoiceContext& c) {
+        c.grain = 1e6f, c.speed = 100.0f, c.stretch = true, c.reverse = true, c.loop_on = true;
+      },
+      [](VoiceContext& c) {
+        c.cutoff = 0.0f, c.resonance = 10.0f, c.filter_mode = FilterMode::BP,
+        c.vel_to_filter = 1.0f;
+      },
       [](VoiceContext& c) { c.cutoff = 1e7f, c.resonance = -3.0f, c.filter_mode = FilterMode::HP; },
       [](VoiceContext& c) { c.attack = 0.0f, c.decay = 0.0f, c.sustain = 2.0f, c.release = 0.0f; },
       [](VoiceContext& c) { c.glide = 1e6f, c.loop_xfade = 1e6f, c.loop_on = true; },
-      [](VoiceContext& c) { c.loop_xfade = 50.0f, c.loop_on = true, c.reverse = true, c.dac = DacProfile::Mpc60; },
+      [](VoiceContext& c) {
+        c.loop_xfade = 50.0f, c.loop_on = true, c.reverse = true, c.dac = DacProfile::Mpc60;
+      },
   };
   // A voice set up on a longer sample, asked to play a shorter one.
   Voice longer = started(index_sample(100));

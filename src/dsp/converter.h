@@ -141,8 +141,7 @@ ZELVO_INLINE void hold_and_take(ConverterState& s, const ConverterSetup& c, F32x
     } else {
       const F32x2 steps = fast::round_half_away(x * c.q_lanes);
       s.held = steps / c.q_lanes;
-      s.driven =
-          c.drive_table != nullptr ? table_drive(steps, s.held, c) : apply_drive(s.held, c);
+      s.driven = c.drive_table != nullptr ? table_drive(steps, s.held, c) : apply_drive(s.held, c);
     }
   }
 }

@@ -28,7 +28,8 @@ ZELVO_INLINE F64x2 expm1(F64x2 x) {
   const F64x2 round_shift = splat(6755399441055744.0);  // 1.5 * 2^52: adding it rounds
   const F64x2 k = (x * splat(1.4426950408889634) + round_shift) - round_shift;
   // ln 2 in two parts; the first has 32 bits, so that k * part is exact.
-  const F64x2 r = (x - k * splat(6.93147180369123816490e-01)) - k * splat(1.90821492927058770002e-10);
+  const F64x2 r =
+      (x - k * splat(6.93147180369123816490e-01)) - k * splat(1.90821492927058770002e-10);
   // e^r - 1 to r^9 / 9! (|r| <= ln2 / 2; the first omitted term is below 2e-11
   // relative), evaluated in Estrin's scheme for a short dependency chain.
   const F64x2 r2 = r * r;

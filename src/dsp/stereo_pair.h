@@ -108,7 +108,8 @@ ZELVO_INLINE F64x2 abs(F64x2 a) {
   return {_mm_and_pd(a.v, _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF)))};
 }
 ZELVO_INLINE F64x2 copysign(F64x2 magnitude, F64x2 sign) {
-  const __m128d sign_bit = _mm_castsi128_pd(_mm_set1_epi64x(static_cast<long long>(0x8000000000000000ull)));
+  const __m128d sign_bit =
+      _mm_castsi128_pd(_mm_set1_epi64x(static_cast<long long>(0x8000000000000000ull)));
   return {_mm_or_pd(_mm_andnot_pd(sign_bit, magnitude.v), _mm_and_pd(sign_bit, sign.v))};
 }
 struct Mask64 {
@@ -161,7 +162,8 @@ ZELVO_INLINE F32x2 copysign(F32x2 m, F32x2 s) {
 }
 
 ZELVO_INLINE F32x2 with_sign_of(F32x2 a, F32x2 sign) {
-  return {std::signbit(sign.l) ? -std::fabs(a.l) : a.l, std::signbit(sign.r) ? -std::fabs(a.r) : a.r};
+  return {std::signbit(sign.l) ? -std::fabs(a.l) : a.l,
+          std::signbit(sign.r) ? -std::fabs(a.r) : a.r};
 }
 
 struct Mask32 {

@@ -6,8 +6,8 @@
 
 #include "dsp/fast_math.h"
 #include "dsp/inline.h"
-#include "dsp/stereo_pair.h"
 #include "dsp/source_reader.h"
+#include "dsp/stereo_pair.h"
 #include "dsp/voice.h"
 #include "dsp/voice_context.h"
 
@@ -18,10 +18,10 @@ double grain_length(float source_rate, float grain_ms);
 
 // The stretch reader's values for one context and a sample recorded at `source_rate`.
 struct StretchSetup {
-  double grain = 128.0;       // G, frames
-  double half_grain = 64.0;   // G / 2
-  double twice_grain = 256.0; // 2 G
-  double base_step = 0.0;     // base advance per output sample, signed
+  double grain = 128.0;        // G, frames
+  double half_grain = 64.0;    // G / 2
+  double twice_grain = 256.0;  // 2 G
+  double base_step = 0.0;      // base advance per output sample, signed
   double jitter = 0.0;
   bool jitter_on = false;
   bool loop = false;
@@ -69,7 +69,7 @@ struct StretchState {
 // voice then ends and is silent in this sample.
 template <bool kInterpolate>
 ZELVO_INLINE bool read_stretched(StretchState& st, const SourceView& source, const StretchSetup& s,
-                           double r, double start, double end, F32x2& out) {
+                                 double r, double start, double end, F32x2& out) {
   const double g = s.grain;
   const double phase = st.grain_phase;
   const double phase_b = wrap_phase(s.half_grain + phase, g, s.twice_grain);

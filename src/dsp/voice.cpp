@@ -91,9 +91,9 @@ RunSetup run_setup(const Voice& voice, const SampleData& sample, const VoiceCont
     s.stretch = stretch_setup(context, sample.sample_rate());
   } else if (s.loop && context.loop_xfade > 0.1f) {
     const double length = std::max(voice.end - voice.start, 1.0);
-    const double x = std::min(static_cast<double>(sample.sample_rate()) *
-                                  static_cast<double>(context.loop_xfade) * 0.001,
-                              length * 0.25);
+    const double x = std::min(
+        static_cast<double>(sample.sample_rate()) * static_cast<double>(context.loop_xfade) * 0.001,
+        length * 0.25);
     if (x >= 2.0) {
       s.crossfade = true;
       s.crossfade_length = x;
@@ -157,7 +157,7 @@ ZELVO_INLINE F32x2 read_plain(double& position, bool& active, const RunSetup& s,
 template <bool kStretch, bool kInterpolate, FilterKind kFilter, ConverterKind kConverter>
 std::size_t run_chain(Voice& voice, const RunSetup& setup, const float* tune, std::size_t frames,
                       float* left, float* right) {
-  const RunSetup s = setup;
+  const RunSetup s = setup;  // a local copy: the output stores cannot alias it
   EnvelopeState envelope{voice.level, voice.stage};
   float pitch = voice.pitch;
   double position = voice.position;
@@ -229,9 +229,9 @@ using RunFn = std::size_t (*)(Voice&, const RunSetup&, const float*, std::size_t
 
 // The specialisations, indexed by chain_of.
 template <std::size_t N>
-constexpr RunFn kChainAt = &run_chain<(N & 16u) != 0, (N & 8u) != 0,
-                                      static_cast<FilterKind>(N & 3u),
-                                      static_cast<ConverterKind>((N >> 2) & 1u)>;
+constexpr RunFn kChainAt =
+    &run_chain<(N & 16u) != 0, (N & 8u) != 0, static_cast<FilterKind>(N & 3u),
+               static_cast<ConverterKind>((N >> 2) & 1u)>;
 
 template <std::size_t... N>
 constexpr std::array<RunFn, sizeof...(N)> chain_table(std::index_sequence<N...>) {

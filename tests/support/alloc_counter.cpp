@@ -19,12 +19,14 @@ thread_local bool counting = false;
 thread_local std::size_t allocation_count = 0;
 thread_local std::size_t free_count = 0;
 
+#if ZELVO_COUNT_ALLOCATIONS
 void note_allocation() {
   if (counting) ++allocation_count;
 }
 void note_free(void* pointer) {
   if (counting && pointer != nullptr) ++free_count;
 }
+#endif
 }  // namespace
 
 namespace zelvo::test {
