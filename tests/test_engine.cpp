@@ -45,6 +45,28 @@ std::size_t active_voices(const SamplerPlugin& plugin) {
   return count;
 }
 
+using Timeline = std::vector<std::pair<std::size_t, NoteEvent>>;
+
+// Renders `total` frames in blocks of `block`, each block getting the events of
+// `timeline` that fall inside it; returns the left channel.
+std::vector<float> render_timeline(SamplerPlugin& plugin, const Timeline& timeline,
+                                   std::size_t total, std::size_t block) {
+  std::vector<float> out;
+  for (std::size_t first = 0; first < total; first += block) {
+    std::vector<NoteEvent> events;
+    for (const auto& [frame, event] : timeline) {
+      if (frame >= first && frame < first + block) {
+        NoteEvent e = event;
+        e.offset = static_cast<std::uint32_t>(frame - first);
+        events.push_back(e);
+      }
+    }
+    const Block b = render(plugin, std::min(block, total - first), events);
+    out.insert(out.end(), b.left.begin(), b.left.end());
+  }
+  return out;
+}
+
 TEST(Engine, FreshInstancePlaysTheBuiltInSampleAtFortyFourOneUntilInitialized) {
   SamplerPlugin plugin;
   EXPECT_EQ(plugin.host_sample_rate()->load(), 44100.0f);
@@ -220,7 +242,7 @@ TEST(Engine, OutputIsClampedAtTwoAndTheMetersShowTheClampedValue) {
 // Block size and event placement change nothing when parameters hold still:
 // the output of one long block equals that of many short ones.
 TEST(Engine, OutputDoesNotDependOnTheBlockSize) {
-  const std::vector<std::pair<std::size_t, NoteEvent>> timeline = {
+  const Timeline timeline = {
       {0, NoteEvent::note_on(0, 60, 0.8f)},   {70, NoteEvent::note_on(0, 67, 0.5f)},
       {100, NoteEvent::pitch_bend(0, 0.9f)},  {500, NoteEvent::note_off(0, 60)},
       {777, NoteEvent::note_on(0, 72, 1.0f)},
@@ -234,19 +256,7 @@ TEST(Engine, OutputDoesNotDependOnTheBlockSize) {
     p.cutoff.set_plain(3000.0f);
     p.res.set_plain(0.6f);
     for (fw::FloatParam* s : p.smoothed()) s->request_smoother_jump();
-    std::vector<float> out;
-    for (std::size_t first = 0; first < 2000; first += block) {
-      std::vector<NoteEvent> events;
-      for (const auto& [frame, event] : timeline) {
-        if (frame >= first && frame < first + block) {
-          NoteEvent e = event;
-          e.offset = static_cast<std::uint32_t>(frame - first);
-          events.push_back(e);
-        }
-      }
-      const Block b = render(*plugin, std::min<std::size_t>(block, 2000 - first), events);
-      out.insert(out.end(), b.left.begin(), b.left.end());
-    }
+    const std::vector<float> out = render_timeline(*plugin, timeline, 2000, block);
     if (reference.empty()) {
       reference = out;
     } else {
@@ -259,7 +269,7 @@ TEST(Engine, OutputDoesNotDependOnTheBlockSize) {
 // the same frames, so gliding cutoffs and mod-wheel moves must not depend on how
 // the engine groups samples into runs either.
 TEST(Engine, AlignedBlockSizesGiveTheSameOutputWhileTheFilterMoves) {
-  const std::vector<std::pair<std::size_t, NoteEvent>> timeline = {
+  const Timeline timeline = {
       {0, NoteEvent::note_on(0, 60, 0.8f)},          {45, NoteEvent::note_on(0, 64, 0.6f)},
       {77, NoteEvent::control_change(0, 1, 0.7f)},   {130, NoteEvent::pitch_bend(0, 0.2f)},
       {300, NoteEvent::note_on(0, 67, 1.0f)},        {1000, NoteEvent::control_change(0, 1, 0.2f)},
@@ -277,19 +287,7 @@ TEST(Engine, AlignedBlockSizesGiveTheSameOutputWhileTheFilterMoves) {
     render(*plugin, 0);
     p.cutoff.set_plain(400.0f);  // glides over the first 720 samples
     p.tune.set_plain(3.0f);
-    std::vector<float> out;
-    for (std::size_t first = 0; first < 4096; first += block) {
-      std::vector<NoteEvent> events;
-      for (const auto& [frame, event] : timeline) {
-        if (frame >= first && frame < first + block) {
-          NoteEvent e = event;
-          e.offset = static_cast<std::uint32_t>(frame - first);
-          events.push_back(e);
-        }
-      }
-      const Block b = render(*plugin, std::min<std::size_t>(block, 4096 - first), events);
-      out.insert(out.end(), b.left.begin(), b.left.end());
-    }
+    const std::vector<float> out = render_timeline(*plugin, timeline, 4096, block);
     if (reference.empty()) {
       reference = out;
     } else {

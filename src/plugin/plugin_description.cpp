@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "plugin/hosted_sampler.h"
+#include "plugin/sampler_state.h"
 
 namespace zelvo {
 namespace {
@@ -12,7 +13,7 @@ constexpr const char* kClapFeatures[] = {"instrument", "sampler", "stereo", null
 const fw::PluginDescription kDescription{
     .name = "Taluvane Zelvo",
     .vendor = "Taluvane",
-    .version = "1.2.0",
+    .version = kPluginVersion.data(),  // a literal, so null-terminated
     .url = "https://taluvane.example",
     .email = "info@taluvane.example",
     .description =
