@@ -116,7 +116,9 @@ TEST(ZelvoAnalyze, LoadFailuresPrintTheErrorTextAndExitOne) {
   EXPECT_EQ(extension.err, "ERROR: Unsupported file extension '.txt'\n");
 }
 
-TEST(ZelvoUsage, MistakesExitTwoWithOneLine) {
+TEST(ZelvoUsage, MistakesExitTwoWithOneLineAndWriteNothing) {
+  zelvo::test::TempDir dir;
+  const std::string out = (dir / "out.wav").string();
   const std::vector<std::vector<std::string>> mistakes = {
       {},
       {"bogus"},
@@ -127,16 +129,18 @@ TEST(ZelvoUsage, MistakesExitTwoWithOneLine) {
       {"analyze", "--set", "dac=Atari"},
       {"analyze", "--frobnicate"},
       {"analyze", "a.wav", "b.wav"},
-      {"render", "--note", "128:0:1", "-o", "out.wav"},
-      {"render", "--note", "60:0:1:1.5", "-o", "out.wav"},
-      {"render", "--set", "nope=1", "-o", "out.wav"},
-      {"render", "--preset", "LOUD", "-o", "out.wav"},
+      {"render", "--note", "128:0:1", "-o", out},
+      {"render", "--note", "60:0:1:1.5", "-o", out},
+      {"render", "--set", "nope=1", "-o", out},
+      {"render", "--preset", "LOUD", "-o", out},
+      {"render", "-o", out, "--normalize", "--block", "0"},
       {"render", "--note", "60:0:1"},
   };
   for (const auto& args : mistakes) {
     const ToolRun run = zelvo(args);
     EXPECT_EQ(run.status, 2) << (args.empty() ? "" : args[0]);
     EXPECT_EQ(lines_of(run.err).size(), 1u) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(out)) << args.back();
   }
 }
 

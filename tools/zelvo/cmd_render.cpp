@@ -63,16 +63,12 @@ std::variant<RenderOptions, UsageError> parse_options(const std::vector<std::str
   RenderOptions o;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (i + 1 >= args.size()) {
-      if (arg == "--normalize") {
-        o.normalize = true;
-        continue;
-      }
-      return UsageError{"unexpected or incomplete argument '" + arg + "'"};
-    }
-    if (arg == "--normalize") {
+    if (arg == "--normalize") {  // the one option without a value
       o.normalize = true;
       continue;
+    }
+    if (i + 1 >= args.size()) {
+      return UsageError{"unexpected or incomplete argument '" + arg + "'"};
     }
     const std::string& value = args[++i];
     std::optional<std::string> problem;
