@@ -239,8 +239,10 @@ int run_render(const std::vector<std::string>& args) {
   if (o.sample) {
     auto decoded = decode_sample_file(*o.sample);
     if (auto* error = std::get_if<DecodeError>(&decoded)) return load_error(error->message);
-    slot.publish(std::make_shared<const SampleData>(std::move(std::get<SampleData>(decoded))));
-    params.sample_path->set(*o.sample);
+    auto sample = std::make_shared<const SampleData>(std::move(std::get<SampleData>(decoded)));
+    // A path that is not valid text leaves "sample-path" alone, as a load does.
+    if (sample->path()) params.sample_path->set(*sample->path());
+    slot.publish(std::move(sample));
   }
   // 4.-6. The user's actions.
   if (o.preset) apply_preset(*o.preset, params, gestures);
