@@ -31,16 +31,25 @@ trap 'rm -rf "$work_dir"' EXIT
 artifacts="$build_dir/fuzz-artifacts"
 mkdir -p "$artifacts"
 
+# run_fuzzer PROGRAM CORPUS MAX_LEN TIMEOUT [EXTRA...]: one target for SECONDS, at
+# most 2 GiB per input; a finding stops the script (set -e) and is kept in $artifacts.
+run_fuzzer() {
+  local program=$1 corpus=$2 max_len=$3 timeout=$4
+  shift 4
+  "$program" \
+    -max_total_time="$seconds" \
+    -max_len="$max_len" \
+    -rss_limit_mb=2048 \
+    -timeout="$timeout" \
+    -print_final_stats=1 \
+    -artifact_prefix="$artifacts/" \
+    "$@" \
+    "$corpus"
+}
+
 # Inputs up to 64 KiB; one input may use at most 2 GiB and 30 s (the decoder keeps
 # up to 60 s of audio at whatever rate a header declares).
-"$fuzzer" \
-  -max_total_time="$seconds" \
-  -max_len=65536 \
-  -rss_limit_mb=2048 \
-  -timeout=30 \
-  -print_final_stats=1 \
-  -artifact_prefix="$artifacts/" \
-  "$work_dir/corpus"
+run_fuzzer "$fuzzer" "$work_dir/corpus" 65536 30
 
 # Two tiny MIDI files to start from: format 1 with a tempo track and an unknown
 # chunk, and format 0 with SMPTE timing. The note track has running status, pitch
@@ -56,14 +65,7 @@ printf "MThd\x00\x00\x00\x06\x00\x01\x00\x02\x00\x60${midi_tempo}XYZW\x00\x00\x0
 printf "MThd\x00\x00\x00\x06\x00\x00\x00\x01\xe7\x28${midi_notes}" >"$work_dir/midi-corpus/smpte.mid"
 
 # The reader is linear in its input: a few seconds per input already means a hang.
-"$midi_fuzzer" \
-  -max_total_time="$seconds" \
-  -max_len=65536 \
-  -rss_limit_mb=2048 \
-  -timeout=10 \
-  -print_final_stats=1 \
-  -artifact_prefix="$artifacts/" \
-  "$work_dir/midi-corpus"
+run_fuzzer "$midi_fuzzer" "$work_dir/midi-corpus" 65536 10
 
 # Saved states: a fresh instance's, one with every kind of value and escaped fields,
 # and a dictionary of the format's words.
@@ -99,12 +101,4 @@ cat >"$work_dir/state.dict" <<'DICT'
 DICT
 
 # States are small; the reader is linear in its input.
-"$state_fuzzer" \
-  -max_total_time="$seconds" \
-  -max_len=16384 \
-  -rss_limit_mb=2048 \
-  -timeout=10 \
-  -dict="$work_dir/state.dict" \
-  -print_final_stats=1 \
-  -artifact_prefix="$artifacts/" \
-  "$work_dir/state-corpus"
+run_fuzzer "$state_fuzzer" "$work_dir/state-corpus" 16384 10 -dict="$work_dir/state.dict"

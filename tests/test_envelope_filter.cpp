@@ -7,6 +7,7 @@
 #include "dsp/envelope.h"
 #include "dsp/filter.h"
 #include "dsp/voice.h"
+#include "support/voice_contexts.h"
 #include "sample/sample_data.h"
 
 namespace zelvo {
@@ -96,12 +97,7 @@ TEST(Envelope, SustainFollowsTheParameterAndZeroSustainStaysSounding) {
 TEST(Envelope, TheVoiceIsSilentInTheSampleItsReleaseEnds) {
   std::vector<float> ones(50000, 1.0f);
   const SampleData sample("dc", std::nullopt, 48000.0f, ones, ones);
-  VoiceContext c;
-  c.sample_rate = 48000.0f;
-  c.dac = DacProfile::Clean;
-  c.bits = 24.0f;
-  c.rate = 44100.0f;
-  c.led = false;
+  VoiceContext c = test::transparent_context(48000.0f);
   c.sustain = 1.0f;
   c.release = 0.001f;  // floored to 5 ms: 240 samples from full level
   Voice v;

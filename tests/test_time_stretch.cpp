@@ -10,6 +10,7 @@
 #include "dsp/fast_math.h"
 #include "dsp/time_stretch.h"
 #include "dsp/voice.h"
+#include "support/voice_contexts.h"
 #include "sample/sample_data.h"
 
 namespace zelvo {
@@ -25,14 +26,8 @@ SampleData ramp(std::size_t frames, float rate) {
 }
 
 VoiceContext stretch_context(float rate) {
-  VoiceContext c;
-  c.sample_rate = rate;
-  c.led_coefficient = led_coefficient_for(rate);
+  VoiceContext c = test::transparent_context(rate);
   c.stretch = true;
-  c.dac = DacProfile::Clean;
-  c.bits = 24.0f;
-  c.rate = 44100.0f;
-  c.led = false;
   return c;
 }
 

@@ -13,6 +13,7 @@
 #include "dsp/converter.h"
 #include "dsp/filter.h"
 #include "dsp/voice.h"
+#include "support/voice_contexts.h"
 #include "sample/sample_data.h"
 
 namespace zelvo {
@@ -43,14 +44,8 @@ SampleData tone_sample(std::size_t frames, float rate = 44100.0f) {
       [](std::size_t i) { return 0.5f * std::sin(0.047f * static_cast<float>(i)) + 0.1f; });
 }
 
-// The context of a fresh instance at `rate`, with its derived values filled in
-// as the audio callback does.
-VoiceContext context_at(float rate) {
-  VoiceContext c;
-  c.sample_rate = rate;
-  c.led_coefficient = led_coefficient_for(rate);
-  return c;
-}
+using test::context_at;
+using test::transparent_context;
 
 void refresh_filter(VoiceContext& c) {
   const FilterCoefficients k =
@@ -463,11 +458,7 @@ std::vector<StereoFrame> play(Voice& v, const SampleData& s, const VoiceContext&
 
 TEST(PlainPlayback, ReverseWithoutLoopStartsAtTheEndAndStopsPastTheStart) {
   const SampleData sample = index_sample(1000);
-  VoiceContext c = context_at(44100.0f);
-  c.dac = DacProfile::Clean;
-  c.bits = 24.0f;
-  c.rate = 44100.0f;
-  c.led = false;
+  VoiceContext c = transparent_context(44100.0f);
   c.attack = 0.001f;
   c.sustain = 1.0f;
   c.reverse = true;
@@ -502,11 +493,7 @@ TEST(PlainPlayback, StepLargerThanTheRegionWrapsToTheStartExactly) {
 TEST(PlainPlayback, ForwardLoopCrossfadesTheTailIntoTheHead) {
   // 5 ms at 44.1 kHz is 220.5 frames; the region is long enough for all of it.
   const SampleData sample = index_sample(4000);
-  VoiceContext c = context_at(44100.0f);
-  c.dac = DacProfile::Clean;
-  c.bits = 24.0f;
-  c.rate = 44100.0f;
-  c.led = false;
+  VoiceContext c = transparent_context(44100.0f);
   c.attack = 0.001f;
   c.sustain = 1.0f;
   c.loop_on = true;

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "dsp/converter.h"
+#include "dsp/voice_context.h"
+
+namespace zelvo::test {
+
+// The context of a fresh instance at `rate`, with its derived values filled in
+// as the audio callback does.
+inline VoiceContext context_at(float rate) {
+  VoiceContext c;
+  c.sample_rate = rate;
+  c.led_coefficient = led_coefficient_for(rate);
+  return c;
+}
+
+// A context whose converter passes frames through unchanged (Clean, 24 bits,
+// no rate reduction, no LED filter), so tests see the playback itself.
+inline VoiceContext transparent_context(float rate) {
+  VoiceContext c = context_at(rate);
+  c.dac = DacProfile::Clean;
+  c.bits = 24.0f;
+  c.rate = 44100.0f;
+  c.led = false;
+  return c;
+}
+
+}  // namespace zelvo::test
