@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "dsp/converter.h"
 #include "sample/builtin_sample.h"
 
 namespace zelvo {
@@ -112,7 +113,7 @@ VoiceContext SamplerPlugin::block_snapshot(float engine_rate) const {
   c.jitter = p.jitter.value();
   c.bits = p.bits.value();
   c.rate = p.rate.value();
-  c.led_coefficient = std::clamp(20734.512f / engine_rate, 0.01f, 0.95f);
+  c.led_coefficient = led_coefficient_for(engine_rate);
   c.vel_to_filter = p.vel_flt.value();
   c.attack = p.atk.value();
   c.decay = p.dec.value();
