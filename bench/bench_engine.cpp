@@ -7,12 +7,12 @@
 #include <memory>
 #include <vector>
 
-#include "plugin/sampler_plugin.h"
+#include "plugin/sampler_engine.h"
 
 namespace {
 
 using zelvo::SamplerParams;
-using zelvo::SamplerPlugin;
+using zelvo::SamplerEngine;
 
 constexpr float kRate = 48000.0f;
 constexpr std::size_t kBlock = 256;
@@ -58,7 +58,7 @@ void configure(SamplerParams& p, Setup setup) {
 
 void run(benchmark::State& state, Setup setup) {
   const auto voices = static_cast<std::size_t>(state.range(0));
-  SamplerPlugin plugin;
+  SamplerEngine plugin;
   plugin.initialize(kRate, kBlock);
   plugin.slot()->publish(long_tone());
   configure(*plugin.params(), setup);

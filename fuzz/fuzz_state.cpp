@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "plugin/sampler_plugin.h"
+#include "plugin/sampler_engine.h"
 #include "plugin/sampler_state.h"
 
 namespace {
@@ -15,8 +15,8 @@ namespace {
 // dominate every run; one instance is built once and set back to what a fresh one
 // holds before each input (its saved state covers every parameter and field).
 struct Instances {
-  zelvo::SamplerPlugin plugin;
-  zelvo::SamplerPlugin copy;
+  zelvo::SamplerEngine plugin;
+  zelvo::SamplerEngine copy;
   const std::string fresh = zelvo::save_state(plugin);
 };
 

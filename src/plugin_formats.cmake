@@ -27,6 +27,9 @@ add_library(zelvo_vst3_sdk STATIC
   "${ZELVO_VST3_SDK_DIR}/public.sdk/source/vst/vstinitiids.cpp"
 )
 target_include_directories(zelvo_vst3_sdk SYSTEM PUBLIC "${ZELVO_VST3_SDK_DIR}")
+# The SDK version text hosts are told, set once for the SDK's own headers too
+# (they default it to the SDK release's text).
+target_compile_definitions(zelvo_vst3_sdk PUBLIC "kVstVersionString=\"VST 3.6.14\"")
 if(MSVC)
   target_compile_options(zelvo_vst3_sdk PRIVATE /w)
 else()
@@ -52,9 +55,9 @@ set_target_properties(zelvo_vst3_sdk zelvo_formats PROPERTIES
 add_library(zelvo_plugin_module MODULE
   plugin/plugin_entry.cpp
   plugin/plugin_description.cpp
-  plugin/hosted_sampler.cpp
+  plugin/sampler_plugin.cpp
 )
-target_link_libraries(zelvo_plugin_module PRIVATE zelvo_formats zelvo_plugin)
+target_link_libraries(zelvo_plugin_module PRIVATE zelvo_formats zelvo_plugin zelvo_editor)
 set(ZELVO_PLUGIN_DIR "${CMAKE_BINARY_DIR}/plugins")
 set_target_properties(zelvo_plugin_module PROPERTIES
   OUTPUT_NAME "${ZELVO_PLUGIN_NAME}"

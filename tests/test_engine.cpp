@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "plugin/sampler_plugin.h"
+#include "plugin/sampler_engine.h"
 
 namespace zelvo {
 namespace {
@@ -17,7 +17,7 @@ struct Block {
   std::vector<float> right;
 };
 
-Block render(SamplerPlugin& plugin, std::size_t frames, std::vector<NoteEvent> events = {}) {
+Block render(SamplerEngine& plugin, std::size_t frames, std::vector<NoteEvent> events = {}) {
   Block block{std::vector<float>(frames), std::vector<float>(frames)};
   float* channels[2] = {block.left.data(), block.right.data()};
   plugin.process(channels, 2, frames, events);
@@ -31,15 +31,15 @@ SharedSample constant_sample(std::size_t frames, float value, float rate = 44100
 }
 
 // A fresh instance at 48 kHz playing `sample`.
-std::unique_ptr<SamplerPlugin> playing(SharedSample sample, float rate = 48000.0f) {
-  auto plugin = std::make_unique<SamplerPlugin>();
+std::unique_ptr<SamplerEngine> playing(SharedSample sample, float rate = 48000.0f) {
+  auto plugin = std::make_unique<SamplerEngine>();
   plugin->initialize(rate, 512);
   if (sample) plugin->slot()->publish(std::move(sample));
   render(*plugin, 0);  // picks the sample up
   return plugin;
 }
 
-std::size_t active_voices(const SamplerPlugin& plugin) {
+std::size_t active_voices(const SamplerEngine& plugin) {
   std::size_t count = 0;
   for (const Voice& v : plugin.voices()) count += v.active ? 1 : 0;
   return count;
@@ -49,7 +49,7 @@ using Timeline = std::vector<std::pair<std::size_t, NoteEvent>>;
 
 // Renders `total` frames in blocks of `block`, each block getting the events of
 // `timeline` that fall inside it; returns the left channel.
-std::vector<float> render_timeline(SamplerPlugin& plugin, const Timeline& timeline,
+std::vector<float> render_timeline(SamplerEngine& plugin, const Timeline& timeline,
                                    std::size_t total, std::size_t block) {
   std::vector<float> out;
   for (std::size_t first = 0; first < total; first += block) {
@@ -68,7 +68,7 @@ std::vector<float> render_timeline(SamplerPlugin& plugin, const Timeline& timeli
 }
 
 TEST(Engine, FreshInstancePlaysTheBuiltInSampleAtFortyFourOneUntilInitialized) {
-  SamplerPlugin plugin;
+  SamplerEngine plugin;
   EXPECT_EQ(plugin.host_sample_rate()->load(), 44100.0f);
   EXPECT_EQ(plugin.current_sample(), plugin.slot()->display());
   EXPECT_EQ(plugin.current_sample()->frame_count(), 37485u);

@@ -14,7 +14,7 @@
 #include "editor/editor_shared.h"
 #include "loading_fixtures.h"
 #include "platform/file_dialog.h"
-#include "plugin/sampler_plugin.h"
+#include "plugin/sampler_engine.h"
 #include "support/temp_dir.h"
 
 namespace zelvo {
@@ -62,7 +62,7 @@ class FakeDialog final : public fw::FileDialog {
 class LoadDialog : public ::testing::Test {
  protected:
   test::TempDir dir;
-  SamplerPlugin plugin;
+  SamplerEngine plugin;
   EditorShared editor;
 };
 

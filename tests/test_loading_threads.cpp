@@ -10,7 +10,7 @@
 
 #include "editor/editor_shared.h"
 #include "loading_fixtures.h"
-#include "plugin/sampler_plugin.h"
+#include "plugin/sampler_engine.h"
 #include "plugin/sampler_state.h"
 #include "support/temp_dir.h"
 
@@ -34,7 +34,7 @@ TEST(LoadingThreads, LoadsRestoresTheEditorAndTheAudioThreadRunTogether) {
     files.push_back(dir / ("loop" + std::to_string(i) + ".wav"));
     ASSERT_EQ(test::write_hits_file(files.back(), 0.2 + 0.1 * i, 1 + i), "");
   }
-  SamplerPlugin plugin;
+  SamplerEngine plugin;
   plugin.initialize(44100.0f, 128);
   EditorShared editor;
   std::atomic<bool> stop{false};

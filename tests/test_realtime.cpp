@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "plugin/sampler_plugin.h"
+#include "plugin/sampler_engine.h"
 #include "support/alloc_counter.h"
 
 namespace zelvo {
@@ -40,7 +40,7 @@ TEST(RealTime, TheCounterSeesAllocationsAndFrees) {
 // move, and counts what the audio thread allocates and frees.
 TEST(RealTime, ProcessNeverAllocatesOrFrees) {
   if (!test::allocation_counting_available()) GTEST_SKIP() << "sanitizer build owns the allocator";
-  SamplerPlugin plugin;
+  SamplerEngine plugin;
   plugin.initialize(48000.0f, 256);
   SamplerParams& p = *plugin.params();
   std::vector<float> left(256), right(256);
@@ -89,7 +89,7 @@ TEST(RealTime, ProcessNeverAllocatesOrFrees) {
 // release the audio thread is allowed.
 TEST(RealTime, AFullRetiredListIsTheOnlyFree) {
   if (!test::allocation_counting_available()) GTEST_SKIP() << "sanitizer build owns the allocator";
-  SamplerPlugin plugin;
+  SamplerEngine plugin;
   plugin.initialize(48000.0f, 64);
   std::vector<float> left(64), right(64);
   float* channels[2] = {left.data(), right.data()};
@@ -110,7 +110,7 @@ TEST(RealTime, AFullRetiredListIsTheOnlyFree) {
 // Loader and editor threads publish, drain and change parameters while the
 // audio thread processes. Run under ThreadSanitizer in CI.
 TEST(RealTime, PublishersEditorAndAudioThreadRunTogether) {
-  SamplerPlugin plugin;
+  SamplerEngine plugin;
   plugin.initialize(48000.0f, 128);
   const auto slot = plugin.slot();
   const auto params = plugin.params();

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "editor/presets.h"
-#include "plugin/sampler_plugin.h"
+#include "plugin/sampler_engine.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
 
@@ -47,7 +47,7 @@ Wav read_wav(const std::filesystem::path& path) {
 Wav engine_output(std::size_t frames, std::size_t block, float rate,
                   const std::vector<std::pair<std::size_t, fw::NoteEvent>>& timeline,
                   std::size_t preset = zelvo::kPresetCount) {
-  zelvo::SamplerPlugin plugin;
+  zelvo::SamplerEngine plugin;
   plugin.initialize(rate, static_cast<std::uint32_t>(block));
   if (preset < zelvo::kPresetCount) {
     fw::DirectGestures gestures;

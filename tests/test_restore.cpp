@@ -8,7 +8,7 @@
 
 #include "framework/json_text.h"
 #include "loading_fixtures.h"
-#include "plugin/sampler_plugin.h"
+#include "plugin/sampler_engine.h"
 #include "plugin/sampler_state.h"
 #include "support/temp_dir.h"
 
@@ -56,7 +56,7 @@ class Restore : public ::testing::Test {
   test::TempDir dir;
   const std::filesystem::path loop = dir / "loop.wav";
   const std::filesystem::path other = dir / "other.wav";
-  SamplerPlugin plugin;
+  SamplerEngine plugin;
   const std::string builtin = plugin.current_sample()->name();
 };
 

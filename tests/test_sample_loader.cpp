@@ -6,7 +6,7 @@
 
 #include "editor/editor_shared.h"
 #include "loading_fixtures.h"
-#include "plugin/sampler_plugin.h"
+#include "plugin/sampler_engine.h"
 #include "support/temp_dir.h"
 
 namespace zelvo {
@@ -32,7 +32,7 @@ class SampleLoader : public ::testing::Test {
   std::string sample_path() const { return plugin.params()->sample_path->get(); }
 
   test::TempDir dir;
-  SamplerPlugin plugin;
+  SamplerEngine plugin;
   EditorShared editor;
   const std::string builtin = plugin.current_sample()->name();
 };

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "framework/json_text.h"
-#include "plugin/sampler_plugin.h"
+#include "plugin/sampler_engine.h"
 #include "plugin/sampler_state.h"
 
 namespace zelvo {
@@ -24,13 +24,13 @@ constexpr const char* kFreshState =
     R"("fields":{"editor-state":"{\"size\":[840,518]}","sample-path":"\"\""}})";
 
 TEST(State, AFreshInstanceSavesEveryDefault) {
-  SamplerPlugin plugin;
+  SamplerEngine plugin;
   EXPECT_EQ(save_state(plugin), kFreshState);
 }
 
 // Every parameter away from its default, host modulation on one of them, a path
 // that needs escaping twice and another editor size.
-void change_everything(SamplerPlugin& plugin) {
+void change_everything(SamplerEngine& plugin) {
   SamplerParams& p = *plugin.params();
   float n = 0.13f;
   for (fw::Param* param : p.all()) {
@@ -43,7 +43,7 @@ void change_everything(SamplerPlugin& plugin) {
 }
 
 TEST(State, ASavedStateLoadsBackToTheSameText) {
-  SamplerPlugin source;
+  SamplerEngine source;
   change_everything(source);
   const std::string saved = save_state(source);
   // The path is escaped once as a JSON string and once more inside the field's text.
@@ -53,7 +53,7 @@ TEST(State, ASavedStateLoadsBackToTheSameText) {
             std::string::npos)
       << "the unmodulated value is saved";
 
-  SamplerPlugin copy;
+  SamplerEngine copy;
   const fw::StateLoadReport report = load_state(copy, saved);
   EXPECT_TRUE(report.accepted);
   EXPECT_TRUE(report.skipped.empty());
@@ -64,13 +64,13 @@ TEST(State, ASavedStateLoadsBackToTheSameText) {
 }
 
 TEST(State, NumbersAreTheShortestTextOfTheFloat) {
-  SamplerPlugin plugin;
+  SamplerEngine plugin;
   plugin.params()->res.set_plain(0.1f);
   plugin.params()->atk.set_plain(1.0f / 3.0f);
   const std::string saved = save_state(plugin);
   EXPECT_NE(saved.find(R"("res":{"f32":0.1})"), std::string::npos) << saved;
   EXPECT_NE(saved.find(R"("atk":{"f32":0.33333334})"), std::string::npos) << saved;
-  SamplerPlugin copy;
+  SamplerEngine copy;
   load_state(copy, saved);
   EXPECT_EQ(copy.params()->atk.value(), 1.0f / 3.0f);
 
@@ -190,7 +190,7 @@ const LoadCase kLoadCases[] = {
 TEST(State, LoadingTakesWhatItCanMemberByMember) {
   for (const LoadCase& c : kLoadCases) {
     SCOPED_TRACE(c.name);
-    SamplerPlugin plugin;
+    SamplerEngine plugin;
     set_known_values(*plugin.params());
     EXPECT_TRUE(load_state(plugin, c.state).accepted);
     c.check(*plugin.params());
@@ -206,7 +206,7 @@ TEST(State, TextsThatAreNoStateAreRefusedAndChangeNothing) {
       with_params(R"("tune":{"f32":1e400})"),
   };
   for (const std::string& text : refused) {
-    SamplerPlugin plugin;
+    SamplerEngine plugin;
     set_known_values(*plugin.params());
     const std::string before = save_state(plugin);
     EXPECT_FALSE(load_state(plugin, text).accepted) << text;
@@ -217,7 +217,7 @@ TEST(State, TextsThatAreNoStateAreRefusedAndChangeNothing) {
 TEST(State, RestoredFloatsJumpOnceTheRateIsKnown) {
   for (const bool initialized : {false, true}) {
     SCOPED_TRACE(initialized ? "initialized" : "not initialized");
-    SamplerPlugin plugin;
+    SamplerEngine plugin;
     if (initialized) plugin.initialize(48000.0f, 64);
     fw::FloatParam& tune = plugin.params()->tune;
     tune.update_smoother(48000.0f);  // uses up the jump every parameter starts with

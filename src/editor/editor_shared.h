@@ -3,7 +3,7 @@
 #include <atomic>
 #include <memory>
 
-#include "plugin/sampler_plugin.h"
+#include "plugin/sampler_engine.h"
 #include "sample/load_status.h"
 #include "sample/sample_loader.h"
 
@@ -18,7 +18,7 @@ struct EditorShared {
 };
 
 // The handles a load started from the editor writes to.
-inline LoadTargets load_targets(const SamplerPlugin& plugin, const EditorShared& editor) {
+inline LoadTargets load_targets(const SamplerEngine& plugin, const EditorShared& editor) {
   return {plugin.slot(), editor.status, plugin.params()->sample_path};
 }
 

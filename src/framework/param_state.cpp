@@ -104,6 +104,23 @@ PersistedField* find_field(std::span<PersistedField* const> fields, std::string_
 
 }  // namespace
 
+struct SavedState::Document {
+  Json root;
+};
+
+std::optional<SavedState> SavedState::parse(std::string_view text) {
+  auto document = std::make_shared<Document>();
+  document->root = Json::parse(text.data(), text.data() + text.size(), nullptr, false);
+  if (document->root.is_discarded() || !document->root.is_object()) return std::nullopt;
+  SavedState state;
+  if (const auto version = document->root.find("version");
+      version != document->root.end() && version->is_string()) {
+    state.version_ = version->get<std::string>();
+  }
+  state.document_ = std::move(document);
+  return state;
+}
+
 std::string save_state_json(std::string_view version, std::span<Param* const> params,
                             std::span<const PersistedField* const> fields) {
   std::vector<const Param*> sorted_params(params.begin(), params.end());
@@ -133,9 +150,15 @@ std::string save_state_json(std::string_view version, std::span<Param* const> pa
 
 StateLoadReport load_state_json(std::string_view text, std::span<Param* const> params,
                                 std::span<PersistedField* const> fields, bool jump_smoothers) {
+  const std::optional<SavedState> state = SavedState::parse(text);
+  if (!state) return {};
+  return apply_state(*state, params, fields, jump_smoothers);
+}
+
+StateLoadReport apply_state(const SavedState& state, std::span<Param* const> params,
+                            std::span<PersistedField* const> fields, bool jump_smoothers) {
   StateLoadReport report;
-  const Json root = Json::parse(text.data(), text.data() + text.size(), nullptr, false);
-  if (root.is_discarded() || !root.is_object()) return report;
+  const Json& root = state.document().root;
   report.accepted = true;
 
   if (const auto member = root.find("params"); member != root.end()) {

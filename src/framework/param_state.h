@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,6 +26,27 @@ struct StateLoadReport {
   // One line per member that was skipped, e.g. "params.tune: expected {\"f32\": number}".
   std::vector<std::string> skipped;
 };
+
+// A saved state read from its text, not yet applied.
+class SavedState {
+ public:
+  // Nothing when the text is not a JSON object.
+  static std::optional<SavedState> parse(std::string_view text);
+
+  // The "version" the state was saved by; empty when it names none.
+  const std::string& version() const { return version_; }
+
+  struct Document;
+  const Document& document() const { return *document_; }
+
+ private:
+  std::shared_ptr<const Document> document_;
+  std::string version_;
+};
+
+// Applies what it can of a parsed state; see load_state_json.
+StateLoadReport apply_state(const SavedState& state, std::span<Param* const> params,
+                            std::span<PersistedField* const> fields, bool jump_smoothers);
 
 // Loads what it can from a saved state: parameters without a member keep their
 // values, unknown IDs and values of the wrong kind are skipped, and a field whose

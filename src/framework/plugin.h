@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "framework/editor.h"
 #include "framework/note_event.h"
 #include "framework/param.h"
 
@@ -29,7 +30,6 @@ struct PluginDescription {
   std::array<char, 16> vst3_class_id;
   const char* vst3_category;
   const char* vst3_subcategories;  // joined by '|'
-  const char* vst3_sdk_version;
 
   // One layout: no audio input, one main output (with two channels, the formats'
   // stereo layout).
@@ -59,6 +59,13 @@ class Plugin {
   virtual std::string save_state() const = 0;
   // False, with nothing changed, when the text is not a usable state.
   virtual bool load_state(std::string_view text) = 0;
+
+  // The editor, asked for once when the instance is created. Never null.
+  virtual std::unique_ptr<Editor> create_editor() = 0;
+
+  // Runs on the host's main (UI) thread whenever the wrapper is called there for
+  // the plug-in's own sake (CLAP's on_main_thread, the editor's timer).
+  virtual void on_main_thread() {}
 };
 
 // Everything a format's entry points need to know about the plug-in they serve.

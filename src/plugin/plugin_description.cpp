@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "plugin/hosted_sampler.h"
+#include "plugin/sampler_plugin.h"
 #include "plugin/sampler_state.h"
 
 namespace zelvo {
@@ -13,7 +13,7 @@ constexpr const char* kClapFeatures[] = {"instrument", "sampler", "stereo", null
 const fw::PluginDescription kDescription{
     .name = "Taluvane Zelvo",
     .vendor = "Taluvane",
-    .version = kPluginVersion.data(),  // a literal, so null-terminated
+    .version = kPluginVersion,
     .url = "https://taluvane.example",
     .email = "info@taluvane.example",
     .description =
@@ -25,13 +25,12 @@ const fw::PluginDescription kDescription{
                       '1'},
     .vst3_category = "Audio Module Class",
     .vst3_subcategories = "Instrument|Sampler",
-    .vst3_sdk_version = "VST 3.6.14",
     .output_channels = 2,
     .output_port_name = "Output",
     .note_input_name = "Note Input",
 };
 
-std::unique_ptr<fw::Plugin> create_sampler() { return std::make_unique<HostedSampler>(); }
+std::unique_ptr<fw::Plugin> create_sampler() { return std::make_unique<SamplerPlugin>(); }
 
 const fw::PluginInfo kInfo{kDescription, &create_sampler};
 

@@ -66,7 +66,8 @@ SamplerParams::SamplerParams()
       all_{&play_mode, &dac,    &bits,        &rate,     &led,    &start,      &end,
            &loop,      &reverse, &mono,       &glide,    &tune,   &stretch,    &speed,
            &grain,     &jitter,  &loop_xfade, &slice_choke, &flt_mode, &cutoff, &res,
-           &vel_flt,   &atk,     &dec,        &sus,      &rel,    &out_gain} {}
+           &vel_flt,   &atk,     &dec,        &sus,      &rel,    &out_gain},
+      smoothed_{&tune, &cutoff, &res, &out_gain} {}
 
 fw::Param* SamplerParams::find(std::string_view id) const {
   for (fw::Param* param : all_) {
@@ -74,7 +75,5 @@ fw::Param* SamplerParams::find(std::string_view id) const {
   }
   return nullptr;
 }
-
-std::vector<fw::FloatParam*> SamplerParams::smoothed() { return {&tune, &cutoff, &res, &out_gain}; }
 
 }  // namespace zelvo

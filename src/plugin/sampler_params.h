@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,7 +64,7 @@ class SamplerParams {
   const std::vector<fw::Param*>& all() const { return all_; }
   fw::Param* find(std::string_view id) const;
   // The four parameters that glide to new values.
-  std::vector<fw::FloatParam*> smoothed();
+  std::span<fw::FloatParam* const> smoothed() const { return smoothed_; }
 
   PlayMode play_mode_value() const { return static_cast<PlayMode>(play_mode.index()); }
   DacProfile dac_value() const { return static_cast<DacProfile>(dac.index()); }
@@ -70,6 +72,7 @@ class SamplerParams {
 
  private:
   std::vector<fw::Param*> all_;
+  std::array<fw::FloatParam*, 4> smoothed_;
 };
 
 }  // namespace zelvo

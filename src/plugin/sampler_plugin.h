@@ -1,101 +1,29 @@
 #pragma once
 
-#include <array>
-#include <atomic>
-#include <cstddef>
-#include <cstdint>
-#include <memory>
-#include <optional>
-#include <span>
-
-#include "dsp/voice.h"
-#include "framework/note_event.h"
-#include "plugin/sampler_params.h"
-#include "sample/sample_loader.h"
-#include "sample/sample_slot.h"
+#include "framework/plugin.h"
+#include "plugin/sampler_engine.h"
 
 namespace zelvo {
 
-inline constexpr std::size_t kVoiceCount = 8;
-inline constexpr float kMinEngineRate = 8000.0f;
-
-// Single atomic words shared with the editor.
-struct FeedbackCells {
-  std::atomic<std::uint32_t> preview_note{0};  // a note to audition, 0 = none
-  std::atomic<float> playhead{-1.0f};          // fraction of the sample, -1 = none
-  std::atomic<float> meter_left{0.0f};         // decaying output peaks
-  std::atomic<float> meter_right{0.0f};
-  static_assert(std::atomic<std::uint32_t>::is_always_lock_free);
-  static_assert(std::atomic<float>::is_always_lock_free);
-};
-
-// The instrument as a format-neutral object: the plug-in wrappers and the
-// command-line tool drive it through these hooks. Construction, initialize,
-// reset and process are never called at the same time.
-class SamplerPlugin {
+// The instrument as hosts see it: the engine's hooks, the saved state and the
+// editor, as the framework's plug-in interface.
+class SamplerPlugin final : public fw::Plugin {
  public:
-  SamplerPlugin();
-
-  const std::shared_ptr<SamplerParams>& params() const { return params_; }
-  const std::shared_ptr<SampleSlot>& slot() const { return slot_; }
-  const std::shared_ptr<FeedbackCells>& feedback() const { return feedback_; }
-  const std::shared_ptr<std::atomic<float>>& host_sample_rate() const { return host_sample_rate_; }
-
-  // Activation, on every change of rate or block size. Always succeeds.
-  bool initialize(float sample_rate, std::uint32_t max_block_frames);
-  // What the last initialize was given; nothing before the first. A state loaded
-  // into an initialized instance runs initialize again with these.
-  struct Activation {
-    float sample_rate;
-    std::uint32_t max_block_frames;
-  };
-  const std::optional<Activation>& activation() const { return activation_; }
-  // For tools and tests: told once per initialize whether a restore of the saved
-  // "sample-path" was started (NotStarted, at once) and, if so, how it ended
-  // (Published or Failed, later, on the restore thread). The instrument never waits.
-  void set_restore_listener(RestoreListener listener) { restore_listener_ = std::move(listener); }
-  // All voices back to idle; pitch bend and mod wheel to 0.
-  void reset();
-
-  // The audio callback. `outputs` holds `channel_count` channel pointers of
-  // `frames` samples; the first two are written. `events` are in timing order.
+  std::span<fw::Param* const> params() const override { return engine_.params()->all(); }
+  bool initialize(float sample_rate, std::uint32_t max_block_frames) override {
+    return engine_.initialize(sample_rate, max_block_frames);
+  }
+  void reset() override { engine_.reset(); }
   void process(float* const* outputs, std::size_t channel_count, std::size_t frames,
-               std::span<const fw::NoteEvent> events);
-
-  // Read-only views for tests and tools.
-  const std::array<Voice, kVoiceCount>& voices() const { return voices_; }
-  const SharedSample& current_sample() const { return current_; }
-  std::optional<float> last_note() const { return last_note_; }
-  std::uint64_t note_counter() const { return note_counter_; }
-  float pitch_bend() const { return pitch_bend_; }
-  float mod_wheel() const { return mod_wheel_; }
+               std::span<const fw::NoteEvent> events) override {
+    engine_.process(outputs, channel_count, frames, events);
+  }
+  std::string save_state() const override;
+  bool load_state(std::string_view text) override;
+  std::unique_ptr<fw::Editor> create_editor() override;
 
  private:
-  void pick_up_pending_sample();
-  void apply_event(const fw::NoteEvent& event);
-  void note_on(std::uint8_t note, float velocity);
-  void note_off(std::uint8_t note);
-  VoiceContext block_snapshot(float engine_rate) const;
-  void update_filter(VoiceContext& context) const;
-  void publish_feedback(float peak_left, float peak_right, bool stretch);
-  // Loads a saved "sample-path" in the background when it names another file.
-  void start_restore_if_due();
-
-  std::shared_ptr<SamplerParams> params_;
-  std::array<Voice, kVoiceCount> voices_{};
-  std::optional<float> last_note_;
-  std::uint64_t note_counter_ = 0;
-  float pitch_bend_ = 0.0f;
-  float mod_wheel_ = 0.0f;
-  SharedSample current_;
-  std::shared_ptr<SampleSlot> slot_;
-  std::shared_ptr<FeedbackCells> feedback_;
-  std::shared_ptr<std::atomic<float>> host_sample_rate_;
-  std::optional<Activation> activation_;
-  RestoreListener restore_listener_;
-  // Cached linear output gain, so the power is taken only when the dB value moves.
-  float gain_db_ = 0.0f;
-  float gain_linear_ = 1.0f;
+  SamplerEngine engine_;
 };
 
 }  // namespace zelvo

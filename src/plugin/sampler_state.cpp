@@ -100,20 +100,23 @@ std::string save_state(const SamplerParams& params) {
   return fw::save_state_json(kPluginVersion, params.all(), fields);
 }
 
-std::string save_state(const SamplerPlugin& plugin) { return save_state(*plugin.params()); }
+std::string save_state(const SamplerEngine& plugin) { return save_state(*plugin.params()); }
 
-fw::StateLoadReport load_state(SamplerPlugin& plugin, std::string_view text) {
+fw::StateLoadReport load_state(SamplerEngine& plugin, std::string_view text) {
   SamplerParams& params = *plugin.params();
   EditorStateField editor_state(params.editor_state);
   SamplePathField sample_path(params.sample_path);
   const std::array<fw::PersistedField*, 2> fields = {&editor_state, &sample_path};
   const auto activation = plugin.activation();
-  fw::StateLoadReport report =
-      fw::load_state_json(text, params.all(), fields, activation.has_value());
+  const std::optional<fw::SavedState> state = fw::SavedState::parse(text);
+  if (!state) return {};
+  // Every version so far has saved the same format, so each loads as it is. When
+  // the format changes, states of older versions (state->version()) are converted
+  // here, before they are applied.
+  fw::StateLoadReport report = fw::apply_state(*state, params.all(), fields, activation.has_value());
   if (report.accepted && activation) {
     // As a host does after restoring an active instance.
     plugin.initialize(activation->sample_rate, activation->max_block_frames);
-    plugin.reset();
   }
   return report;
 }

@@ -4,23 +4,21 @@
 #include <string_view>
 
 #include "framework/param_state.h"
+#include "plugin/plugin_version.h"
 #include "plugin/sampler_params.h"
-#include "plugin/sampler_plugin.h"
+#include "plugin/sampler_engine.h"
 
 namespace zelvo {
-
-// The plug-in version written into every saved state.
-inline constexpr std::string_view kPluginVersion = "1.2.0";
 
 // The state the host stores with a project: the 27 parameters, "editor-state" and
 // "sample-path", as one JSON text.
 std::string save_state(const SamplerParams& params);
-std::string save_state(const SamplerPlugin& plugin);
+std::string save_state(const SamplerEngine& plugin);
 
 // Takes a stored state back. Refuses (accepted = false, nothing changed) a text that
 // is not a JSON object; otherwise loads what it can and, when the instance has been
 // initialized, runs initialize and reset again, which starts the restore of a
 // "sample-path" that names another file.
-fw::StateLoadReport load_state(SamplerPlugin& plugin, std::string_view text);
+fw::StateLoadReport load_state(SamplerEngine& plugin, std::string_view text);
 
 }  // namespace zelvo

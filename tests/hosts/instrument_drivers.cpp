@@ -6,7 +6,7 @@
 
 #include "hosts/clap_host.h"
 #include "hosts/vst3_host.h"
-#include "plugin/sampler_plugin.h"
+#include "plugin/sampler_engine.h"
 #include "plugin/sampler_state.h"
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
 
@@ -173,7 +173,7 @@ class EngineDriver final : public InstrumentDriver {
   }
 
  private:
-  SamplerPlugin engine_;
+  SamplerEngine engine_;
 };
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "hosts/instrument_drivers.h"
-#include "plugin/sampler_plugin.h"
+#include "plugin/sampler_engine.h"
 #include "plugin/sampler_state.h"
 #include "sample/decode.h"
 #include "support/audio_fixtures.h"
@@ -22,7 +22,7 @@ constexpr std::uint32_t kBlock = 256;
 
 // One block of note 60 on a fresh engine that already plays `file`.
 std::vector<float> engine_note_block(const std::filesystem::path& file) {
-  SamplerPlugin engine;
+  SamplerEngine engine;
   engine.initialize(44100.0f, kBlock);
   auto decoded = decode_sample_file(file);
   engine.slot()->publish(std::make_shared<const SampleData>(std::get<SampleData>(std::move(decoded))));
@@ -39,7 +39,7 @@ TEST(FormatsProject, ReopeningAProjectLoadsItsSampleAgain) {
   TempDir dir;
   const auto file = dir / "Pad.wav";
   ASSERT_EQ(write_tone_file(file, AudioFormat::Wav, 44100, 2, 44100), "");
-  SamplerPlugin saved_with;
+  SamplerEngine saved_with;
   saved_with.params()->sample_path->set(file.string());
   saved_with.params()->loop.set_plain(1.0f);
   const std::string project = save_state(saved_with);

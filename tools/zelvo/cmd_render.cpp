@@ -19,7 +19,7 @@
 #include "editor/sample_actions.h"
 #include "midi_file.h"
 #include "number_text.h"
-#include "plugin/sampler_plugin.h"
+#include "plugin/sampler_engine.h"
 #include "plugin/sampler_state.h"
 #include "render_events.h"
 #include "sample/decode.h"
@@ -186,7 +186,7 @@ std::optional<std::string> read_state_file(const std::string& path) {
 
 // Loads a saved state into the initialized instance as a host does, then waits for
 // the restore of its "sample-path" that this may start to publish or fail.
-void restore_state(SamplerPlugin& plugin, const std::string& text, const std::string& file) {
+void restore_state(SamplerEngine& plugin, const std::string& text, const std::string& file) {
   auto done = std::make_shared<std::promise<void>>();
   auto told = std::make_shared<std::atomic<bool>>(false);
   std::future<void> finished = done->get_future();
@@ -223,7 +223,7 @@ int run_render(const std::vector<std::string>& args) {
   }
 
   // 1. Create and activate, as a host does.
-  SamplerPlugin plugin;
+  SamplerEngine plugin;
   plugin.initialize(static_cast<float>(o.rate), o.block);
   SamplerParams& params = *plugin.params();
   SampleSlot& slot = *plugin.slot();

@@ -93,6 +93,7 @@ ClapInstance::ClapInstance(const clap_host_t*, const clap_plugin_descriptor_t* d
             &on_main_thread},
       description_(description),
       plugin_(std::move(plugin)),
+      editor_(plugin_->create_editor()),
       params_(plugin_->params()) {}
 
 ClapInstance& ClapInstance::self(const clap_plugin_t* plugin) {
@@ -220,7 +221,7 @@ const void* ClapInstance::get_extension(const clap_plugin_t*, const char* id) {
   return nullptr;
 }
 
-void ClapInstance::on_main_thread(const clap_plugin_t*) {}
+void ClapInstance::on_main_thread(const clap_plugin_t* plugin) { self(plugin).plugin_->on_main_thread(); }
 
 uint32_t ClapInstance::params_count(const clap_plugin_t* plugin) {
   return static_cast<uint32_t>(self(plugin).params_.size());

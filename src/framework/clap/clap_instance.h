@@ -79,6 +79,7 @@ class ClapInstance {
   clap_plugin_t clap_;
   const PluginDescription& description_;
   std::unique_ptr<Plugin> plugin_;
+  std::unique_ptr<Editor> editor_;  // made once, with the instance
   ParamIndex params_;
   BlockEvents events_;
   std::mutex engine_lock_;

@@ -49,7 +49,10 @@ std::uint32_t offset_in_block(sb::int32 offset) {
 }  // namespace
 
 Component::Component(const PluginDescription& description, std::unique_ptr<Plugin> plugin)
-    : description_(description), plugin_(std::move(plugin)), params_(plugin_->params()) {
+    : description_(description),
+      plugin_(std::move(plugin)),
+      editor_(plugin_->create_editor()),
+      params_(plugin_->params()) {
   const vst::ParamID bend_id = free_id(params_, "midi_pitch_bend");
   const vst::ParamID wheel_id = free_id(params_, "midi_mod_wheel", bend_id);
   midi_params_[0].id = bend_id;

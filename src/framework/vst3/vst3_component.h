@@ -125,6 +125,7 @@ class Component final : public vst::IComponent,
   int initialized_ = 0;  // initialize may come once as component and once as controller
   const PluginDescription& description_;
   std::unique_ptr<Plugin> plugin_;
+  std::unique_ptr<Editor> editor_;  // made once, with the instance
   ParamIndex params_;
   std::array<MidiParam, 2> midi_params_;
   // Controller values that arrived in a flush, played at the start of the next block.

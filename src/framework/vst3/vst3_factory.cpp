@@ -1,4 +1,5 @@
 #include "framework/vst3/vst3_factory.h"
+#include "pluginterfaces/vst/vsttypes.h"
 
 #include <cstring>
 #include <exception>
@@ -78,7 +79,7 @@ class Factory final : public Steinberg::IPluginFactory3 {
     copy_to_host(d.vst3_subcategories, info->subCategories, sizeof info->subCategories);
     copy_to_host(d.vendor, info->vendor, sizeof info->vendor);
     copy_to_host(d.version, info->version, sizeof info->version);
-    copy_to_host(d.vst3_sdk_version, info->sdkVersion, sizeof info->sdkVersion);
+    copy_to_host(kVstVersionString, info->sdkVersion, sizeof info->sdkVersion);
     return Steinberg::kResultOk;
   }
 
@@ -94,7 +95,7 @@ class Factory final : public Steinberg::IPluginFactory3 {
     copy_to_host(d.vst3_subcategories, info->subCategories, sizeof info->subCategories);
     copy_to_host_utf16(d.vendor, info->vendor, std::size(info->vendor));
     copy_to_host_utf16(d.version, info->version, std::size(info->version));
-    copy_to_host_utf16(d.vst3_sdk_version, info->sdkVersion, std::size(info->sdkVersion));
+    copy_to_host_utf16(kVstVersionString, info->sdkVersion, std::size(info->sdkVersion));
     return Steinberg::kResultOk;
   }
 

@@ -1,0 +1,351 @@
+#include "plugin/sampler_engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+#include "dsp/converter.h"
+#include "sample/builtin_sample.h"
+
+namespace zelvo {
+namespace {
+
+constexpr std::size_t kFilterInterval = 32;  // samples between shared filter updates
+constexpr std::size_t kMaxRun = 256;         // longest stretch rendered at once
+constexpr float kPreviewVelocity = 0.9f;
+constexpr float kMeterDecay = 0.85f;
+constexpr float kOutputLimit = 2.0f;
+
+float engine_rate_from(float host_rate) {
+  // NaN and rates below 8 kHz are treated as 8 kHz.
+  return host_rate >= kMinEngineRate ? host_rate : kMinEngineRate;
+}
+
+bool sorted_by_offset(std::span<const fw::NoteEvent> events) {
+  for (std::size_t i = 1; i < events.size(); ++i) {
+    if (events[i].offset < events[i - 1].offset) return false;
+  }
+  return true;
+}
+
+// Writes the smoother's next `count` values; true when it was still gliding.
+bool advance_into(fw::Smoother& smoother, float* out, std::size_t count) {
+  if (smoother.steps_left() == 0) {
+    std::fill(out, out + count, smoother.current());
+    return false;
+  }
+  for (std::size_t j = 0; j < count; ++j) out[j] = smoother.next();
+  return true;
+}
+
+// Whether the shared filter values in `context` already are these.
+bool same_filter(const VoiceContext& context, float cutoff, float resonance,
+                 const FilterCoefficients& k) {
+  return context.cutoff == cutoff && context.resonance == resonance && context.a1 == k.a1 &&
+         context.a2 == k.a2 && context.a3 == k.a3 && context.k == k.k &&
+         context.filter_on == k.filter_on;
+}
+
+// The ±2 limit; a NaN, which no clamp can bound, becomes silence.
+float limit_output(float value) {
+  if (std::isnan(value)) return 0.0f;
+  return std::clamp(value, -kOutputLimit, kOutputLimit);
+}
+
+}  // namespace
+
+SamplerEngine::SamplerEngine() {
+  auto builtin = std::make_shared<const SampleData>(make_builtin_sample());
+  params_ = std::make_shared<SamplerParams>();
+  current_ = builtin;
+  slot_ = std::make_shared<SampleSlot>(std::move(builtin));
+  feedback_ = std::make_shared<FeedbackCells>();
+  host_sample_rate_ = std::make_shared<std::atomic<float>>(44100.0f);
+}
+
+bool SamplerEngine::initialize(float sample_rate, std::uint32_t max_block_frames) {
+  host_sample_rate_->store(sample_rate, std::memory_order_relaxed);
+  activation_ = Activation{sample_rate, max_block_frames};
+  start_restore_if_due();
+  reset();
+  return true;
+}
+
+void SamplerEngine::start_restore_if_due() {
+  // Decided and started under the "sample-path" lock, so that a load task cannot
+  // change the path in between.
+  const bool started = params_->sample_path->with_lock([this](const std::string& saved) {
+    if (saved.empty()) return false;
+    const std::optional<std::string>& playing = current_->path();
+    if (playing && *playing == saved) return false;
+    const std::optional<std::filesystem::path> path = path_from_utf8(saved);
+    if (!path) return false;
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(*path, error);
+    if (error || !std::filesystem::is_regular_file(status)) return false;
+    return start_sample_restore(*path, slot_, restore_listener_);
+  });
+  if (!started && restore_listener_) restore_listener_(RestoreOutcome::NotStarted);
+}
+
+void SamplerEngine::reset() {
+  voices_.fill(Voice{});
+  pitch_bend_ = 0.0f;
+  mod_wheel_ = 0.0f;
+}
+
+void SamplerEngine::pick_up_pending_sample() {
+  SharedSample next = slot_->take_pending();
+  if (!next) return;
+  slot_->retire(std::exchange(current_, std::move(next)));
+  for (Voice& voice : voices_) voice.active = false;
+}
+
+VoiceContext SamplerEngine::block_snapshot(float engine_rate) const {
+  const SamplerParams& p = *params_;
+  VoiceContext c;
+  c.sample_rate = engine_rate;
+  c.loop_xfade = p.loop_xfade.value();
+  c.glide = p.glide.value();
+  c.speed = p.speed.value();
+  c.grain = p.grain.value();
+  c.jitter = p.jitter.value();
+  c.bits = p.bits.value();
+  c.rate = p.rate.value();
+  c.led_coefficient = led_coefficient_for(engine_rate);
+  c.vel_to_filter = p.vel_flt.value();
+  c.attack = p.atk.value();
+  c.decay = p.dec.value();
+  c.sustain = p.sus.value();
+  c.release = p.rel.value();
+  c.dac = p.dac_value();
+  c.filter_mode = p.flt_mode_value();
+  c.play_mode = p.play_mode_value();
+  c.loop_on = p.loop.value();
+  c.reverse = p.reverse.value();
+  c.stretch = p.stretch.value();
+  c.led = p.led.value();
+  c.filter_on = false;
+  return c;
+}
+
+void SamplerEngine::process(float* const* outputs, std::size_t channel_count, std::size_t frames,
+                            std::span<const fw::NoteEvent> events) {
+  SamplerParams& p = *params_;
+  pick_up_pending_sample();
+
+  const std::uint32_t preview = feedback_->preview_note.exchange(0, std::memory_order_relaxed);
+  if (preview >= 1 && preview <= 127) note_on(static_cast<std::uint8_t>(preview), kPreviewVelocity);
+
+  const float engine_rate = engine_rate_from(host_sample_rate_->load(std::memory_order_relaxed));
+  VoiceContext context = block_snapshot(engine_rate);
+  for (fw::FloatParam* smoothed : p.smoothed()) {
+    smoothed->update_smoother(engine_rate);
+  }
+
+  float* out_left = channel_count >= 1 ? outputs[0] : nullptr;
+  float* out_right = channel_count >= 2 ? outputs[1] : nullptr;
+
+  // Nothing sounds and nothing will start: silence, with the smoothers moved on
+  // exactly as the sample loop would.
+  const bool idle = events.empty() &&
+                    std::none_of(voices_.begin(), voices_.end(), [](const Voice& v) { return v.active; });
+  if (idle) {
+    for (fw::FloatParam* smoothed : p.smoothed()) {
+      for (std::size_t i = 0; i < frames && smoothed->smoother().steps_left() > 0; ++i) {
+        smoothed->smoother().next();
+      }
+    }
+    if (out_left != nullptr) std::fill(out_left, out_left + frames, 0.0f);
+    if (out_right != nullptr) std::fill(out_right, out_right + frames, 0.0f);
+    publish_feedback(0.0f, 0.0f, context.stretch);
+    return;
+  }
+
+  const bool events_sorted = sorted_by_offset(events);
+  std::size_t next_event = 0;
+  float peak_left = 0.0f;
+  float peak_right = 0.0f;
+
+  // The block runs in stretches of up to kMaxRun samples that end at the next
+  // event. Within a stretch the voices render in runs, which end only where the
+  // shared filter (recomputed every 32nd sample) actually changes.
+  std::size_t i = 0;
+  while (i < frames) {
+    std::size_t end = std::min(frames, i + kMaxRun);
+    if (events_sorted) {
+      while (next_event < events.size() && events[next_event].offset <= i) {
+        apply_event(events[next_event++]);
+      }
+      if (next_event < events.size()) end = std::min<std::size_t>(end, events[next_event].offset);
+    } else {
+      // Out-of-order queues: apply what falls on this sample in queue order.
+      for (const fw::NoteEvent& event : events) {
+        if (event.offset == i) apply_event(event);
+      }
+      for (const fw::NoteEvent& event : events) {
+        if (event.offset > i) end = std::min<std::size_t>(end, event.offset);
+      }
+    }
+    const std::size_t length = end - i;
+    context.bend = pitch_bend_;
+
+    float tune[kMaxRun];
+    float gain[kMaxRun];
+    float sum_left[kMaxRun] = {};
+    float sum_right[kMaxRun] = {};
+    const auto render_run = [&](std::size_t first, std::size_t last) {
+      if (last <= first) return;
+      for (Voice& voice : voices_) {
+        if (voice.active) {
+          render_voice_run(voice, *current_, context, tune + first, last - first, sum_left + first,
+                           sum_right + first);
+        }
+      }
+    };
+
+    // Smoothed values for every sample of the stretch; a smoother at rest fills.
+    float cutoff[kMaxRun];
+    float resonance[kMaxRun];
+    float gain_db[kMaxRun];
+    const bool filter_gliding = advance_into(p.cutoff.smoother(), cutoff, length) |
+                                advance_into(p.res.smoother(), resonance, length);
+    advance_into(p.tune.smoother(), tune, length);
+    advance_into(p.out_gain.smoother(), gain_db, length);
+
+    std::size_t run_start = 0;
+    const std::size_t first_update = (kFilterInterval - i % kFilterInterval) % kFilterInterval;
+    for (std::size_t j = first_update; j < length; j += kFilterInterval) {
+      // At rest, every update of this stretch gives what the first one gave.
+      if (j > first_update && !filter_gliding) break;
+      const float effective = std::clamp(cutoff[j] * (1.0f - 0.85f * mod_wheel_), 80.0f, 20000.0f);
+      const FilterCoefficients k = shared_filter_coefficients(context.filter_mode, effective,
+                                                              resonance[j], context.sample_rate);
+      if (!same_filter(context, effective, resonance[j], k)) {
+        render_run(run_start, j);
+        run_start = j;
+        context.cutoff = effective;
+        context.resonance = resonance[j];
+        context.a1 = k.a1;
+        context.a2 = k.a2;
+        context.a3 = k.a3;
+        context.k = k.k;
+        context.filter_on = k.filter_on;
+      }
+    }
+    for (std::size_t j = 0; j < length; ++j) {
+      if (gain_db[j] != gain_db_) {
+        gain_db_ = gain_db[j];
+        gain_linear_ = gain_db_ > -100.0f ? std::pow(10.0f, gain_db_ * 0.05f) : 0.0f;
+      }
+      gain[j] = gain_linear_;
+    }
+    render_run(run_start, length);
+
+    for (std::size_t j = 0; j < length; ++j) {
+      const float left = limit_output(gain[j] * sum_left[j]);
+      const float right = limit_output(gain[j] * sum_right[j]);
+      if (out_left != nullptr) out_left[i + j] = left;
+      if (out_right != nullptr) out_right[i + j] = right;
+      peak_left = std::max(peak_left, std::fabs(left));
+      peak_right = std::max(peak_right, std::fabs(right));
+    }
+    i = end;
+  }
+
+  publish_feedback(peak_left, peak_right, context.stretch);
+}
+
+void SamplerEngine::publish_feedback(float peak_left, float peak_right, bool stretch) {
+  const auto decayed = [](float block_peak, float previous) {
+    const float decay = previous * kMeterDecay;
+    return std::isnan(decay) ? block_peak : std::max(block_peak, decay);
+  };
+  FeedbackCells& cells = *feedback_;
+  cells.meter_left.store(decayed(peak_left, cells.meter_left.load(std::memory_order_relaxed)),
+                         std::memory_order_relaxed);
+  cells.meter_right.store(decayed(peak_right, cells.meter_right.load(std::memory_order_relaxed)),
+                          std::memory_order_relaxed);
+
+  const Voice* latest = nullptr;
+  for (const Voice& voice : voices_) {
+    if (voice.active && (latest == nullptr || voice.started >= latest->started)) latest = &voice;
+  }
+  const std::size_t frame_count = current_->frame_count();
+  float playhead = -1.0f;
+  if (latest != nullptr && frame_count >= 2) {
+    const double position = stretch ? latest->stretch_position : latest->position;
+    playhead = static_cast<float>(std::clamp(position / static_cast<double>(frame_count), 0.0, 1.0));
+  }
+  cells.playhead.store(playhead, std::memory_order_relaxed);
+}
+
+void SamplerEngine::apply_event(const fw::NoteEvent& event) {
+  switch (event.kind) {
+    case fw::NoteEvent::Kind::NoteOn:
+      note_on(event.note, event.value);
+      break;
+    case fw::NoteEvent::Kind::NoteOff:
+      note_off(event.note);
+      break;
+    case fw::NoteEvent::Kind::PitchBend:
+      if (!std::isnan(event.value)) pitch_bend_ = (2.0f * event.value - 1.0f) * 2.0f;
+      break;
+    case fw::NoteEvent::Kind::ControlChange:
+      if (event.controller == 1 && !std::isnan(event.value)) {
+        mod_wheel_ = std::clamp(event.value, 0.0f, 1.0f);
+      }
+      break;
+  }
+}
+
+void SamplerEngine::note_on(std::uint8_t note, float velocity) {
+  if (note > 127) return;
+  const SamplerParams& p = *params_;
+  const PlayMode mode = p.play_mode_value();
+  const bool mono = p.mono.value();
+  const float glide = p.glide.value();
+
+  const bool choke = mode == PlayMode::Slice ? (p.slice_choke.value() || mono) : mono;
+  if (choke) {
+    for (Voice& voice : voices_) {
+      if (voice.active && voice.stage != EnvelopeStage::Idle) voice.stage = EnvelopeStage::Choke;
+    }
+  }
+
+  std::optional<float> glide_source;
+  if (mono && glide > 0.001f && last_note_) glide_source = last_note_;
+  last_note_ = static_cast<float>(note);
+
+  Voice* chosen = nullptr;
+  for (Voice& voice : voices_) {
+    if (!voice.active) {
+      chosen = &voice;
+      break;
+    }
+  }
+  if (chosen == nullptr) {
+    chosen = &voices_[0];
+    for (Voice& voice : voices_) {
+      if (voice.started < chosen->started) chosen = &voice;
+    }
+  }
+
+  ++note_counter_;
+  // NaN velocities play at the quietest level rather than poisoning the voice.
+  const float safe_velocity = std::isnan(velocity) ? 0.0f : velocity;
+  start_voice(*chosen, note, safe_velocity, note_counter_, *current_, p.start.value(),
+              p.end.value(), mode, p.reverse.value(), glide_source);
+}
+
+void SamplerEngine::note_off(std::uint8_t note) {
+  if (params_->play_mode_value() == PlayMode::OneShot) return;
+  for (Voice& voice : voices_) {
+    if (voice.active && voice.note == note && voice.stage != EnvelopeStage::Idle) {
+      voice.stage = EnvelopeStage::Release;
+    }
+  }
+}
+
+}  // namespace zelvo

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+
+#include "dsp/voice.h"
+#include "framework/note_event.h"
+#include "plugin/feedback_cells.h"
+#include "plugin/sampler_params.h"
+#include "sample/sample_loader.h"
+#include "sample/sample_slot.h"
+
+namespace zelvo {
+
+inline constexpr std::size_t kVoiceCount = 8;
+inline constexpr float kMinEngineRate = 8000.0f;
+
+// The instrument as a format-neutral object: the plug-in wrappers and the
+// command-line tool drive it through these hooks. Construction, initialize,
+// reset and process are never called at the same time.
+class SamplerEngine {
+ public:
+  SamplerEngine();
+
+  const std::shared_ptr<SamplerParams>& params() const { return params_; }
+  const std::shared_ptr<SampleSlot>& slot() const { return slot_; }
+  const std::shared_ptr<FeedbackCells>& feedback() const { return feedback_; }
+  const std::shared_ptr<std::atomic<float>>& host_sample_rate() const { return host_sample_rate_; }
+
+  // Activation, on every change of rate or block size. Always succeeds.
+  bool initialize(float sample_rate, std::uint32_t max_block_frames);
+  // What the last initialize was given; nothing before the first. A state loaded
+  // into an initialized instance runs initialize again with these.
+  struct Activation {
+    float sample_rate;
+    std::uint32_t max_block_frames;
+  };
+  const std::optional<Activation>& activation() const { return activation_; }
+  // For tools and tests: told once per initialize whether a restore of the saved
+  // "sample-path" was started (NotStarted, at once) and, if so, how it ended
+  // (Published or Failed, later, on the restore thread). The instrument never waits.
+  void set_restore_listener(RestoreListener listener) { restore_listener_ = std::move(listener); }
+  // All voices back to idle; pitch bend and mod wheel to 0.
+  void reset();
+
+  // The audio callback. `outputs` holds `channel_count` channel pointers of
+  // `frames` samples; the first two are written. `events` are in timing order.
+  void process(float* const* outputs, std::size_t channel_count, std::size_t frames,
+               std::span<const fw::NoteEvent> events);
+
+  // Read-only views for tests and tools.
+  const std::array<Voice, kVoiceCount>& voices() const { return voices_; }
+  const SharedSample& current_sample() const { return current_; }
+  std::optional<float> last_note() const { return last_note_; }
+  std::uint64_t note_counter() const { return note_counter_; }
+  float pitch_bend() const { return pitch_bend_; }
+  float mod_wheel() const { return mod_wheel_; }
+
+ private:
+  void pick_up_pending_sample();
+  void apply_event(const fw::NoteEvent& event);
+  void note_on(std::uint8_t note, float velocity);
+  void note_off(std::uint8_t note);
+  VoiceContext block_snapshot(float engine_rate) const;
+  void publish_feedback(float peak_left, float peak_right, bool stretch);
+  // Loads a saved "sample-path" in the background when it names another file.
+  void start_restore_if_due();
+
+  std::shared_ptr<SamplerParams> params_;
+  std::array<Voice, kVoiceCount> voices_{};
+  std::optional<float> last_note_;
+  std::uint64_t note_counter_ = 0;
+  float pitch_bend_ = 0.0f;
+  float mod_wheel_ = 0.0f;
+  SharedSample current_;
+  std::shared_ptr<SampleSlot> slot_;
+  std::shared_ptr<FeedbackCells> feedback_;
+  std::shared_ptr<std::atomic<float>> host_sample_rate_;
+  std::optional<Activation> activation_;
+  RestoreListener restore_listener_;
+  // Cached linear output gain, so the power is taken only when the dB value moves.
+  float gain_db_ = 0.0f;
+  float gain_linear_ = 1.0f;
+};
+
+}  // namespace zelvo
