@@ -38,6 +38,7 @@ endif()
 
 add_library(zelvo_formats STATIC
   framework/block_events.cpp
+  framework/instance_core.cpp
   framework/param_index.cpp
   framework/host_text.cpp
   framework/clap/clap_entry.cpp

@@ -9,8 +9,6 @@
 #include "clap/ext/latency.h"
 #include "clap/ext/state.h"
 #include "framework/host_text.h"
-#include "framework/output_guard.h"
-#include "framework/state_stream.h"
 
 namespace fw::clap {
 namespace {
@@ -75,9 +73,38 @@ void push_midi(BlockEvents& events, std::uint32_t time, const std::uint8_t data[
 
 bool valid_key(int key) { return key >= 0 && key <= 127; }
 
+clap_event_header_t output_header(std::uint32_t size, std::uint16_t type) {
+  return {size, 0, CLAP_CORE_EVENT_SPACE_ID, type, 0};
+}
+
+// One gesture step as the output event CLAP has for it.
+void push_gesture(const clap_output_events_t& out, const ParamGesture& gesture) {
+  const clap_id id = gesture.param->numeric_id();
+  if (gesture.kind == ParamGesture::Kind::Value) {
+    clap_event_param_value_t event{};
+    event.header = output_header(sizeof event, CLAP_EVENT_PARAM_VALUE);
+    event.param_id = id;
+    event.cookie = nullptr;
+    event.note_id = -1;
+    event.port_index = -1;
+    event.channel = -1;
+    event.key = -1;
+    // The host value of that moment, as params_get_value reports it.
+    event.value = is_stepped(*gesture.param) ? gesture.plain : gesture.normalized;
+    out.try_push(&out, &event.header);
+  } else {
+    clap_event_param_gesture_t event{};
+    event.header = output_header(sizeof event, gesture.kind == ParamGesture::Kind::Begin
+                                                   ? CLAP_EVENT_PARAM_GESTURE_BEGIN
+                                                   : CLAP_EVENT_PARAM_GESTURE_END);
+    event.param_id = id;
+    out.try_push(&out, &event.header);
+  }
+}
+
 }  // namespace
 
-ClapInstance::ClapInstance(const clap_host_t*, const clap_plugin_descriptor_t* descriptor,
+ClapInstance::ClapInstance(const clap_host_t* host, const clap_plugin_descriptor_t* descriptor,
                            const PluginDescription& description, std::unique_ptr<Plugin> plugin)
     : clap_{descriptor,
             this,
@@ -91,52 +118,66 @@ ClapInstance::ClapInstance(const clap_host_t*, const clap_plugin_descriptor_t* d
             &process,
             &get_extension,
             &on_main_thread},
+      host_(host),
       description_(description),
-      plugin_(std::move(plugin)),
-      editor_(plugin_->create_editor()),
-      params_(plugin_->params()) {}
+      core_(std::move(plugin), *this) {}
 
-ClapInstance& ClapInstance::self(const clap_plugin_t* plugin) {
+ClapInstance& ClapInstance::of(const clap_plugin_t* plugin) {
   return *static_cast<ClapInstance*>(plugin->plugin_data);
 }
 
-bool ClapInstance::init(const clap_plugin_t*) { return true; }
+bool ClapInstance::init(const clap_plugin_t* plugin) {
+  // CLAP hands out the host's extensions from init on, not before.
+  ClapInstance& instance = of(plugin);
+  const clap_host_t* host = instance.host_;
+  if (host->get_extension == nullptr) return true;
+  const auto* params =
+      static_cast<const clap_host_params_t*>(host->get_extension(host, CLAP_EXT_PARAMS));
+  if (params != nullptr && params->rescan != nullptr && params->request_flush != nullptr) {
+    instance.host_params_ = params;
+  }
+  const auto* threads = static_cast<const clap_host_thread_check_t*>(
+      host->get_extension(host, CLAP_EXT_THREAD_CHECK));
+  if (threads != nullptr && threads->is_main_thread != nullptr) instance.host_threads_ = threads;
+  return true;
+}
 
-void ClapInstance::destroy(const clap_plugin_t* plugin) { delete &self(plugin); }
+void ClapInstance::destroy(const clap_plugin_t* plugin) { delete &of(plugin); }
 
 bool ClapInstance::activate(const clap_plugin_t* plugin, double sample_rate, uint32_t,
                             uint32_t max_frames) {
-  if (!std::isfinite(sample_rate) || sample_rate <= 0.0) return false;
-  ClapInstance& instance = self(plugin);
-  try {
-    std::lock_guard lock(instance.engine_lock_);
-    return instance.plugin_->initialize(static_cast<float>(sample_rate), max_frames);
-  } catch (const std::exception&) {
-    return false;
-  }
+  return of(plugin).core_.activate(sample_rate, max_frames);
 }
 
 void ClapInstance::deactivate(const clap_plugin_t*) {}
 
-bool ClapInstance::start_processing(const clap_plugin_t*) { return true; }
-
-void ClapInstance::stop_processing(const clap_plugin_t*) {}
-
-void ClapInstance::reset(const clap_plugin_t* plugin) {
-  ClapInstance& instance = self(plugin);
-  std::unique_lock lock(instance.engine_lock_, std::try_to_lock);
-  // When busy, a state load is re-initializing, which resets as well.
-  if (lock.owns_lock()) instance.plugin_->reset();
+bool ClapInstance::start_processing(const clap_plugin_t* plugin) {
+  of(plugin).processing_.store(true);
+  return true;
 }
+
+void ClapInstance::stop_processing(const clap_plugin_t* plugin) {
+  ClapInstance& instance = of(plugin);
+  instance.processing_.store(false);
+  // Pairs with the fence in on_gesture_queued: a gesture queued while processing
+  // stopped is seen here, or its producer saw that processing had stopped.
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  // request_flush is not for the audio thread; the main thread asks instead.
+  if (instance.core_.has_waiting_gestures() && instance.host_->request_callback != nullptr) {
+    instance.host_->request_callback(instance.host_);
+  }
+}
+
+void ClapInstance::reset(const clap_plugin_t* plugin) { of(plugin).core_.reset(); }
 
 clap_process_status ClapInstance::process(const clap_plugin_t* plugin,
                                           const clap_process_t* process) {
   if (process == nullptr) return CLAP_PROCESS_ERROR;
-  ClapInstance& instance = self(plugin);
+  ClapInstance& instance = of(plugin);
   const std::size_t frames = process->frames_count;
 
-  instance.events_.clear();
-  instance.read_events(process->in_events, &instance.events_);
+  instance.read_events(process->in_events, &instance.core_.begin_block());
+  instance.write_gestures(process->out_events);
 
   float* const* channels = nullptr;
   std::size_t channel_count = 0;
@@ -145,15 +186,7 @@ clap_process_status ClapInstance::process(const clap_plugin_t* plugin,
     channels = process->audio_outputs[0].data32;
     channel_count = process->audio_outputs[0].channel_count;
   }
-
-  // A block that meets a state load in progress is skipped, and silent.
-  std::unique_lock lock(instance.engine_lock_, std::try_to_lock);
-  std::size_t written = 0;
-  if (lock.owns_lock()) {
-    written = writable_channels(channels, channel_count);
-    instance.plugin_->process(channels, written, frames, instance.events_.finish(frames));
-  }
-  finish_output(channels, channel_count, written, frames);
+  instance.core_.process(channels, channel_count, frames);
   return CLAP_PROCESS_CONTINUE;
 }
 
@@ -193,15 +226,44 @@ void ClapInstance::read_events(const clap_input_events_t* in, BlockEvents* event
 }
 
 void ClapInstance::apply_param_value(const clap_event_param_value_t& event) {
-  if (Param* param = params_.find(event.param_id)) set_from_host(*param, event.value);
+  if (Param* param = core_.params().find(event.param_id)) set_from_host(*param, event.value);
 }
 
 void ClapInstance::apply_param_mod(const clap_event_param_mod_t& event) {
-  Param* param = params_.find(event.param_id);
+  Param* param = core_.params().find(event.param_id);
   if (param == nullptr || !std::isfinite(event.amount)) return;
   // Amounts come in the units of the host value; the parameter adds normalized offsets.
   const double offset = is_stepped(*param) ? event.amount / param->step_count() : event.amount;
   param->set_modulation_offset(static_cast<float>(std::clamp(offset, -1.0, 1.0)));
+}
+
+void ClapInstance::write_gestures(const clap_output_events_t* out) {
+  const bool writable = out != nullptr && out->try_push != nullptr;
+  core_.drain_gestures([out, writable](const ParamGesture& gesture) {
+    // A host that takes no more events loses them: the values have applied already.
+    if (writable) push_gesture(*out, gesture);
+  });
+}
+
+void ClapInstance::on_gesture_queued() {
+  std::atomic_thread_fence(std::memory_order_seq_cst);  // see stop_processing
+  // While processing, the next block reports the gesture by itself.
+  if (!processing_.load() && host_params_ != nullptr) host_params_->request_flush(host_);
+}
+
+bool ClapInstance::on_main_thread_now() const {
+  // A host that cannot tell is taken at its word that it calls on the main thread.
+  return host_threads_ == nullptr || host_threads_->is_main_thread(host_);
+}
+
+void ClapInstance::announce_new_values() {
+  if (host_params_ == nullptr) return;
+  if (on_main_thread_now()) {
+    host_params_->rescan(host_, CLAP_PARAM_RESCAN_VALUES);
+  } else if (host_->request_callback != nullptr) {
+    rescan_pending_.store(true);
+    host_->request_callback(host_);
+  }
 }
 
 const void* ClapInstance::get_extension(const clap_plugin_t*, const char* id) {
@@ -221,17 +283,28 @@ const void* ClapInstance::get_extension(const clap_plugin_t*, const char* id) {
   return nullptr;
 }
 
-void ClapInstance::on_main_thread(const clap_plugin_t* plugin) { self(plugin).plugin_->on_main_thread(); }
+void ClapInstance::on_main_thread(const clap_plugin_t* plugin) {
+  ClapInstance& instance = of(plugin);
+  if (instance.rescan_pending_.exchange(false) && instance.host_params_ != nullptr) {
+    instance.host_params_->rescan(instance.host_, CLAP_PARAM_RESCAN_VALUES);
+  }
+  // Gestures left when processing stopped (see stop_processing).
+  if (!instance.processing_.load() && instance.core_.has_waiting_gestures() &&
+      instance.host_params_ != nullptr) {
+    instance.host_params_->request_flush(instance.host_);
+  }
+  instance.core_.plugin().on_main_thread();
+}
 
 uint32_t ClapInstance::params_count(const clap_plugin_t* plugin) {
-  return static_cast<uint32_t>(self(plugin).params_.size());
+  return static_cast<uint32_t>(of(plugin).core_.params().size());
 }
 
 bool ClapInstance::params_get_info(const clap_plugin_t* plugin, uint32_t index,
                                    clap_param_info_t* info) {
-  const ClapInstance& instance = self(plugin);
-  if (info == nullptr || index >= instance.params_.size()) return false;
-  const Param& param = instance.params_.at(index);
+  const ClapInstance& instance = of(plugin);
+  if (info == nullptr || index >= instance.core_.params().size()) return false;
+  const Param& param = instance.core_.params().at(index);
   *info = {};
   info->id = param.numeric_id();
   info->flags = CLAP_PARAM_IS_AUTOMATABLE | CLAP_PARAM_IS_MODULATABLE;
@@ -252,7 +325,7 @@ bool ClapInstance::params_get_info(const clap_plugin_t* plugin, uint32_t index,
 }
 
 bool ClapInstance::params_get_value(const clap_plugin_t* plugin, clap_id id, double* value) {
-  const Param* param = self(plugin).params_.find(id);
+  const Param* param = of(plugin).core_.params().find(id);
   if (param == nullptr || value == nullptr) return false;
   *value = host_value(*param);
   return true;
@@ -260,7 +333,7 @@ bool ClapInstance::params_get_value(const clap_plugin_t* plugin, clap_id id, dou
 
 bool ClapInstance::params_value_to_text(const clap_plugin_t* plugin, clap_id id, double value,
                                         char* display, uint32_t size) {
-  const Param* param = self(plugin).params_.find(id);
+  const Param* param = of(plugin).core_.params().find(id);
   if (param == nullptr || display == nullptr || size == 0 || !std::isfinite(value)) return false;
   try {
     copy_to_host(param->plain_to_text(plain_from_host(*param, value), true), display, size);
@@ -272,7 +345,7 @@ bool ClapInstance::params_value_to_text(const clap_plugin_t* plugin, clap_id id,
 
 bool ClapInstance::params_text_to_value(const clap_plugin_t* plugin, clap_id id,
                                         const char* display, double* value) {
-  const Param* param = self(plugin).params_.find(id);
+  const Param* param = of(plugin).core_.params().find(id);
   if (param == nullptr || display == nullptr || value == nullptr) return false;
   try {
     const std::optional<float> plain = param->text_to_plain(display);
@@ -285,36 +358,26 @@ bool ClapInstance::params_text_to_value(const clap_plugin_t* plugin, clap_id id,
 }
 
 void ClapInstance::params_flush(const clap_plugin_t* plugin, const clap_input_events_t* in,
-                                const clap_output_events_t*) {
+                                const clap_output_events_t* out) {
+  ClapInstance& instance = of(plugin);
   // Parameter events only; a flush carries no audio to place notes in.
-  self(plugin).read_events(in, nullptr);
+  instance.read_events(in, nullptr);
+  instance.write_gestures(out);
 }
 
 bool ClapInstance::state_save(const clap_plugin_t* plugin, const clap_ostream_t* stream) {
   if (stream == nullptr || stream->write == nullptr) return false;
-  try {
-    const std::string text = self(plugin).plugin_->save_state();
-    return write_state_stream(text, [stream](const char* data, std::size_t size) {
-      return stream->write(stream, data, size);
-    });
-  } catch (const std::exception&) {
-    return false;
-  }
+  return of(plugin).core_.save_state(
+      [stream](const char* data, std::size_t size) { return stream->write(stream, data, size); });
 }
 
 bool ClapInstance::state_load(const clap_plugin_t* plugin, const clap_istream_t* stream) {
   if (stream == nullptr || stream->read == nullptr) return false;
-  ClapInstance& instance = self(plugin);
-  try {
-    const std::optional<std::string> text = read_state_stream(
-        [stream](char* buffer, std::size_t size) { return stream->read(stream, buffer, size); });
-    if (!text) return false;
-    // Waits for a block in progress: the load re-initializes an active engine.
-    std::lock_guard lock(instance.engine_lock_);
-    return instance.plugin_->load_state(*text);
-  } catch (const std::exception&) {
-    return false;
-  }
+  ClapInstance& instance = of(plugin);
+  const StateLoad load = instance.core_.load_state(
+      [stream](char* buffer, std::size_t size) { return stream->read(stream, buffer, size); });
+  if (load.values_changed) instance.announce_new_values();
+  return load.accepted;
 }
 
 uint32_t ClapInstance::audio_ports_count(const clap_plugin_t*, bool is_input) {
@@ -324,7 +387,7 @@ uint32_t ClapInstance::audio_ports_count(const clap_plugin_t*, bool is_input) {
 bool ClapInstance::audio_ports_get(const clap_plugin_t* plugin, uint32_t index, bool is_input,
                                    clap_audio_port_info_t* info) {
   if (is_input || index != 0 || info == nullptr) return false;
-  const PluginDescription& description = self(plugin).description_;
+  const PluginDescription& description = of(plugin).description_;
   *info = {};
   info->id = kOutputPortId;
   copy_to_host(description.output_port_name, info->name, sizeof info->name);
@@ -346,7 +409,7 @@ bool ClapInstance::note_ports_get(const clap_plugin_t* plugin, uint32_t index, b
   info->id = kNoteInputPortId;
   info->supported_dialects = CLAP_NOTE_DIALECT_CLAP | CLAP_NOTE_DIALECT_MIDI;
   info->preferred_dialect = CLAP_NOTE_DIALECT_CLAP;
-  copy_to_host(self(plugin).description_.note_input_name, info->name, sizeof info->name);
+  copy_to_host(of(plugin).description_.note_input_name, info->name, sizeof info->name);
   return true;
 }
 

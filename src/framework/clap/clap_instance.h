@@ -1,27 +1,29 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
-#include <mutex>
 
 #include "clap/events.h"
 #include "clap/ext/audio-ports.h"
 #include "clap/ext/note-ports.h"
 #include "clap/ext/params.h"
+#include "clap/ext/thread-check.h"
 #include "clap/host.h"
 #include "clap/plugin.h"
 #include "clap/stream.h"
-#include "framework/block_events.h"
-#include "framework/param_index.h"
+#include "framework/instance_core.h"
 #include "framework/plugin.h"
 
 namespace fw::clap {
 
-// One plug-in instance as a CLAP host sees it. Main-thread calls (activation,
-// parameter info and texts, state) and audio-thread calls (process, reset, flush
-// while active) follow CLAP's threading rules; the only state they share is the
-// parameter values, which are atomics, and the engine, guarded by `engine_lock_`,
-// which the audio thread only ever tries.
-class ClapInstance {
+// One plug-in instance as a CLAP host sees it: CLAP's calls translated into the
+// instance core's. Main-thread calls (activation, parameter info and texts, state)
+// and audio-thread calls (process, reset, flush while active) follow CLAP's
+// threading rules; what they share lives in the core.
+//
+// Editor gestures reach the host as output events of the next process or flush;
+// while the host is not processing, the instance asks it for a flush.
+class ClapInstance final : private GestureListener {
  public:
   ClapInstance(const clap_host_t* host, const clap_plugin_descriptor_t* descriptor,
                const PluginDescription& description, std::unique_ptr<Plugin> plugin);
@@ -29,10 +31,12 @@ class ClapInstance {
   ClapInstance& operator=(const ClapInstance&) = delete;
 
   const clap_plugin_t* clap() const { return &clap_; }
+  // The instance behind a plug-in pointer this library made (for in-process tests
+  // and future glue, such as the editor's).
+  static ClapInstance& of(const clap_plugin_t* plugin);
+  InstanceCore& core() { return core_; }
 
  private:
-  static ClapInstance& self(const clap_plugin_t* plugin);
-
   // clap_plugin
   static bool init(const clap_plugin_t* plugin);
   static void destroy(const clap_plugin_t* plugin);
@@ -76,13 +80,22 @@ class ClapInstance {
   void apply_param_value(const clap_event_param_value_t& event);
   void apply_param_mod(const clap_event_param_mod_t& event);
 
+  // The waiting editor gestures as output events, in order.
+  void write_gestures(const clap_output_events_t* out);
+  void on_gesture_queued() override;
+  // Tells the host that a state load changed parameter values, on the main thread.
+  void announce_new_values();
+  bool on_main_thread_now() const;
+
   clap_plugin_t clap_;
+  const clap_host_t* host_;
+  const clap_host_params_t* host_params_ = nullptr;         // from init; may stay null
+  const clap_host_thread_check_t* host_threads_ = nullptr;  // from init; may stay null
   const PluginDescription& description_;
-  std::unique_ptr<Plugin> plugin_;
-  std::unique_ptr<Editor> editor_;  // made once, with the instance
-  ParamIndex params_;
-  BlockEvents events_;
-  std::mutex engine_lock_;
+  InstanceCore core_;
+  // Between start_processing and stop_processing; written on the audio thread.
+  std::atomic<bool> processing_{false};
+  std::atomic<bool> rescan_pending_{false};
 };
 
 }  // namespace fw::clap

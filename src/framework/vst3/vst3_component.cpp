@@ -7,9 +7,7 @@
 #include <string>
 
 #include "framework/host_text.h"
-#include "framework/output_guard.h"
 #include "framework/param_text.h"
-#include "framework/state_stream.h"
 #include "pluginterfaces/base/ibstream.h"
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
 #include "pluginterfaces/vst/ivstunits.h"
@@ -49,12 +47,9 @@ std::uint32_t offset_in_block(sb::int32 offset) {
 }  // namespace
 
 Component::Component(const PluginDescription& description, std::unique_ptr<Plugin> plugin)
-    : description_(description),
-      plugin_(std::move(plugin)),
-      editor_(plugin_->create_editor()),
-      params_(plugin_->params()) {
-  const vst::ParamID bend_id = free_id(params_, "midi_pitch_bend");
-  const vst::ParamID wheel_id = free_id(params_, "midi_mod_wheel", bend_id);
+    : description_(description), core_(std::move(plugin), *this) {
+  const vst::ParamID bend_id = free_id(core_.params(), "midi_pitch_bend");
+  const vst::ParamID wheel_id = free_id(core_.params(), "midi_mod_wheel", bend_id);
   midi_params_[0].id = bend_id;
   midi_params_[0].title = "MIDI Pitch Bend";
   midi_params_[0].kind = NoteEvent::Kind::PitchBend;
@@ -168,50 +163,33 @@ sb::tresult PLUGIN_API Component::activateBus(vst::MediaType type, vst::BusDirec
 
 sb::tresult PLUGIN_API Component::setActive(sb::TBool state) {
   if (!state) return kResultOk;
-  try {
-    std::lock_guard lock(engine_lock_);
-    const auto max_block =
-        static_cast<std::uint32_t>(std::max<sb::int32>(setup_.maxSamplesPerBlock, 0));
-    return plugin_->initialize(static_cast<float>(setup_.sampleRate), max_block) ? kResultOk
-                                                                                 : kResultFalse;
-  } catch (const std::exception&) {
-    return kResultFalse;
-  }
+  const auto max_block =
+      static_cast<std::uint32_t>(std::max<sb::int32>(setup_.maxSamplesPerBlock, 0));
+  return core_.activate(setup_.sampleRate, max_block) ? kResultOk : kResultFalse;
 }
 
 sb::tresult PLUGIN_API Component::setState(sb::IBStream* state) {
   if (state == nullptr) return kInvalidArgument;
-  try {
-    const std::optional<std::string> text =
-        read_state_stream([state](char* buffer, std::size_t size) {
-          sb::int32 got = 0;
-          state->read(buffer, static_cast<sb::int32>(size), &got);
-          return static_cast<std::int64_t>(got);
-        });
-    if (!text) return kResultFalse;
-    // Waits for a block in progress: the load re-initializes an active engine.
-    std::lock_guard lock(engine_lock_);
-    return plugin_->load_state(*text) ? kResultOk : kResultFalse;
-  } catch (const std::exception&) {
-    return kResultFalse;
-  }
+  const StateLoad load = core_.load_state([state](char* buffer, std::size_t size) {
+    sb::int32 got = 0;
+    state->read(buffer, static_cast<sb::int32>(size), &got);
+    return static_cast<std::int64_t>(got);
+  });
+  // Hosts show what the controller reports; tell them it changed.
+  if (load.values_changed && handler_ != nullptr)
+    handler_->restartComponent(vst::kParamValuesChanged);
+  return load.accepted ? kResultOk : kResultFalse;
 }
 
 sb::tresult PLUGIN_API Component::getState(sb::IBStream* state) {
   if (state == nullptr) return kInvalidArgument;
-  try {
-    const std::string text = plugin_->save_state();
-    const bool written = write_state_stream(text, [state](const char* data, std::size_t size) {
-      sb::int32 wrote = 0;
-      const auto chunk = static_cast<sb::int32>(std::min<std::size_t>(size, kMaxStreamChunk));
-      if (state->write(const_cast<char*>(data), chunk, &wrote) != kResultOk)
-        return std::int64_t{-1};
-      return static_cast<std::int64_t>(wrote);
-    });
-    return written ? kResultOk : kResultFalse;
-  } catch (const std::exception&) {
-    return kResultFalse;
-  }
+  const bool written = core_.save_state([state](const char* data, std::size_t size) {
+    sb::int32 wrote = 0;
+    const auto chunk = static_cast<sb::int32>(std::min<std::size_t>(size, kMaxStreamChunk));
+    if (state->write(const_cast<char*>(data), chunk, &wrote) != kResultOk) return std::int64_t{-1};
+    return static_cast<std::int64_t>(wrote);
+  });
+  return written ? kResultOk : kResultFalse;
 }
 
 // ---- IAudioProcessor
@@ -251,16 +229,16 @@ sb::tresult PLUGIN_API Component::setProcessing(sb::TBool) { return kResultOk; }
 sb::tresult PLUGIN_API Component::process(vst::ProcessData& data) {
   const std::size_t frames = data.numSamples > 0 ? static_cast<std::size_t>(data.numSamples) : 0;
 
-  events_.clear();
+  BlockEvents& events = core_.begin_block();
   if (frames > 0) {
     for (std::size_t i = 0; i < midi_params_.size(); ++i) {
-      if (carried_midi_[i]) events_.push(midi_event(midi_params_[i], 0, *carried_midi_[i]));
+      if (carried_midi_[i]) events.push(midi_event(midi_params_[i], 0, *carried_midi_[i]));
       carried_midi_[i].reset();
     }
   }
-  if (data.inputEvents != nullptr) read_events(*data.inputEvents);
+  if (data.inputEvents != nullptr) read_events(*data.inputEvents, events);
   if (data.inputParameterChanges != nullptr)
-    read_param_changes(*data.inputParameterChanges, frames == 0);
+    read_param_changes(*data.inputParameterChanges, events, frames == 0);
 
   float* const* channels = nullptr;
   std::size_t channel_count = 0;
@@ -271,21 +249,14 @@ sb::tresult PLUGIN_API Component::process(vst::ProcessData& data) {
     channel_count = static_cast<std::size_t>(data.outputs[0].numChannels);
   }
 
-  // A block that meets a state load in progress is skipped, and silent.
-  std::unique_lock lock(engine_lock_, std::try_to_lock);
-  std::size_t written = 0;
-  if (lock.owns_lock()) {
-    written = writable_channels(channels, channel_count);
-    plugin_->process(channels, written, frames, events_.finish(frames));
-  }
-  finish_output(channels, channel_count, written, frames);
+  core_.process(channels, channel_count, frames);
   if (channels != nullptr) data.outputs[0].silenceFlags = 0;
   return kResultOk;
 }
 
 sb::uint32 PLUGIN_API Component::getTailSamples() { return vst::kNoTail; }
 
-void Component::read_events(vst::IEventList& list) {
+void Component::read_events(vst::IEventList& list, BlockEvents& events) {
   const sb::int32 count = list.getEventCount();
   for (sb::int32 i = 0; i < count; ++i) {
     vst::Event event{};
@@ -294,17 +265,18 @@ void Component::read_events(vst::IEventList& list) {
     if (event.type == vst::Event::kNoteOnEvent) {
       const sb::int16 pitch = event.noteOn.pitch;
       if (pitch < 0 || pitch > 127) continue;
-      events_.push(NoteEvent::note_on(offset, static_cast<std::uint8_t>(pitch),
-                                      std::clamp(event.noteOn.velocity, 0.0f, 1.0f)));
+      events.push(NoteEvent::note_on(offset, static_cast<std::uint8_t>(pitch),
+                                     std::clamp(event.noteOn.velocity, 0.0f, 1.0f)));
     } else if (event.type == vst::Event::kNoteOffEvent) {
       const sb::int16 pitch = event.noteOff.pitch;
       if (pitch < 0 || pitch > 127) continue;
-      events_.push(NoteEvent::note_off(offset, static_cast<std::uint8_t>(pitch)));
+      events.push(NoteEvent::note_off(offset, static_cast<std::uint8_t>(pitch)));
     }
   }
 }
 
-void Component::read_param_changes(vst::IParameterChanges& changes, bool flush_only) {
+void Component::read_param_changes(vst::IParameterChanges& changes, BlockEvents& events,
+                                   bool flush_only) {
   const sb::int32 queues = changes.getParameterCount();
   for (sb::int32 q = 0; q < queues; ++q) {
     vst::IParamValueQueue* queue = changes.getParameterData(q);
@@ -322,10 +294,10 @@ void Component::read_param_changes(vst::IParameterChanges& changes, bool flush_o
         if (flush_only) {
           carried_midi_[static_cast<std::size_t>(midi - midi_params_.data())] = v;
         } else {
-          events_.push(midi_event(*midi, offset_in_block(offset), v));
+          events.push(midi_event(*midi, offset_in_block(offset), v));
         }
       }
-    } else if (Param* param = params_.find(id); param != nullptr && points > 0) {
+    } else if (Param* param = core_.params().find(id); param != nullptr && points > 0) {
       // The block's last value reaches the parameter before the block's snapshot.
       sb::int32 offset = 0;
       vst::ParamValue value = 0.0;
@@ -356,7 +328,7 @@ sb::tresult PLUGIN_API Component::setComponentState(sb::IBStream*) {
 }
 
 sb::int32 PLUGIN_API Component::getParameterCount() {
-  return static_cast<sb::int32>(params_.size() + midi_params_.size());
+  return static_cast<sb::int32>(core_.params().size() + midi_params_.size());
 }
 
 sb::tresult PLUGIN_API Component::getParameterInfo(sb::int32 index, vst::ParameterInfo& info) {
@@ -364,8 +336,8 @@ sb::tresult PLUGIN_API Component::getParameterInfo(sb::int32 index, vst::Paramet
   info = {};
   info.unitId = vst::kRootUnitId;
   const auto i = static_cast<std::size_t>(index);
-  if (i < params_.size()) {
-    const Param& param = params_.at(i);
+  if (i < core_.params().size()) {
+    const Param& param = core_.params().at(i);
     info.id = param.numeric_id();
     copy_to_host_utf16(param.name(), info.title, std::size(info.title));
     copy_to_host_utf16(param.name(), info.shortTitle, std::size(info.shortTitle));
@@ -375,8 +347,8 @@ sb::tresult PLUGIN_API Component::getParameterInfo(sb::int32 index, vst::Paramet
     info.flags = vst::ParameterInfo::kCanAutomate;
     return kResultOk;
   }
-  if (i - params_.size() < midi_params_.size()) {
-    const MidiParam& midi = midi_params_[i - params_.size()];
+  if (i - core_.params().size() < midi_params_.size()) {
+    const MidiParam& midi = midi_params_[i - core_.params().size()];
     info.id = midi.id;
     copy_to_host_utf16(midi.title, info.title, std::size(info.title));
     copy_to_host_utf16(midi.title, info.shortTitle, std::size(info.shortTitle));
@@ -394,7 +366,7 @@ sb::tresult PLUGIN_API Component::getParamStringByValue(vst::ParamID id, vst::Pa
   try {
     const auto n = static_cast<float>(std::clamp(normalized, 0.0, 1.0));
     std::string text;
-    if (const Param* param = params_.find(id)) {
+    if (const Param* param = core_.params().find(id)) {
       text = param->plain_to_text(param->normalized_to_plain(n), false);
     } else if (find_midi(id) != nullptr) {
       text = format_fixed(n, 3);
@@ -410,7 +382,7 @@ sb::tresult PLUGIN_API Component::getParamStringByValue(vst::ParamID id, vst::Pa
 
 sb::tresult PLUGIN_API Component::getParamValueByString(vst::ParamID id, vst::TChar* string,
                                                         vst::ParamValue& normalized) {
-  const Param* param = params_.find(id);
+  const Param* param = core_.params().find(id);
   if (param == nullptr || string == nullptr) return kResultFalse;
   try {
     const std::optional<float> plain = param->text_to_plain(utf16_to_utf8(string, 128));
@@ -424,20 +396,20 @@ sb::tresult PLUGIN_API Component::getParamValueByString(vst::ParamID id, vst::TC
 
 vst::ParamValue PLUGIN_API Component::normalizedParamToPlain(vst::ParamID id,
                                                              vst::ParamValue normalized) {
-  const Param* param = params_.find(id);
+  const Param* param = core_.params().find(id);
   if (param == nullptr || std::isnan(normalized)) return normalized;
   return param->normalized_to_plain(static_cast<float>(std::clamp(normalized, 0.0, 1.0)));
 }
 
 vst::ParamValue PLUGIN_API Component::plainParamToNormalized(vst::ParamID id,
                                                              vst::ParamValue plain) {
-  const Param* param = params_.find(id);
+  const Param* param = core_.params().find(id);
   if (param == nullptr || std::isnan(plain)) return plain;
   return param->plain_to_normalized(static_cast<float>(plain));
 }
 
 vst::ParamValue PLUGIN_API Component::getParamNormalized(vst::ParamID id) {
-  if (const Param* param = params_.find(id)) return param->unmodulated_normalized();
+  if (const Param* param = core_.params().find(id)) return param->unmodulated_normalized();
   if (const MidiParam* midi = find_midi(id)) return midi->value.load(std::memory_order_relaxed);
   return 0.0;
 }
@@ -445,7 +417,7 @@ vst::ParamValue PLUGIN_API Component::getParamNormalized(vst::ParamID id) {
 sb::tresult PLUGIN_API Component::setParamNormalized(vst::ParamID id, vst::ParamValue value) {
   if (std::isnan(value)) return kResultFalse;
   const auto v = static_cast<float>(std::clamp(value, 0.0, 1.0));
-  if (Param* param = params_.find(id)) {
+  if (Param* param = core_.params().find(id)) {
     param->set_normalized(v);
     return kResultOk;
   }
@@ -462,6 +434,25 @@ sb::tresult PLUGIN_API Component::setComponentHandler(vst::IComponentHandler* ha
   if (handler_ != nullptr) handler_->release();
   handler_ = handler;
   return kResultOk;
+}
+
+void Component::on_gesture_queued() {
+  core_.drain_gestures([this](const ParamGesture& gesture) {
+    // With no handler yet there is no one to tell; the values have applied already.
+    if (handler_ == nullptr) return;
+    const vst::ParamID id = gesture.param->numeric_id();
+    switch (gesture.kind) {
+      case ParamGesture::Kind::Begin:
+        handler_->beginEdit(id);
+        break;
+      case ParamGesture::Kind::Value:
+        handler_->performEdit(id, gesture.normalized);
+        break;
+      case ParamGesture::Kind::End:
+        handler_->endEdit(id);
+        break;
+    }
+  });
 }
 
 sb::IPlugView* PLUGIN_API Component::createView(sb::FIDString) { return nullptr; }

@@ -4,11 +4,9 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 
-#include "framework/block_events.h"
-#include "framework/param_index.h"
+#include "framework/instance_core.h"
 #include "framework/plugin.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
@@ -31,17 +29,22 @@ namespace vst = Steinberg::Vst;
 // is the whole state again, which loads as the component's does.
 //
 // The controller side and the processor's setup calls run on the host's UI
-// thread, process on its audio thread; they share the parameter values (atomics)
-// and the engine, guarded by `engine_lock_`, which the audio thread only tries.
+// thread, process on its audio thread; what they share lives in the instance
+// core. Editor gestures come on the UI thread too and go straight on to the
+// host's IComponentHandler.
 class Component final : public vst::IComponent,
                         public vst::IAudioProcessor,
                         public vst::IEditController,
                         public vst::IMidiMapping,
-                        public vst::IProcessContextRequirements {
+                        public vst::IProcessContextRequirements,
+                        private GestureListener {
  public:
   Component(const PluginDescription& description, std::unique_ptr<Plugin> plugin);
   Component(const Component&) = delete;
   Component& operator=(const Component&) = delete;
+
+  // For in-process tests and future glue (such as the editor's).
+  InstanceCore& core() { return core_; }
 
   // FUnknown
   sb::tresult PLUGIN_API queryInterface(const sb::TUID wanted, void** obj) override;
@@ -118,22 +121,19 @@ class Component final : public vst::IComponent,
   ~Component();
   MidiParam* find_midi(vst::ParamID id);
   NoteEvent midi_event(const MidiParam& param, std::uint32_t offset, float value) const;
-  void read_param_changes(vst::IParameterChanges& changes, bool flush_only);
-  void read_events(vst::IEventList& list);
+  void read_param_changes(vst::IParameterChanges& changes, BlockEvents& events, bool flush_only);
+  void read_events(vst::IEventList& list, BlockEvents& events);
+  void on_gesture_queued() override;
 
   std::atomic<sb::uint32> references_{1};
   int initialized_ = 0;  // initialize may come once as component and once as controller
   const PluginDescription& description_;
-  std::unique_ptr<Plugin> plugin_;
-  std::unique_ptr<Editor> editor_;  // made once, with the instance
-  ParamIndex params_;
+  InstanceCore core_;
   std::array<MidiParam, 2> midi_params_;
   // Controller values that arrived in a flush, played at the start of the next block.
   std::array<std::optional<float>, 2> carried_midi_;
-  BlockEvents events_;
   vst::ProcessSetup setup_{vst::kRealtime, vst::kSample32, 1024, 44100.0};
   vst::IComponentHandler* handler_ = nullptr;
-  std::mutex engine_lock_;
 };
 
 }  // namespace fw::vst3
