@@ -53,12 +53,18 @@ target_link_libraries(zelvo_formats PUBLIC zelvo_framework zelvo_clap_headers ze
 set_target_properties(zelvo_vst3_sdk zelvo_formats PROPERTIES
   CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 
-add_library(zelvo_plugin_module MODULE
-  plugin/plugin_entry.cpp
+# The instrument as the format wrappers serve it: its description and plug-in
+# object. A library of its own so that tests can make instances in-process.
+add_library(zelvo_hosted STATIC
   plugin/plugin_description.cpp
   plugin/sampler_plugin.cpp
 )
-target_link_libraries(zelvo_plugin_module PRIVATE zelvo_formats zelvo_plugin zelvo_editor)
+target_link_libraries(zelvo_hosted PUBLIC zelvo_plugin zelvo_editor)
+
+add_library(zelvo_plugin_module MODULE
+  plugin/plugin_entry.cpp
+)
+target_link_libraries(zelvo_plugin_module PRIVATE zelvo_formats zelvo_hosted)
 set(ZELVO_PLUGIN_DIR "${CMAKE_BINARY_DIR}/plugins")
 set_target_properties(zelvo_plugin_module PROPERTIES
   OUTPUT_NAME "${ZELVO_PLUGIN_NAME}"

@@ -22,6 +22,9 @@ class SamplerPlugin final : public fw::Plugin {
   bool load_state(std::string_view text) override;
   std::unique_ptr<fw::Editor> create_editor() override;
 
+  // The instrument's parameters by name, as the editor and its presets use them.
+  SamplerParams& sampler_params() const { return *engine_.params(); }
+
  private:
   SamplerEngine engine_;
 };

@@ -9,20 +9,6 @@
 namespace zelvo::test {
 namespace {
 
-const void* host_get_extension(const clap_host_t*, const char*) { return nullptr; }
-void host_request(const clap_host_t*) {}
-
-const clap_host_t kHost{CLAP_VERSION_INIT,
-                        nullptr,
-                        "zelvo test host",
-                        "Taluvane",
-                        "https://taluvane.example",
-                        "1.0",
-                        &host_get_extension,
-                        &host_request,
-                        &host_request,
-                        &host_request};
-
 struct Stream {
   std::string* bytes;
   std::size_t chunk;
@@ -43,9 +29,6 @@ int64_t stream_read(const clap_istream_t* stream, void* buffer, uint64_t size) {
   s.read_position += n;
   return static_cast<int64_t>(n);
 }
-
-bool discard_output(const clap_output_events_t*, const clap_event_header_t*) { return true; }
-const clap_output_events_t kNoOutput{nullptr, &discard_output};
 
 template <typename Event>
 Event header_for(std::uint32_t time, std::uint16_t type) {
@@ -81,7 +64,121 @@ const ClapLibrary& clap_library() {
   return library;
 }
 
-const clap_host_t* clap_test_host() { return &kHost; }
+// ---- ClapTestHost
+
+ClapTestHost::ClapTestHost()
+    : host_{CLAP_VERSION_INIT,
+            this,
+            "zelvo test host",
+            "Taluvane",
+            "https://taluvane.example",
+            "1.0",
+            &get_extension,
+            &request_nothing,
+            &request_nothing,
+            &request_callback},
+      output_{this, &try_push},
+      main_thread_(std::this_thread::get_id()) {
+  events_.reserve(kEventCapacity);
+}
+
+ClapTestHost& ClapTestHost::of(const clap_host_t* host) {
+  return *static_cast<ClapTestHost*>(host->host_data);
+}
+
+const void* ClapTestHost::get_extension(const clap_host_t*, const char* id) {
+  static const clap_host_params_t params{&rescan, &clear, &request_flush};
+  static const clap_host_thread_check_t threads{&is_main_thread, &is_audio_thread};
+  if (std::strcmp(id, CLAP_EXT_PARAMS) == 0) return &params;
+  if (std::strcmp(id, CLAP_EXT_THREAD_CHECK) == 0) return &threads;
+  return nullptr;
+}
+
+void ClapTestHost::request_nothing(const clap_host_t*) {}
+
+void ClapTestHost::request_callback(const clap_host_t* host) {
+  ClapTestHost& self = of(host);
+  std::lock_guard lock(self.mutex_);
+  ++self.callback_requests_;
+}
+
+void ClapTestHost::rescan(const clap_host_t* host, clap_param_rescan_flags flags) {
+  ClapTestHost& self = of(host);
+  std::lock_guard lock(self.mutex_);
+  self.rescans_.push_back(flags);
+}
+
+void ClapTestHost::clear(const clap_host_t* host, clap_id, clap_param_clear_flags) {
+  ClapTestHost& self = of(host);
+  std::lock_guard lock(self.mutex_);
+  ++self.clears_;
+}
+
+void ClapTestHost::request_flush(const clap_host_t* host) {
+  ClapTestHost& self = of(host);
+  std::lock_guard lock(self.mutex_);
+  ++self.flush_requests_;
+}
+
+bool ClapTestHost::is_main_thread(const clap_host_t* host) {
+  return std::this_thread::get_id() == of(host).main_thread_;
+}
+
+bool ClapTestHost::is_audio_thread(const clap_host_t* host) { return !is_main_thread(host); }
+
+bool ClapTestHost::try_push(const clap_output_events_t* list, const clap_event_header_t* event) {
+  ClapTestHost& self = *static_cast<ClapTestHost*>(list->ctx);
+  ClapOutputEvent recorded{event->type, CLAP_INVALID_ID};
+  if (event->type == CLAP_EVENT_PARAM_VALUE) {
+    const auto& value = *reinterpret_cast<const clap_event_param_value_t*>(event);
+    recorded.param_id = value.param_id;
+    recorded.value = value.value;
+  } else if (event->type == CLAP_EVENT_PARAM_GESTURE_BEGIN ||
+             event->type == CLAP_EVENT_PARAM_GESTURE_END) {
+    recorded.param_id = reinterpret_cast<const clap_event_param_gesture_t*>(event)->param_id;
+  }
+  std::lock_guard lock(self.mutex_);
+  if (self.events_.size() == self.events_.capacity()) return false;
+  self.events_.push_back(recorded);
+  return true;
+}
+
+std::vector<ClapOutputEvent> ClapTestHost::events() const {
+  std::lock_guard lock(mutex_);
+  return events_;
+}
+
+std::vector<clap_param_rescan_flags> ClapTestHost::rescans() const {
+  std::lock_guard lock(mutex_);
+  return rescans_;
+}
+
+int ClapTestHost::flush_requests() const {
+  std::lock_guard lock(mutex_);
+  return flush_requests_;
+}
+
+int ClapTestHost::callback_requests() const {
+  std::lock_guard lock(mutex_);
+  return callback_requests_;
+}
+
+int ClapTestHost::clears() const {
+  std::lock_guard lock(mutex_);
+  return clears_;
+}
+
+void ClapTestHost::forget() {
+  std::lock_guard lock(mutex_);
+  events_.clear();
+  rescans_.clear();
+  flush_requests_ = callback_requests_ = clears_ = 0;
+}
+
+const clap_host_t* clap_test_host() {
+  static const ClapTestHost host;
+  return host.host();
+}
 
 // ---- ClapEvents
 
@@ -160,10 +257,10 @@ const clap_event_header_t* ClapEvents::get(const clap_input_events_t* list, uint
 
 // ---- ClapPlugin
 
-ClapPlugin::ClapPlugin(const char* id) {
-  const ClapLibrary& library = clap_library();
-  if (library.factory == nullptr) return;
-  plugin_ = library.factory->create_plugin(library.factory, &kHost, id);
+ClapPlugin::ClapPlugin(const char* id, const clap_plugin_factory_t* factory) {
+  if (factory == nullptr) factory = clap_library().factory;
+  if (factory == nullptr) return;
+  plugin_ = factory->create_plugin(factory, host_.host(), id);
   if (plugin_ == nullptr) return;
   if (!plugin_->init(plugin_)) {
     plugin_->destroy(plugin_);
@@ -188,11 +285,21 @@ bool ClapPlugin::activate(double sample_rate, std::uint32_t max_frames) {
 }
 
 void ClapPlugin::deactivate() {
-  if (processing_) plugin_->stop_processing(plugin_);
-  processing_ = false;
+  stop_processing();
   if (active_) plugin_->deactivate(plugin_);
   active_ = false;
 }
+
+void ClapPlugin::stop_processing() {
+  if (processing_) plugin_->stop_processing(plugin_);
+  processing_ = false;
+}
+
+void ClapPlugin::start_processing() {
+  if (active_ && !processing_) processing_ = plugin_->start_processing(plugin_);
+}
+
+void ClapPlugin::on_main_thread() { plugin_->on_main_thread(plugin_); }
 
 clap_process_status ClapPlugin::process(float* const* outputs, std::uint32_t channels,
                                         std::uint32_t frames, const ClapEvents& events) {
@@ -205,12 +312,12 @@ clap_process_status ClapPlugin::process(float* const* outputs, std::uint32_t cha
   process.audio_outputs = outputs != nullptr ? &buffer : nullptr;
   process.audio_outputs_count = outputs != nullptr ? 1 : 0;
   process.in_events = events.list();
-  process.out_events = &kNoOutput;
+  process.out_events = host_.output();
   return plugin_->process(plugin_, &process);
 }
 
 void ClapPlugin::flush(const ClapEvents& events) {
-  params_->flush(plugin_, events.list(), &kNoOutput);
+  params_->flush(plugin_, events.list(), host_.output());
 }
 
 std::optional<std::string> ClapPlugin::save_state(std::size_t chunk) const {

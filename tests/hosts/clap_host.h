@@ -2,9 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "clap/entry.h"
@@ -14,6 +16,7 @@
 #include "clap/ext/note-ports.h"
 #include "clap/ext/params.h"
 #include "clap/ext/state.h"
+#include "clap/ext/thread-check.h"
 #include "clap/plugin-factory.h"
 #include "clap/plugin.h"
 
@@ -29,7 +32,61 @@ struct ClapLibrary {
 };
 const ClapLibrary& clap_library();
 
-// The host object handed to plug-ins: a host with no extensions of its own.
+// A parameter event or gesture a plug-in sent to the host (gestures have no value).
+struct ClapOutputEvent {
+  std::uint16_t type;
+  clap_id param_id;
+  double value = 0.0;
+  bool operator==(const ClapOutputEvent&) const = default;
+};
+
+// The host object of one plug-in instance. It offers clap.params (rescan, clear,
+// request_flush) and clap.thread-check, the thread that made it being the main
+// thread, and records what the plug-in asks of it and sends it, from any thread.
+class ClapTestHost {
+ public:
+  // Output events past this many are refused, so that recording never allocates.
+  static constexpr std::size_t kEventCapacity = 8192;
+
+  ClapTestHost();
+  ClapTestHost(const ClapTestHost&) = delete;
+  ClapTestHost& operator=(const ClapTestHost&) = delete;
+
+  const clap_host_t* host() const { return &host_; }
+  // The output event list a process or flush call hands the plug-in.
+  const clap_output_events_t* output() const { return &output_; }
+
+  std::vector<ClapOutputEvent> events() const;
+  std::vector<clap_param_rescan_flags> rescans() const;
+  int flush_requests() const;
+  int callback_requests() const;
+  int clears() const;
+  void forget();  // starts the records afresh
+
+ private:
+  static ClapTestHost& of(const clap_host_t* host);
+  static const void* get_extension(const clap_host_t* host, const char* id);
+  static void request_callback(const clap_host_t* host);
+  static void request_nothing(const clap_host_t* host);
+  static void rescan(const clap_host_t* host, clap_param_rescan_flags flags);
+  static void clear(const clap_host_t* host, clap_id id, clap_param_clear_flags flags);
+  static void request_flush(const clap_host_t* host);
+  static bool is_main_thread(const clap_host_t* host);
+  static bool is_audio_thread(const clap_host_t* host);
+  static bool try_push(const clap_output_events_t* list, const clap_event_header_t* event);
+
+  clap_host_t host_;
+  clap_output_events_t output_;
+  std::thread::id main_thread_;
+  mutable std::mutex mutex_;
+  std::vector<ClapOutputEvent> events_;  // reserved up front
+  std::vector<clap_param_rescan_flags> rescans_;
+  int flush_requests_ = 0;
+  int callback_requests_ = 0;
+  int clears_ = 0;
+};
+
+// A host object for calls that need one but no instance of their own.
 const clap_host_t* clap_test_host();
 
 // An input event list as a host fills one for a block.
@@ -67,10 +124,11 @@ class ClapEvents {
   clap_input_events_t list_{this, &size_of, &get};
 };
 
-// A plug-in instance driven through the calls a DAW makes.
+// A plug-in instance driven through the calls a DAW makes, made by the built
+// library's factory unless another (such as an in-process one) is given.
 class ClapPlugin {
  public:
-  explicit ClapPlugin(const char* id = kClapId);
+  explicit ClapPlugin(const char* id = kClapId, const clap_plugin_factory_t* factory = nullptr);
   ~ClapPlugin();
   ClapPlugin(const ClapPlugin&) = delete;
   ClapPlugin& operator=(const ClapPlugin&) = delete;
@@ -83,8 +141,16 @@ class ClapPlugin {
   }
   const clap_plugin_params_t& params() const { return *params_; }
 
+  const ClapTestHost& host() const { return host_; }
+  ClapTestHost& host() { return host_; }
+
+  // Activates and starts processing.
   bool activate(double sample_rate, std::uint32_t max_frames);
   void deactivate();
+  // Between the two, the host is active but not processing.
+  void stop_processing();
+  void start_processing();
+  void on_main_thread();
 
   // One block into `outputs` (channel pointers); nullptr outputs give no audio buffer.
   clap_process_status process(float* const* outputs, std::uint32_t channels, std::uint32_t frames,
@@ -102,6 +168,7 @@ class ClapPlugin {
   std::optional<clap_param_info_t> info_at(std::uint32_t index) const;
 
  private:
+  ClapTestHost host_;
   const clap_plugin_t* plugin_ = nullptr;
   const clap_plugin_params_t* params_ = nullptr;
   bool active_ = false;

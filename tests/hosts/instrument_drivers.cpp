@@ -5,6 +5,7 @@
 #include <map>
 
 #include "hosts/clap_host.h"
+#include "hosts/in_process.h"
 #include "hosts/vst3_host.h"
 #include "plugin/sampler_engine.h"
 #include "plugin/sampler_state.h"
@@ -15,7 +16,10 @@ namespace {
 
 class ClapDriver final : public InstrumentDriver {
  public:
-  explicit ClapDriver(bool midi_notes) : midi_notes_(midi_notes) {
+  ClapDriver(bool midi_notes, Source source)
+      : midi_notes_(midi_notes),
+        in_process_(source == Source::InProcess),
+        plugin_(kClapId, in_process_ ? in_process_clap_factory() : nullptr) {
     if (!plugin_.created()) return;
     // Which parameters take whole steps, and how many.
     for (std::uint32_t i = 0; const auto info = plugin_.info_at(i); ++i) {
@@ -23,13 +27,45 @@ class ClapDriver final : public InstrumentDriver {
     }
   }
 
+  bool created() const override { return plugin_.created(); }
   bool activate(double sample_rate, std::uint32_t max_block) override {
     return plugin_.activate(sample_rate, max_block);
   }
+  void deactivate() override { plugin_.deactivate(); }
+  void reset() override { plugin_.raw()->reset(plugin_.raw()); }
 
-  void render(const HostBlock& block, float* left, float* right) override {
+  void prepare(const HostBlock& block) override { fill(block.events); }
+  bool play(std::uint32_t frames, float* left, float* right) override {
+    float* outputs[2] = {left, right};
+    return plugin_.process(outputs, 2, frames, events_) == CLAP_PROCESS_CONTINUE;
+  }
+  void flush(const std::vector<HostEvent>& events) override {
+    fill(events);
+    plugin_.flush(events_);
+  }
+
+  double normalized_value(std::uint32_t param_id) override {
+    const auto stepped = steps_.find(param_id);
+    const double value = plugin_.value(param_id);
+    return stepped == steps_.end() ? value : value / stepped->second;
+  }
+  std::optional<std::string> save_state() override { return plugin_.save_state(); }
+  bool load_state(std::string_view bytes) override { return plugin_.load_state(bytes); }
+  fw::InstanceCore* core() override {
+    return plugin_.created() && in_process_ ? &core_of(plugin_) : nullptr;
+  }
+
+ private:
+  // Stepped parameters travel as whole steps, the rest normalized.
+  double host_units(std::uint32_t param_id, float normalized) const {
+    const auto stepped = steps_.find(param_id);
+    return stepped == steps_.end() ? static_cast<double>(normalized)
+                                   : std::round(static_cast<double>(normalized) * stepped->second);
+  }
+
+  void fill(const std::vector<HostEvent>& events) {
     events_.clear();
-    for (const HostEvent& e : block.events) {
+    for (const HostEvent& e : events) {
       switch (e.kind) {
         case HostEvent::Kind::NoteOn:
           if (midi_notes_) {
@@ -55,26 +91,22 @@ class ClapDriver final : public InstrumentDriver {
         case HostEvent::Kind::Wheel:
           events_.midi(e.offset, 0xB0, 1, static_cast<std::uint8_t>(std::lround(e.value * 127.0f)));
           break;
-        case HostEvent::Kind::Param: {
-          // Stepped parameters travel as whole steps, the rest normalized.
+        case HostEvent::Kind::Param:
+          events_.param_value(e.offset, e.param_id, host_units(e.param_id, e.value));
+          break;
+        case HostEvent::Kind::Mod: {
+          // Amounts are in host units too, but never rounded.
           const auto stepped = steps_.find(e.param_id);
-          const double value = stepped == steps_.end()
-                                   ? static_cast<double>(e.value)
-                                   : std::round(static_cast<double>(e.value) * stepped->second);
-          events_.param_value(e.offset, e.param_id, value);
+          const double scale = stepped == steps_.end() ? 1.0 : stepped->second;
+          events_.param_mod(e.offset, e.param_id, static_cast<double>(e.value) * scale);
           break;
         }
       }
     }
-    float* outputs[2] = {left, right};
-    plugin_.process(outputs, 2, block.frames, events_);
   }
 
-  std::optional<std::string> save_state() override { return plugin_.save_state(); }
-  bool load_state(std::string_view bytes) override { return plugin_.load_state(bytes); }
-
- private:
   bool midi_notes_;
+  bool in_process_;
   ClapPlugin plugin_;
   ClapEvents events_;
   std::map<clap_id, double> steps_;
@@ -82,45 +114,65 @@ class ClapDriver final : public InstrumentDriver {
 
 class Vst3Driver final : public InstrumentDriver {
  public:
-  Vst3Driver()
-      : bend_id_(plugin_.midi_param(vst::kPitchBend).value_or(0)),
+  explicit Vst3Driver(Source source)
+      : in_process_(source == Source::InProcess),
+        plugin_(kVst3ClassId, in_process_ ? in_process_vst3_factory() : nullptr),
+        bend_id_(plugin_.midi_param(vst::kPitchBend).value_or(0)),
         wheel_id_(plugin_.midi_param(vst::kCtrlModWheel).value_or(0)) {}
 
+  bool created() const override { return plugin_.created(); }
   bool activate(double sample_rate, std::uint32_t max_block) override {
     return plugin_.activate(sample_rate, static_cast<std::int32_t>(max_block));
   }
-
-  void render(const HostBlock& block, float* left, float* right) override {
-    events_.clear();
-    changes_.clear();
-    for (const HostEvent& e : block.events) {
-      const auto offset = static_cast<std::int32_t>(e.offset);
-      switch (e.kind) {
-        case HostEvent::Kind::NoteOn:
-          events_.note_on(offset, e.note, e.value);
-          break;
-        case HostEvent::Kind::NoteOff:
-          events_.note_off(offset, e.note);
-          break;
-        case HostEvent::Kind::Bend:
-          changes_.add(bend_id_, offset, e.value);
-          break;
-        case HostEvent::Kind::Wheel:
-          changes_.add(wheel_id_, offset, e.value);
-          break;
-        case HostEvent::Kind::Param:
-          changes_.add(e.param_id, offset, e.value);
-          break;
-      }
-    }
-    float* outputs[2] = {left, right};
-    plugin_.process(outputs, 2, static_cast<std::int32_t>(block.frames), &events_, &changes_);
+  void deactivate() override { plugin_.deactivate(); }
+  // VST3 has no reset call: hosts suspend and resume.
+  void reset() override {
+    plugin_.processor().setProcessing(false);
+    plugin_.component().setActive(false);
+    plugin_.component().setActive(true);
+    plugin_.processor().setProcessing(true);
   }
 
+  void prepare(const HostBlock& block) override {
+    events_.clear();
+    fill_changes(block.events);
+    for (const HostEvent& e : block.events) {
+      const auto offset = static_cast<std::int32_t>(e.offset);
+      if (e.kind == HostEvent::Kind::NoteOn) events_.note_on(offset, e.note, e.value);
+      if (e.kind == HostEvent::Kind::NoteOff) events_.note_off(offset, e.note);
+    }
+  }
+  bool play(std::uint32_t frames, float* left, float* right) override {
+    float* outputs[2] = {left, right};
+    return plugin_.process(outputs, 2, static_cast<std::int32_t>(frames), &events_, &changes_) ==
+           sb::kResultOk;
+  }
+  void flush(const std::vector<HostEvent>& events) override {
+    fill_changes(events);
+    plugin_.process(nullptr, 0, 0, nullptr, &changes_);
+  }
+
+  double normalized_value(std::uint32_t param_id) override {
+    return plugin_.controller().getParamNormalized(param_id);
+  }
   std::optional<std::string> save_state() override { return plugin_.save_state(); }
   bool load_state(std::string_view bytes) override { return plugin_.load_state(bytes); }
+  fw::InstanceCore* core() override {
+    return plugin_.created() && in_process_ ? &core_of(plugin_) : nullptr;
+  }
 
  private:
+  void fill_changes(const std::vector<HostEvent>& events) {
+    changes_.clear();
+    for (const HostEvent& e : events) {
+      const auto offset = static_cast<std::int32_t>(e.offset);
+      if (e.kind == HostEvent::Kind::Bend) changes_.add(bend_id_, offset, e.value);
+      if (e.kind == HostEvent::Kind::Wheel) changes_.add(wheel_id_, offset, e.value);
+      if (e.kind == HostEvent::Kind::Param) changes_.add(e.param_id, offset, e.value);
+    }
+  }
+
+  bool in_process_;
   Vst3Plugin plugin_;
   vst::ParamID bend_id_;
   vst::ParamID wheel_id_;
@@ -135,45 +187,68 @@ class EngineDriver final : public InstrumentDriver {
   bool activate(double sample_rate, std::uint32_t max_block) override {
     return engine_.initialize(static_cast<float>(sample_rate), max_block);
   }
+  void reset() override { engine_.reset(); }
 
-  void render(const HostBlock& block, float* left, float* right) override {
-    std::vector<fw::NoteEvent> events;
+  void prepare(const HostBlock& block) override {
+    events_.clear();
     for (const HostEvent& e : block.events) {
       const auto note = static_cast<std::uint8_t>(e.note);
       switch (e.kind) {
         case HostEvent::Kind::NoteOn:
-          events.push_back(fw::NoteEvent::note_on(e.offset, note, e.value));
+          events_.push_back(fw::NoteEvent::note_on(e.offset, note, e.value));
           break;
         case HostEvent::Kind::NoteOff:
-          events.push_back(fw::NoteEvent::note_off(e.offset, note));
+          events_.push_back(fw::NoteEvent::note_off(e.offset, note));
           break;
         case HostEvent::Kind::Bend:
-          events.push_back(fw::NoteEvent::pitch_bend(e.offset, e.value));
+          events_.push_back(fw::NoteEvent::pitch_bend(e.offset, e.value));
           break;
         case HostEvent::Kind::Wheel:
-          events.push_back(fw::NoteEvent::control_change(e.offset, 1, e.value));
+          events_.push_back(fw::NoteEvent::control_change(e.offset, 1, e.value));
           break;
         case HostEvent::Kind::Param:
-          for (fw::Param* param : engine_.params()->all()) {
-            if (param->numeric_id() == e.param_id) param->set_normalized(e.value);
-          }
+        case HostEvent::Kind::Mod:
           break;
       }
     }
     std::stable_sort(
-        events.begin(), events.end(),
+        events_.begin(), events_.end(),
         [](const fw::NoteEvent& a, const fw::NoteEvent& b) { return a.offset < b.offset; });
+    flush(block.events);
+  }
+  bool play(std::uint32_t frames, float* left, float* right) override {
     float* outputs[2] = {left, right};
-    engine_.process(outputs, 2, block.frames, events);
+    engine_.process(outputs, 2, frames, events_);
+    return true;
+  }
+  void flush(const std::vector<HostEvent>& events) override {
+    for (const HostEvent& e : events) {
+      fw::Param* param = find(e.param_id);
+      if (param == nullptr) continue;
+      if (e.kind == HostEvent::Kind::Param) param->set_normalized(e.value);
+      if (e.kind == HostEvent::Kind::Mod) param->set_modulation_offset(e.value);
+    }
   }
 
+  double normalized_value(std::uint32_t param_id) override {
+    const fw::Param* param = find(param_id);
+    return param != nullptr ? param->unmodulated_normalized() : -1.0;
+  }
   std::optional<std::string> save_state() override { return zelvo::save_state(engine_); }
   bool load_state(std::string_view bytes) override {
     return zelvo::load_state(engine_, bytes).accepted;
   }
 
  private:
+  fw::Param* find(std::uint32_t param_id) const {
+    for (fw::Param* param : engine_.params()->all()) {
+      if (param->numeric_id() == param_id) return param;
+    }
+    return nullptr;
+  }
+
   SamplerEngine engine_;
+  std::vector<fw::NoteEvent> events_;
 };
 
 }  // namespace
@@ -192,14 +267,14 @@ const char* way_name(Way way) {
   return "?";
 }
 
-std::unique_ptr<InstrumentDriver> make_driver(Way way) {
+std::unique_ptr<InstrumentDriver> make_driver(Way way, Source source) {
   switch (way) {
     case Way::ClapNotes:
-      return std::make_unique<ClapDriver>(false);
+      return std::make_unique<ClapDriver>(false, source);
     case Way::ClapMidi:
-      return std::make_unique<ClapDriver>(true);
+      return std::make_unique<ClapDriver>(true, source);
     case Way::Vst3:
-      return std::make_unique<Vst3Driver>();
+      return std::make_unique<Vst3Driver>(source);
     case Way::Engine:
       return std::make_unique<EngineDriver>();
   }

@@ -8,13 +8,16 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/instance_core.h"
+
 namespace zelvo::test {
 
 // What a host sends in one block, independent of the format: notes, pitch bend,
-// modulation wheel and parameter changes. Values are 0..1: velocity, bend (0.5 =
-// centre), wheel, and a parameter's normalized value.
+// modulation wheel, parameter changes and modulation. Values are 0..1: velocity,
+// bend (0.5 = centre), wheel, a parameter's normalized value; a modulation amount
+// is a normalized offset. Only CLAP carries modulation; the other ways drop it.
 struct HostEvent {
-  enum class Kind { NoteOn, NoteOff, Bend, Wheel, Param };
+  enum class Kind { NoteOn, NoteOff, Bend, Wheel, Param, Mod };
   Kind kind;
   std::uint32_t offset;
   int note = 0;
@@ -32,17 +35,40 @@ struct HostBlock {
 class InstrumentDriver {
  public:
   virtual ~InstrumentDriver() = default;
+  virtual bool created() const { return true; }
   virtual bool activate(double sample_rate, std::uint32_t max_block) = 0;
-  // Renders one block into `left` and `right`, `block.frames` samples each.
-  virtual void render(const HostBlock& block, float* left, float* right) = 0;
+  virtual void deactivate() {}
+  virtual void reset() = 0;
+
+  // A block in two steps: the host's side, which fills the format's lists (and may
+  // allocate), then the plug-in's, which plays them. `left` or `right` may be null,
+  // as an inactive bus hands them. False when the plug-in reports an error.
+  virtual void prepare(const HostBlock& block) = 0;
+  virtual bool play(std::uint32_t frames, float* left, float* right) = 0;
+  bool render(const HostBlock& block, float* left, float* right) {
+    prepare(block);
+    return play(block.frames, left, right);
+  }
+  // Parameter events with no audio: CLAP's flush, VST3's process without buffers.
+  virtual void flush(const std::vector<HostEvent>& events) = 0;
+
+  // A parameter's value as hosts see it, normalized.
+  virtual double normalized_value(std::uint32_t param_id) = 0;
   virtual std::optional<std::string> save_state() = 0;
   virtual bool load_state(std::string_view bytes) = 0;
+
+  // The plug-in's own core, for instances made in-process; null otherwise.
+  virtual fw::InstanceCore* core() { return nullptr; }
 };
 
 enum class Way { ClapNotes, ClapMidi, Vst3, Engine };
 const char* way_name(Way way);
 inline void PrintTo(Way way, std::ostream* out) { *out << way_name(way); }
-std::unique_ptr<InstrumentDriver> make_driver(Way way);
+
+// Where a plug-in instance comes from: the built library loaded with dlopen, or
+// the format code linked into the test (the engine is always in-process).
+enum class Source { Library, InProcess };
+std::unique_ptr<InstrumentDriver> make_driver(Way way, Source source = Source::Library);
 
 // Renders every block and returns left and right, one after the other, per block.
 std::vector<float> render_all(InstrumentDriver& driver, const std::vector<HostBlock>& blocks);

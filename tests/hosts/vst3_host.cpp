@@ -188,13 +188,54 @@ vst::IParamValueQueue* PLUGIN_API ParamChanges::addParameterData(const vst::Para
   return &queues_.emplace_back(id);
 }
 
+// ---- ComponentHandler
+
+std::vector<Vst3HostCall> ComponentHandler::calls() const {
+  std::lock_guard lock(mutex_);
+  return calls_;
+}
+
+void ComponentHandler::forget() {
+  std::lock_guard lock(mutex_);
+  calls_.clear();
+}
+
+void ComponentHandler::record(const Vst3HostCall& call) {
+  std::lock_guard lock(mutex_);
+  calls_.push_back(call);
+}
+
+sb::tresult PLUGIN_API ComponentHandler::queryInterface(const sb::TUID wanted, void** obj) {
+  return answer<vst::IComponentHandler>(this, wanted, obj);
+}
+
+sb::tresult PLUGIN_API ComponentHandler::beginEdit(vst::ParamID id) {
+  record({Vst3HostCall::Kind::BeginEdit, id});
+  return sb::kResultOk;
+}
+
+sb::tresult PLUGIN_API ComponentHandler::performEdit(vst::ParamID id, vst::ParamValue normalized) {
+  record({Vst3HostCall::Kind::PerformEdit, id, normalized});
+  return sb::kResultOk;
+}
+
+sb::tresult PLUGIN_API ComponentHandler::endEdit(vst::ParamID id) {
+  record({Vst3HostCall::Kind::EndEdit, id});
+  return sb::kResultOk;
+}
+
+sb::tresult PLUGIN_API ComponentHandler::restartComponent(sb::int32 flags) {
+  record({Vst3HostCall::Kind::Restart, 0, 0.0, flags});
+  return sb::kResultOk;
+}
+
 // ---- Vst3Plugin
 
-Vst3Plugin::Vst3Plugin(const char* class_id) {
-  const Vst3Library& library = vst3_library();
-  if (library.factory == nullptr) return;
+Vst3Plugin::Vst3Plugin(const char* class_id, sb::IPluginFactory* factory) {
+  if (factory == nullptr) factory = vst3_library().factory;
+  if (factory == nullptr) return;
   void* object = nullptr;
-  if (library.factory->createInstance(class_id, vst::IComponent::iid, &object) != sb::kResultOk ||
+  if (factory->createInstance(class_id, vst::IComponent::iid, &object) != sb::kResultOk ||
       object == nullptr) {
     return;
   }
@@ -203,6 +244,7 @@ Vst3Plugin::Vst3Plugin(const char* class_id) {
   processor_ = query<vst::IAudioProcessor>(component_);
   controller_ = query<vst::IEditController>(component_);
   midi_mapping_ = query<vst::IMidiMapping>(component_);
+  if (controller_ != nullptr) controller_->setComponentHandler(&handler_);
 }
 
 Vst3Plugin::~Vst3Plugin() {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -117,11 +118,43 @@ class ParamChanges final : public vst::IParameterChanges {
   std::vector<ParamQueue> queues_;
 };
 
+// What a controller told its host, in order: edits and restarts.
+struct Vst3HostCall {
+  enum class Kind { BeginEdit, PerformEdit, EndEdit, Restart };
+  Kind kind;
+  vst::ParamID id = 0;
+  double value = 0.0;      // PerformEdit
+  sb::int32 flags = 0;     // Restart
+  bool operator==(const Vst3HostCall&) const = default;
+};
+
+// The host's component handler, recording every call, from any thread.
+class ComponentHandler final : public vst::IComponentHandler {
+ public:
+  std::vector<Vst3HostCall> calls() const;
+  void forget();
+
+  sb::tresult PLUGIN_API queryInterface(const sb::TUID wanted, void** obj) override;
+  sb::uint32 PLUGIN_API addRef() override { return 1; }
+  sb::uint32 PLUGIN_API release() override { return 1; }
+  sb::tresult PLUGIN_API beginEdit(vst::ParamID id) override;
+  sb::tresult PLUGIN_API performEdit(vst::ParamID id, vst::ParamValue normalized) override;
+  sb::tresult PLUGIN_API endEdit(vst::ParamID id) override;
+  sb::tresult PLUGIN_API restartComponent(sb::int32 flags) override;
+
+ private:
+  void record(const Vst3HostCall& call);
+  mutable std::mutex mutex_;
+  std::vector<Vst3HostCall> calls_;
+};
+
 // A plug-in instance driven through the calls a DAW makes, on the component and
-// on the controller it finds on the same object.
+// on the controller it finds on the same object, which is given the host's
+// component handler. Made by the built library's factory unless another (such as
+// an in-process one) is given.
 class Vst3Plugin {
  public:
-  explicit Vst3Plugin(const char* class_id = kVst3ClassId);
+  explicit Vst3Plugin(const char* class_id = kVst3ClassId, sb::IPluginFactory* factory = nullptr);
   ~Vst3Plugin();
   Vst3Plugin(const Vst3Plugin&) = delete;
   Vst3Plugin& operator=(const Vst3Plugin&) = delete;
@@ -131,6 +164,8 @@ class Vst3Plugin {
   vst::IAudioProcessor& processor() const { return *processor_; }
   vst::IEditController& controller() const { return *controller_; }
   vst::IMidiMapping* midi_mapping() const { return midi_mapping_; }
+  const ComponentHandler& handler() const { return handler_; }
+  ComponentHandler& handler() { return handler_; }
 
   bool activate(double sample_rate, std::int32_t max_block);
   void deactivate();
@@ -153,6 +188,7 @@ class Vst3Plugin {
   vst::IAudioProcessor* processor_ = nullptr;
   vst::IEditController* controller_ = nullptr;
   vst::IMidiMapping* midi_mapping_ = nullptr;
+  ComponentHandler handler_;
   bool active_ = false;
 };
 

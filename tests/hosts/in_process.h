@@ -1,0 +1,24 @@
+#pragma once
+
+#include "clap/plugin-factory.h"
+#include "framework/instance_core.h"
+#include "hosts/clap_host.h"
+#include "hosts/vst3_host.h"
+#include "plugin/sampler_params.h"
+
+namespace zelvo::test {
+
+// The format factories linked into the test itself, serving the same instrument
+// as the built library. Instances they make can be reached from inside: their
+// instance core, and through it the editor's gestures.
+const clap_plugin_factory_t* in_process_clap_factory();
+sb::IPluginFactory* in_process_vst3_factory();
+
+// The core of an instance made by one of these factories.
+fw::InstanceCore& core_of(const ClapPlugin& plugin);
+fw::InstanceCore& core_of(const Vst3Plugin& plugin);
+
+// The instrument's parameters behind a core, as the editor sees them.
+SamplerParams& sampler_params_of(fw::InstanceCore& core);
+
+}  // namespace zelvo::test
