@@ -11,7 +11,6 @@
 
 #include "hosts/clap_host.h"
 #include "hosts/expected_params.h"
-#include "support/alloc_counter.h"
 
 namespace zelvo::test {
 namespace {
@@ -195,36 +194,6 @@ TEST_F(Clap, EveryParameterTextReadsBack) {
   }
 }
 
-TEST_F(Clap, SurvivesTheUsualHostSequences) {
-  {
-    ClapPlugin never_activated;  // create, destroy
-    ASSERT_TRUE(never_activated.created());
-  }
-  ClapPlugin plugin;
-  const auto defaults = plugin.save_state();
-  ASSERT_TRUE(defaults);
-  EXPECT_TRUE(plugin.load_state(*defaults));  // before activation
-  std::vector<float> left(4096), right(4096);
-  float* outputs[2] = {left.data(), right.data()};
-  ClapEvents events;
-  const std::pair<double, std::uint32_t> setups[] = {
-      {44100, 512}, {96000, 64}, {1000, 4096}, {768000, 1}, {48000, 4096}};
-  for (const auto& [rate, block] : setups) {
-    ASSERT_TRUE(plugin.activate(rate, block)) << rate;
-    events.clear();
-    events.note_on(0, 60, 0.8);
-    EXPECT_EQ(plugin.process(outputs, 2, block, events), CLAP_PROCESS_CONTINUE);
-    events.clear();
-    EXPECT_EQ(plugin.process(outputs, 2, 0, events), CLAP_PROCESS_CONTINUE);  // zero frames
-    plugin.raw()->reset(plugin.raw());
-    EXPECT_TRUE(plugin.load_state(*defaults));  // while active
-    EXPECT_EQ(plugin.process(outputs, 2, block, events), CLAP_PROCESS_CONTINUE);
-  }
-  plugin.deactivate();
-  EXPECT_FALSE(plugin.activate(0.0, 512));
-  EXPECT_FALSE(plugin.activate(std::nan(""), 512));
-}
-
 TEST_F(Clap, FlushWithoutAudioAppliesParameterChanges) {
   ClapPlugin plugin;
   const clap_id tune = expected_numeric_id("tune");
@@ -243,22 +212,15 @@ TEST_F(Clap, FlushWithoutAudioAppliesParameterChanges) {
   EXPECT_EQ(plugin.value(tune), 0.25);
 }
 
-// Malformed events and values: nothing crashes, and the valid ones still apply.
-TEST_F(Clap, ToleratesBadEventsAndValues) {
+// What only CLAP can send wrong: events of another event space, records shorter
+// than their type, times far beyond the block. They change nothing and play
+// nothing; the valid event beside them still applies.
+TEST_F(Clap, IgnoresForeignShortAndFarEvents) {
   ClapPlugin plugin;
   ASSERT_TRUE(plugin.activate(44100.0, 64));
-  const clap_id tune = expected_numeric_id("tune");
-  const clap_id mode = expected_numeric_id("play_mode");
   const clap_id cutoff = expected_numeric_id("cutoff");
+  const clap_id tune = expected_numeric_id("tune");
   ClapEvents events;
-  events.param_value(0, tune, 5.0);             // beyond the range: clamped
-  events.param_value(0, mode, 7.0);             // beyond the last step
-  events.param_value(0, cutoff, std::nan(""));  // ignored
-  events.param_value(0, 4242, 0.5);             // unknown id
-  events.note_on(0, 200, 1.0);                  // no such key
-  events.note_on(63, 60, 1.0);
-  events.note_on(64, 61, 1.0);  // beyond the block
-  events.note_on(1u << 31, 62, 1.0);
   clap_event_param_value_t foreign{};
   foreign.header = {sizeof foreign, 0, 7, CLAP_EVENT_PARAM_VALUE, 0};  // another event space
   foreign.param_id = cutoff;
@@ -267,17 +229,14 @@ TEST_F(Clap, ToleratesBadEventsAndValues) {
   clap_event_param_value_t short_record = foreign;
   short_record.header = {8, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};  // too short
   events.raw(short_record.header, sizeof short_record);
-  std::vector<float> left(64), right(64);
+  events.note_on(1u << 31, 62, 1.0);
+  events.param_value(0, tune, 0.75);
+  std::vector<float> left(64, 1.0f), right(64, 1.0f);
   float* outputs[2] = {left.data(), right.data()};
   EXPECT_EQ(plugin.process(outputs, 2, 64, events), CLAP_PROCESS_CONTINUE);
-  EXPECT_EQ(plugin.value(tune), 1.0);
-  EXPECT_EQ(plugin.value(mode), 2.0);
   EXPECT_EQ(plugin.value(cutoff), 1.0);
-  // A channel without its partner is not played into, but never left with garbage.
-  float* missing[2] = {nullptr, right.data()};
-  std::fill(right.begin(), right.end(), 7.0f);
-  EXPECT_EQ(plugin.process(missing, 2, 64, events), CLAP_PROCESS_CONTINUE);
-  EXPECT_EQ(right, std::vector<float>(64, 0.0f));
+  EXPECT_EQ(plugin.value(tune), 0.75);
+  EXPECT_EQ(left, std::vector<float>(64, 0.0f)) << "no note should sound";
 }
 
 // Host modulation moves the value the engine reads, never the value hosts see or save.
@@ -293,40 +252,6 @@ TEST_F(Clap, ModulationLeavesTheSavedValueAlone) {
   plugin.process(outputs, 2, 64, events);
   EXPECT_EQ(plugin.value(tune), 0.5);
   EXPECT_EQ(plugin.save_state(), before);
-}
-
-// Everything the wrapper does around the engine stays off the heap: reading the
-// host's lists, applying parameters, ordering events, cleaning the output.
-TEST_F(Clap, ProcessNeverAllocates) {
-  if (!allocation_counting_available()) GTEST_SKIP() << "sanitizer build owns the allocator";
-  ClapPlugin plugin;
-  ASSERT_TRUE(plugin.activate(48000.0, 512));
-  std::vector<float> left(512), right(512);
-  float* outputs[2] = {left.data(), right.data()};
-  ClapEvents events;
-  std::size_t allocations = 0;
-  {
-    AllocationScope scope;  // guards the guard: the plug-in's own allocations are seen
-    ClapPlugin other;
-    EXPECT_GT(scope.allocations(), 0u);
-  }
-  for (int block = 0; block < 200; ++block) {
-    events.clear();
-    for (int k = 0; k < 40; ++k) {
-      const auto time = static_cast<std::uint32_t>((block * 37 + k * 101) % 600);  // some beyond
-      events.note_on(time, 36 + (block + k) % 48, 0.7);
-      events.midi(time, 0xE0, static_cast<std::uint8_t>(k), static_cast<std::uint8_t>(block % 128));
-      events.midi(time, 0xB0, 1, static_cast<std::uint8_t>(k * 3));
-      events.note_off(time, 36 + (block + k + 5) % 48);
-    }
-    events.param_value(0, expected_numeric_id("cutoff"), (block % 10) / 10.0);
-    events.param_value(0, expected_numeric_id("dac"), block % 4);
-    events.param_mod(0, expected_numeric_id("tune"), (block % 3) / 10.0);
-    AllocationScope scope;
-    plugin.process(outputs, 2, 512, events);
-    allocations += scope.allocations() + scope.frees();
-  }
-  EXPECT_EQ(allocations, 0u);
 }
 
 }  // namespace

@@ -14,7 +14,6 @@
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
 #include "pluginterfaces/vst/ivstunits.h"
 #include "pluginterfaces/vst/vstspeaker.h"
-#include "support/alloc_counter.h"
 
 namespace zelvo::test {
 namespace {
@@ -217,30 +216,9 @@ TEST_F(Vst3, TextsParseAndReadBack) {
   }
 }
 
-TEST_F(Vst3, SurvivesTheUsualHostSequences) {
-  {
-    Vst3Plugin never_activated;
-    ASSERT_TRUE(never_activated.created());
-  }
+// What only VST3 setups can get wrong.
+TEST_F(Vst3, RefusesSetupsItCannotProcess) {
   Vst3Plugin plugin;
-  const auto defaults = plugin.save_state();
-  ASSERT_TRUE(defaults);
-  EXPECT_TRUE(plugin.load_state(*defaults));  // before activation
-  std::vector<float> left(4096), right(4096);
-  float* outputs[2] = {left.data(), right.data()};
-  EventList events;
-  const std::pair<double, std::int32_t> setups[] = {
-      {44100, 512}, {96000, 64}, {1000, 4096}, {768000, 1}, {48000, 4096}};
-  for (const auto& [rate, block] : setups) {
-    ASSERT_TRUE(plugin.activate(rate, block)) << rate;
-    events.clear();
-    events.note_on(0, 60, 0.8f);
-    EXPECT_EQ(plugin.process(outputs, 2, block, &events, nullptr), sb::kResultOk);
-    EXPECT_EQ(plugin.process(outputs, 2, 0, nullptr, nullptr), sb::kResultOk);  // zero frames
-    EXPECT_TRUE(plugin.load_state(*defaults));                                  // while active
-    EXPECT_EQ(plugin.process(outputs, 2, block, nullptr, nullptr), sb::kResultOk);
-  }
-  plugin.deactivate();
   vst::ProcessSetup bad{vst::kRealtime, vst::kSample64, 512, 44100.0};
   EXPECT_NE(plugin.processor().setupProcessing(bad), sb::kResultOk);
   bad = {vst::kRealtime, vst::kSample32, 512, 0.0};
@@ -289,21 +267,18 @@ TEST_F(Vst3, ControllerMovesInAFlushPlayFromTheNextBlock) {
   EXPECT_NE(left, in_block) << "the moves should be heard";
 }
 
-TEST_F(Vst3, ToleratesBadChangesAndEvents) {
+// What only VST3 can send wrong: negative offsets, events of types the plug-in
+// does not read, controller values beyond the block, and bad values set on the
+// controller. Nothing crashes; the valid parts still apply.
+TEST_F(Vst3, ToleratesNegativeOffsetsOtherEventsAndBadControllerValues) {
   Vst3Plugin plugin;
   ASSERT_TRUE(plugin.activate(44100.0, 64));
-  const vst::ParamID tune = expected_numeric_id("tune");
   const vst::ParamID mode = expected_numeric_id("play_mode");
   const vst::ParamID cutoff = expected_numeric_id("cutoff");
   ParamChanges changes;
-  changes.add(tune, 0, 3.0);
-  changes.add(mode, -5, 0.6);  // a negative offset
-  changes.add(cutoff, 0, std::nan(""));
-  changes.add(123456, 0, 0.5);                                 // unknown id
+  changes.add(mode, -5, 0.6);                                  // a negative offset
   changes.add(*plugin.midi_param(vst::kPitchBend), 500, 1.0);  // beyond the block
   EventList events;
-  events.note_on(10, 300, 1.0f);  // no such pitch
-  events.note_on(1000, 60, 1.0f);
   events.note_on(-3, 61, 1.0f);
   vst::Event other{};
   other.type = vst::Event::kPolyPressureEvent;
@@ -312,48 +287,11 @@ TEST_F(Vst3, ToleratesBadChangesAndEvents) {
   float* outputs[2] = {left.data(), right.data()};
   EXPECT_EQ(plugin.process(outputs, 2, 64, &events, &changes), sb::kResultOk);
   vst::IEditController& c = plugin.controller();
-  EXPECT_EQ(c.getParamNormalized(tune), 1.0);
   EXPECT_EQ(c.getParamNormalized(mode), 0.5);
-  EXPECT_EQ(c.getParamNormalized(cutoff), 1.0);
-  // An inactive bus may come with null buffers.
-  float* missing[2] = {left.data(), nullptr};
-  std::fill(left.begin(), left.end(), 7.0f);
-  EXPECT_EQ(plugin.process(missing, 2, 64, &events, nullptr), sb::kResultOk);
-  EXPECT_EQ(left, std::vector<float>(64, 0.0f));
   EXPECT_EQ(c.setParamNormalized(123456, 0.5), sb::kResultFalse);
+  EXPECT_EQ(c.setParamNormalized(cutoff, std::nan("")), sb::kResultFalse);
   EXPECT_EQ(c.setParamNormalized(cutoff, -2.0), sb::kResultOk);
   EXPECT_EQ(c.getParamNormalized(cutoff), 0.0);
-}
-
-TEST_F(Vst3, ProcessNeverAllocates) {
-  if (!allocation_counting_available()) GTEST_SKIP() << "sanitizer build owns the allocator";
-  Vst3Plugin plugin;
-  ASSERT_TRUE(plugin.activate(48000.0, 512));
-  const vst::ParamID bend = *plugin.midi_param(vst::kPitchBend);
-  const vst::ParamID wheel = *plugin.midi_param(vst::kCtrlModWheel);
-  std::vector<float> left(512), right(512);
-  float* outputs[2] = {left.data(), right.data()};
-  EventList events;
-  ParamChanges changes;
-  std::size_t allocations = 0;
-  for (int block = 0; block < 200; ++block) {
-    events.clear();
-    changes.clear();
-    for (int k = 0; k < 40; ++k) {
-      const auto offset = static_cast<std::int32_t>((block * 37 + k * 101) % 600);
-      events.note_on(offset, 36 + (block + k) % 48, 0.7f);
-      events.note_off(offset, 36 + (block + k + 5) % 48);
-      changes.add(bend, offset, (k % 10) / 10.0);
-      changes.add(wheel, offset, (k % 7) / 7.0);
-    }
-    changes.add(expected_numeric_id("cutoff"), 0, (block % 10) / 10.0);
-    changes.add(expected_numeric_id("dac"), 0, (block % 4) / 3.0);
-    if (block % 9 == 0) plugin.process(nullptr, 0, 0, nullptr, &changes);  // a flush carries over
-    AllocationScope scope;
-    plugin.process(outputs, 2, 512, &events, &changes);
-    allocations += scope.allocations() + scope.frees();
-  }
-  EXPECT_EQ(allocations, 0u);
 }
 
 }  // namespace

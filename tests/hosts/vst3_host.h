@@ -123,8 +123,8 @@ struct Vst3HostCall {
   enum class Kind { BeginEdit, PerformEdit, EndEdit, Restart };
   Kind kind;
   vst::ParamID id = 0;
-  double value = 0.0;      // PerformEdit
-  sb::int32 flags = 0;     // Restart
+  double value = 0.0;   // PerformEdit
+  sb::int32 flags = 0;  // Restart
   bool operator==(const Vst3HostCall&) const = default;
 };
 

@@ -1,0 +1,168 @@
+// What every host does to a plug-in, run once over both formats: the usual call
+// sequences, bad values and events, flushes, and a process that never allocates.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "hosts/expected_params.h"
+#include "hosts/instrument_drivers.h"
+#include "support/alloc_counter.h"
+
+namespace zelvo::test {
+namespace {
+
+using Kind = HostEvent::Kind;
+
+HostEvent note_on(std::uint32_t offset, int note, float velocity = 0.8f) {
+  return {Kind::NoteOn, offset, note, velocity};
+}
+HostEvent note_off(std::uint32_t offset, int note) { return {Kind::NoteOff, offset, note}; }
+HostEvent param(std::string_view id, float normalized) {
+  return {Kind::Param, 0, 0, normalized, expected_numeric_id(id)};
+}
+HostEvent param_id(std::uint32_t id, float normalized) {
+  return {Kind::Param, 0, 0, normalized, id};
+}
+
+class EachFormat : public ::testing::TestWithParam<Way> {};
+
+TEST_P(EachFormat, SurvivesTheUsualHostSequences) {
+  {
+    auto never_activated = make_driver(GetParam());  // create, destroy
+    ASSERT_TRUE(never_activated->created());
+  }
+  auto driver = make_driver(GetParam());
+  const auto defaults = driver->save_state();
+  ASSERT_TRUE(defaults);
+  EXPECT_TRUE(driver->load_state(*defaults));  // before activation
+  std::vector<float> left(4096), right(4096);
+  const std::pair<double, std::uint32_t> setups[] = {
+      {44100, 512}, {96000, 64}, {1000, 4096}, {768000, 1}, {48000, 4096}};
+  for (const auto& [rate, block] : setups) {
+    SCOPED_TRACE(rate);
+    ASSERT_TRUE(driver->activate(rate, block));
+    EXPECT_TRUE(driver->render({block, {note_on(0, 60)}}, left.data(), right.data()));
+    EXPECT_TRUE(driver->render({0, {}}, left.data(), right.data()));  // zero frames
+    driver->reset();
+    EXPECT_TRUE(driver->load_state(*defaults));  // while active
+    EXPECT_TRUE(driver->render({block, {}}, left.data(), right.data()));
+  }
+  driver->deactivate();
+  EXPECT_FALSE(driver->activate(0.0, 512));
+  EXPECT_FALSE(driver->activate(std::nan(""), 512));
+}
+
+// Malformed values and events: nothing crashes, and the valid ones still apply.
+TEST_P(EachFormat, ToleratesBadValuesAndEvents) {
+  auto driver = make_driver(GetParam());
+  ASSERT_TRUE(driver->activate(44100.0, 64));
+  const std::uint32_t tune = expected_numeric_id("tune");
+  const std::uint32_t mode = expected_numeric_id("play_mode");
+  const std::uint32_t cutoff = expected_numeric_id("cutoff");
+  const HostBlock block{64,
+                        {param_id(tune, 5.0f),   // beyond the range: clamped
+                         param_id(mode, 3.5f),   // beyond the last step
+                         param_id(cutoff, NAN),  // ignored
+                         param_id(4242, 0.5f),   // unknown id
+                         note_on(0, 200),        // no such key
+                         note_on(63, 60), note_on(64, 61), note_on(1000, 62)}};  // some beyond
+  std::vector<float> left(64), right(64);
+  EXPECT_TRUE(driver->render(block, left.data(), right.data()));
+  EXPECT_EQ(driver->normalized_value(tune), 1.0);
+  EXPECT_EQ(driver->normalized_value(mode), 1.0);
+  EXPECT_EQ(driver->normalized_value(cutoff), 1.0);
+
+  // A channel without its partner is not played into, but never left with garbage.
+  std::fill(right.begin(), right.end(), 7.0f);
+  EXPECT_TRUE(driver->render(block, nullptr, right.data()));
+  EXPECT_EQ(right, std::vector<float>(64, 0.0f));
+  std::fill(left.begin(), left.end(), 7.0f);
+  EXPECT_TRUE(driver->render(block, left.data(), nullptr));
+  EXPECT_EQ(left, std::vector<float>(64, 0.0f));
+
+  // The same values in a flush without audio.
+  driver->flush({param_id(cutoff, -2.0f), param_id(4242, 0.5f), param_id(tune, NAN)});
+  EXPECT_EQ(driver->normalized_value(cutoff), 0.0);
+  EXPECT_EQ(driver->normalized_value(tune), 1.0);
+}
+
+// As validators check: the values after a flush equal those after the same
+// events in process, and so does the state.
+TEST_P(EachFormat, AFlushSetsWhatTheSameEventsInAProcessSet) {
+  std::vector<HostEvent> events;
+  for (std::size_t i = 0; i < kExpectedParams.size(); ++i) {
+    events.push_back(param(kExpectedParams[i].id, static_cast<float>((i * 37) % 101) / 100.0f));
+  }
+  auto flushed = make_driver(GetParam());
+  auto processed = make_driver(GetParam());
+  ASSERT_TRUE(flushed->activate(48000.0, 64));
+  ASSERT_TRUE(processed->activate(48000.0, 64));
+  flushed->flush(events);
+  std::vector<float> left(64), right(64);
+  processed->render({64, events}, left.data(), right.data());
+  for (const ExpectedParam& p : kExpectedParams) {
+    const std::uint32_t id = expected_numeric_id(p);
+    EXPECT_EQ(flushed->normalized_value(id), processed->normalized_value(id)) << p.id;
+  }
+  EXPECT_EQ(flushed->save_state(), processed->save_state());
+  EXPECT_NE(flushed->save_state(), make_driver(GetParam())->save_state()) << "nothing moved";
+}
+
+// Everything the wrapper does around the engine stays off the heap: reading the
+// host's lists, applying parameters, ordering events, cleaning the output, and
+// reporting the editor's waiting gestures (made in-process, where they can be
+// reached).
+TEST_P(EachFormat, ProcessNeverAllocates) {
+  if (!allocation_counting_available()) GTEST_SKIP() << "sanitizer build owns the allocator";
+  {
+    AllocationScope scope;  // guards the guard: the plug-in's own allocations are seen
+    auto other = make_driver(GetParam());
+    EXPECT_GT(scope.allocations(), 0u);
+  }
+  for (const Source source : {Source::Library, Source::InProcess}) {
+    SCOPED_TRACE(source == Source::Library ? "library" : "in-process");
+    auto driver = make_driver(GetParam(), source);
+    ASSERT_TRUE(driver->activate(48000.0, 512));
+    fw::InstanceCore* core = driver->core();
+    ASSERT_EQ(core != nullptr, source == Source::InProcess);
+    fw::Param* res = core ? core->params().find(expected_numeric_id("res")) : nullptr;
+    std::vector<float> left(512), right(512);
+    std::size_t allocations = 0;
+    for (int block = 0; block < 200; ++block) {
+      HostBlock host_block{512, {}};
+      for (int k = 0; k < 40; ++k) {
+        const auto time = static_cast<std::uint32_t>((block * 37 + k * 101) % 600);  // some beyond
+        host_block.events.push_back(note_on(time, 36 + (block + k) % 48, 0.7f));
+        host_block.events.push_back({Kind::Bend, time, 0, static_cast<float>(k % 10) / 10.0f});
+        host_block.events.push_back({Kind::Wheel, time, 0, static_cast<float>(k % 7) / 7.0f});
+        host_block.events.push_back(note_off(time, 36 + (block + k + 5) % 48));
+      }
+      host_block.events.push_back(param("cutoff", static_cast<float>(block % 10) / 10.0f));
+      host_block.events.push_back(param("dac", static_cast<float>(block % 4) / 3.0f));
+      host_block.events.push_back(
+          {Kind::Mod, 0, 0, static_cast<float>(block % 3) / 10.0f, expected_numeric_id("tune")});
+      if (block % 9 == 0) driver->flush(host_block.events);  // a flush carries over
+      if (res != nullptr) {
+        // The editor's gesture, on its own thread's turn: waiting when the block starts.
+        core->gestures().begin_edit(*res);
+        core->gestures().set_normalized(*res, static_cast<float>(block % 5) / 5.0f);
+        core->gestures().end_edit(*res);
+      }
+      driver->prepare(host_block);
+      AllocationScope scope;
+      driver->play(512, left.data(), right.data());
+      allocations += scope.allocations() + scope.frees();
+    }
+    EXPECT_EQ(allocations, 0u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, EachFormat, ::testing::Values(Way::ClapNotes, Way::Vst3),
+                         [](const auto& way) { return std::string(way_name(way.param)); });
+
+}  // namespace
+}  // namespace zelvo::test
