@@ -5,7 +5,8 @@
 namespace fw {
 
 // How the editor changes a parameter: one begin / set / end gesture that the host
-// records as automation.
+// records as automation. Inside a plug-in, InstanceCore::gestures() is the one
+// that tells the host.
 class ParamGestures {
  public:
   virtual ~ParamGestures() = default;

@@ -26,6 +26,16 @@ using Kind = fw::ParamGesture::Kind;
 constexpr double kRate = 48000.0;
 constexpr std::uint32_t kBlock = 256;
 
+// One block that `play(outputs)` renders, left then right.
+template <typename Play>
+std::vector<float> stereo_block(Play&& play) {
+  std::vector<float> left(kBlock), right(kBlock);
+  float* outputs[2] = {left.data(), right.data()};
+  play(outputs);
+  left.insert(left.end(), right.begin(), right.end());
+  return left;
+}
+
 // Gestures as the editor made them, with each step's value once it applied.
 class RecordingGestures final : public fw::ParamGestures {
  public:
@@ -44,27 +54,6 @@ class RecordingGestures final : public fw::ParamGestures {
   }
 };
 
-// The engine with presets applied straight to it: what an instance must report
-// and play after the same presets went through its gestures.
-struct Reference {
-  SamplerEngine engine;
-  RecordingGestures gestures;
-
-  std::vector<fw::ParamGesture> apply(std::size_t preset) {
-    gestures.steps.clear();
-    apply_preset(preset, *engine.params(), gestures);
-    return gestures.steps;
-  }
-  std::vector<float> note_block() {
-    std::vector<float> left(kBlock), right(kBlock);
-    float* channels[2] = {left.data(), right.data()};
-    const fw::NoteEvent note = fw::NoteEvent::note_on(0, 60, 1.0f);
-    engine.process(channels, 2, kBlock, std::span<const fw::NoteEvent>(&note, 1));
-    left.insert(left.end(), right.begin(), right.end());
-    return left;
-  }
-};
-
 // One begin / value / end per listed parameter, the first being the DAC's.
 void expect_one_gesture_per_parameter(const std::vector<fw::ParamGesture>& steps) {
   ASSERT_FALSE(steps.empty());
@@ -78,6 +67,29 @@ void expect_one_gesture_per_parameter(const std::vector<fw::ParamGesture>& steps
     EXPECT_EQ(steps[i].param, steps[i + 2].param);
   }
 }
+
+// The engine with presets applied straight to it: what an instance must report
+// and play after the same presets went through its gestures.
+struct Reference {
+  SamplerEngine engine;
+  RecordingGestures gestures;
+
+  // Applies a preset here and, through the editor's gestures, to an instance;
+  // returns the steps the instance's host must hear of.
+  std::vector<fw::ParamGesture> apply(std::size_t preset, fw::InstanceCore& instance) {
+    gestures.steps.clear();
+    apply_preset(preset, *engine.params(), gestures);
+    expect_one_gesture_per_parameter(gestures.steps);
+    apply_preset(preset, sampler_params_of(instance), instance.gestures());
+    return gestures.steps;
+  }
+  std::vector<float> note_block() {
+    return stereo_block([this](float* const* outputs) {
+      const fw::NoteEvent note = fw::NoteEvent::note_on(0, 60, 1.0f);
+      engine.process(outputs, 2, kBlock, std::span<const fw::NoteEvent>(&note, 1));
+    });
+  }
+};
 
 // CLAP's output events for these steps: values in host units, whole steps for
 // stepped parameters.
@@ -121,23 +133,19 @@ std::vector<Vst3HostCall> as_vst3_calls(const std::vector<fw::ParamGesture>& ste
 }
 
 std::vector<float> clap_note_block(ClapPlugin& plugin) {
-  std::vector<float> left(kBlock), right(kBlock);
-  float* outputs[2] = {left.data(), right.data()};
-  ClapEvents events;
-  events.note_on(0, 60, 1.0);
-  plugin.process(outputs, 2, kBlock, events);
-  left.insert(left.end(), right.begin(), right.end());
-  return left;
+  return stereo_block([&plugin](float* const* outputs) {
+    ClapEvents events;
+    events.note_on(0, 60, 1.0);
+    plugin.process(outputs, 2, kBlock, events);
+  });
 }
 
 std::vector<float> vst3_note_block(Vst3Plugin& plugin) {
-  std::vector<float> left(kBlock), right(kBlock);
-  float* outputs[2] = {left.data(), right.data()};
-  EventList events;
-  events.note_on(0, 60, 1.0f);
-  plugin.process(outputs, 2, kBlock, &events, nullptr);
-  left.insert(left.end(), right.begin(), right.end());
-  return left;
+  return stereo_block([&plugin](float* const* outputs) {
+    EventList events;
+    events.note_on(0, 60, 1.0f);
+    plugin.process(outputs, 2, kBlock, &events, nullptr);
+  });
 }
 
 // A preset applied while the host is not processing asks for a flush, which
@@ -146,12 +154,9 @@ std::vector<float> vst3_note_block(Vst3Plugin& plugin) {
 TEST(Gestures, ClapReportsPresetsAsOutputEventsAndPlaysThemAtOnce) {
   ClapPlugin plugin(kClapId, in_process_clap_factory());
   ASSERT_TRUE(plugin.created());
-  fw::InstanceCore& core = core_of(plugin);
   Reference reference;
 
-  const std::vector<fw::ParamGesture> first = reference.apply(0);
-  expect_one_gesture_per_parameter(first);
-  apply_preset(0, sampler_params_of(core), core.gestures());
+  const std::vector<fw::ParamGesture> first = reference.apply(0, core_of(plugin));
   EXPECT_GT(plugin.host().flush_requests(), 0);
   EXPECT_TRUE(plugin.host().events().empty());
   for (const ClapOutputEvent& e : as_clap_events(first)) {
@@ -166,9 +171,7 @@ TEST(Gestures, ClapReportsPresetsAsOutputEventsAndPlaysThemAtOnce) {
   plugin.host().forget();
   ASSERT_TRUE(plugin.activate(kRate, kBlock));
   reference.engine.initialize(static_cast<float>(kRate), kBlock);
-  const std::vector<fw::ParamGesture> second = reference.apply(1);
-  expect_one_gesture_per_parameter(second);
-  apply_preset(1, sampler_params_of(core), core.gestures());
+  const std::vector<fw::ParamGesture> second = reference.apply(1, core_of(plugin));
   EXPECT_EQ(plugin.host().flush_requests(), 0) << "a processing host flushes by itself";
   const std::vector<float> expected = reference.note_block();
   EXPECT_EQ(clap_note_block(plugin), expected);
@@ -182,11 +185,9 @@ TEST(Gestures, ClapReportsPresetsAsOutputEventsAndPlaysThemAtOnce) {
 TEST(Gestures, Vst3ReportsPresetsThroughTheHandlerAndPlaysThemAtOnce) {
   Vst3Plugin plugin(kVst3ClassId, in_process_vst3_factory());
   ASSERT_TRUE(plugin.created());
-  fw::InstanceCore& core = core_of(plugin);
   Reference reference;
 
-  const std::vector<fw::ParamGesture> first = reference.apply(0);
-  apply_preset(0, sampler_params_of(core), core.gestures());
+  const std::vector<fw::ParamGesture> first = reference.apply(0, core_of(plugin));
   EXPECT_EQ(plugin.handler().calls(), as_vst3_calls(first));
   for (const Vst3HostCall& call : as_vst3_calls(first)) {
     if (call.kind == Vst3HostCall::Kind::PerformEdit) {
@@ -197,8 +198,7 @@ TEST(Gestures, Vst3ReportsPresetsThroughTheHandlerAndPlaysThemAtOnce) {
   plugin.handler().forget();
   ASSERT_TRUE(plugin.activate(kRate, kBlock));
   reference.engine.initialize(static_cast<float>(kRate), kBlock);
-  const std::vector<fw::ParamGesture> second = reference.apply(1);
-  apply_preset(1, sampler_params_of(core), core.gestures());
+  const std::vector<fw::ParamGesture> second = reference.apply(1, core_of(plugin));
   EXPECT_EQ(plugin.handler().calls(), as_vst3_calls(second));
   EXPECT_EQ(vst3_note_block(plugin), reference.note_block());
 }
