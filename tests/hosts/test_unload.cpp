@@ -190,25 +190,21 @@ void vst3_session(const std::string& state) {
   EXPECT_EQ(dlclose(library), 0);
 }
 
-TEST(Unload, ClapLibraryGoesWhileARestoreRuns) {
+// Load and unload a few times; a thread left running would crash the next cycle
+// at the latest, and a library that stays mapped would make the test prove nothing.
+void unload_cycles(void (*session)(const std::string&), const char* library) {
   const std::string state = project_state();
   for (int cycle = 0; cycle < kCycles; ++cycle) {
     SCOPED_TRACE(cycle);
-    clap_session(state);
+    session(state);
     std::this_thread::sleep_for(kCrashWait);
-    ASSERT_FALSE(is_mapped(kClapPluginPath)) << "dlclose left the library loaded";
+    ASSERT_FALSE(is_mapped(library)) << "dlclose left the library loaded";
   }
 }
 
-TEST(Unload, Vst3LibraryGoesWhileARestoreRuns) {
-  const std::string state = project_state();
-  for (int cycle = 0; cycle < kCycles; ++cycle) {
-    SCOPED_TRACE(cycle);
-    vst3_session(state);
-    std::this_thread::sleep_for(kCrashWait);
-    ASSERT_FALSE(is_mapped(kVst3BinaryPath)) << "dlclose left the library loaded";
-  }
-}
+TEST(Unload, ClapLibraryGoesWhileARestoreRuns) { unload_cycles(&clap_session, kClapPluginPath); }
+
+TEST(Unload, Vst3LibraryGoesWhileARestoreRuns) { unload_cycles(&vst3_session, kVst3BinaryPath); }
 
 }  // namespace
 }  // namespace zelvo::test
