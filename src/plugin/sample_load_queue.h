@@ -22,7 +22,8 @@ using SamplePathText = fw::LockedValue<std::string>;
 // and before the sample is published. `request` is the number load() returned.
 using LoadReporter = std::function<void(std::uint64_t request, const LoadOutcome&)>;
 
-// Cancelled: superseded by a newer load or restore, or the instance went first.
+// Cancelled: superseded by a newer load or restore, the instance went first, or no
+// thread could be started.
 enum class RestoreOutcome { NotStarted, Published, Failed, Cancelled };
 using RestoreListener = std::function<void(RestoreOutcome)>;
 
