@@ -1,5 +1,6 @@
 #include "loading_fixtures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <numbers>
@@ -31,6 +32,53 @@ std::string write_hits_file(const std::filesystem::path& path, double seconds, i
 void write_text_file(const std::filesystem::path& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary);
   out << text;
+}
+
+}  // namespace zelvo::test
+
+namespace zelvo::test {
+
+void Gate::open() {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->open = true;
+  }
+  state_->changed.notify_all();
+}
+
+SampleDecoder Gate::decoder() const {
+  return [state = state_](const std::filesystem::path& path,
+                          std::stop_token stop) -> std::variant<SampleData, DecodeError> {
+    const std::string name = path.filename().string();
+    {
+      std::unique_lock lock(state->mutex);
+      ++state->calls;
+      ++state->log.calls[name];
+      state->log.peak_running = std::max(state->log.peak_running, ++state->log.running);
+      state->changed.notify_all();
+      state->changed.wait(lock, stop, [&] { return state->open; });
+      // Woken late, it may find the gate open by now: the stop still comes first.
+      if (stop.stop_requested()) {
+        --state->log.running;
+        ++state->log.gave_up[name];
+        return DecodeError{std::string(kDecodeCancelledText)};
+      }
+    }
+    auto result = decode_sample_file(path, stop);
+    std::lock_guard lock(state->mutex);
+    --state->log.running;
+    return result;
+  };
+}
+
+DecodeLog Gate::log() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->log;
+}
+
+void Gate::wait_for_calls(int calls) const {
+  std::unique_lock lock(state_->mutex);
+  state_->changed.wait(lock, [&] { return state_->calls >= calls; });
 }
 
 }  // namespace zelvo::test

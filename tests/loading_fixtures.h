@@ -1,11 +1,15 @@
 #pragma once
 
-// Shared by the loading tests: audio files with a known outcome and ways to wait
-// for the worker threads without timing.
+// Shared by the loading tests: audio files with a known outcome and decoders that
+// hold, count and give up as a test needs.
 
+#include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <future>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "sample/sample_loader.h"
@@ -33,21 +37,34 @@ class Signal {
   std::future<void> future_ = promise_->get_future();
 };
 
-// A gate that holds decoders until it is opened.
+// What the decoders of one Gate saw, by file name.
+struct DecodeLog {
+  std::map<std::string, int> calls;
+  std::map<std::string, int> gave_up;  // returned because stop was requested
+  int running = 0;
+  int peak_running = 0;
+};
+
+// A gate that holds decoders until it is opened. A held decoder whose stop is
+// requested gives up at once, as a real one does at its next chunk.
 class Gate {
  public:
-  void open() { promise_->set_value(); }
+  void open();
   // decode_sample_file, run once the gate is open.
-  SampleDecoder decoder() const {
-    return [opened = opened_](const std::filesystem::path& path) {
-      opened.wait();
-      return decode_sample_file(path);
-    };
-  }
+  SampleDecoder decoder() const;
+  DecodeLog log() const;
+  // Blocks until `calls` decoders in all have been called.
+  void wait_for_calls(int calls) const;
 
  private:
-  std::shared_ptr<std::promise<void>> promise_ = std::make_shared<std::promise<void>>();
-  std::shared_future<void> opened_ = promise_->get_future().share();
+  struct State {
+    mutable std::mutex mutex;
+    std::condition_variable_any changed;
+    bool open = false;
+    int calls = 0;
+    DecodeLog log;
+  };
+  std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 }  // namespace zelvo::test

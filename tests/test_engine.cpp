@@ -174,7 +174,7 @@ TEST(Engine, PublishedSampleCutsEveryVoiceAtTheNextBlock) {
   render(*plugin, 16);
   EXPECT_EQ(plugin->current_sample(), next);
   EXPECT_EQ(active_voices(*plugin), 0u);
-  EXPECT_EQ(plugin->slot()->retired_count(), 2u);  // the built-in sample and `old`
+  EXPECT_EQ(plugin->slot()->retired_count(), 1u);  // `old`; the publish freed the built-in sample
   EXPECT_EQ(plugin->last_note(), 64.0f);
 }
 

@@ -4,14 +4,19 @@
 #include <sys/stat.h>
 #endif
 
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <thread>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "editor/editor_shared.h"
+#include "editor/load_flow.h"
 #include "loading_fixtures.h"
 #include "platform/file_dialog.h"
 #include "plugin/sampler_engine.h"
@@ -20,30 +25,45 @@
 namespace zelvo {
 namespace {
 
-// Answers with `choice` once `release` is opened (at once when it is not used).
+// Answers with `choice` once `release` is opened (at once when it is not used),
+// or nothing once its stop is requested.
 class FakeDialog final : public fw::FileDialog {
  public:
   explicit FakeDialog(std::optional<std::filesystem::path> choice) : choice_(std::move(choice)) {}
 
-  std::optional<std::filesystem::path> pick_file(const std::vector<fw::FileFilter>& filters) override {
-    {
-      std::lock_guard lock(mutex_);
-      ++calls_;
-      filters_ = filters;
-    }
+  std::optional<std::filesystem::path> pick_file(const std::vector<fw::FileFilter>& filters,
+                                                 std::stop_token stop) override {
+    std::unique_lock lock(mutex_);
+    ++calls_;
+    filters_ = filters;
     if (entered_) std::exchange(entered_, {})();
-    if (held_.valid()) held_.wait();
+    if (hold_ && !changed_.wait(lock, stop, [&] { return released_; })) {
+      stopped_ = true;
+      return std::nullopt;
+    }
     return choice_;
   }
 
-  // The next pick signals `entered` and then waits for `release`.
-  void hold(std::function<void()> entered, std::shared_future<void> release) {
+  // The next pick signals `entered` and then waits for release() or its stop.
+  void hold(std::function<void()> entered) {
+    std::lock_guard lock(mutex_);
     entered_ = std::move(entered);
-    held_ = std::move(release);
+    hold_ = true;
+  }
+  void release() {
+    {
+      std::lock_guard lock(mutex_);
+      released_ = true;
+    }
+    changed_.notify_all();
   }
   int calls() {
     std::lock_guard lock(mutex_);
     return calls_;
+  }
+  bool stopped() {
+    std::lock_guard lock(mutex_);
+    return stopped_;
   }
   std::vector<fw::FileFilter> filters() {
     std::lock_guard lock(mutex_);
@@ -52,31 +72,42 @@ class FakeDialog final : public fw::FileDialog {
 
  private:
   std::optional<std::filesystem::path> choice_;
-  std::function<void()> entered_;
-  std::shared_future<void> held_;
   std::mutex mutex_;
+  std::condition_variable_any changed_;
+  std::function<void()> entered_;
+  bool hold_ = false;
+  bool released_ = false;
+  bool stopped_ = false;
   int calls_ = 0;
   std::vector<fw::FileFilter> filters_;
 };
 
 class LoadDialog : public ::testing::Test {
  protected:
+  void SetUp() override { plugin.params()->sample_path->set("/old.wav"); }
+
+  // Nothing loaded, recorded or shown: as before the dialog opened.
+  void expect_nothing_changed() {
+    plugin.loads().wait_until_idle();
+    EXPECT_EQ(plugin.params()->sample_path->get(), "/old.wav");
+    EXPECT_EQ(plugin.slot()->display(), plugin.current_sample());
+  }
+
   test::TempDir dir;
   SamplerEngine plugin;
-  EditorShared editor;
 };
 
 TEST_F(LoadDialog, TheChosenFileIsLoadedWithTheAudioFilter) {
   const auto kick = dir / "Kick.wav";
   ASSERT_EQ(test::write_hits_file(kick, 1.5, 8), "");
   auto dialog = std::make_shared<FakeDialog>(kick);
-  test::Signal loaded;
-  open_load_dialog(editor.dialog_open, dialog, load_targets(plugin, editor),
-                   {{}, loaded.notifier(), {}});
-  loaded.wait();
-  EXPECT_EQ(editor.status->text(), "LOADED Kick.wav (1.50s \xC2\xB7 8 SLICES)");
+  LoadFlow flow(plugin.loads(), dialog);
+  flow.open_dialog();
+  flow.wait_until_dialog_closed();
+  plugin.loads().wait_until_idle();
+  EXPECT_EQ(flow.status()->text(), "LOADED Kick.wav (1.50s \xC2\xB7 8 SLICES)");
   EXPECT_EQ(plugin.params()->sample_path->get(), kick.string());
-  EXPECT_FALSE(editor.dialog_open->load());
+  EXPECT_FALSE(flow.dialog_open());
   const auto filters = dialog->filters();
   ASSERT_EQ(filters.size(), 1u);
   EXPECT_EQ(filters[0].name, "Audio");
@@ -84,31 +115,40 @@ TEST_F(LoadDialog, TheChosenFileIsLoadedWithTheAudioFilter) {
 }
 
 TEST_F(LoadDialog, ASecondClickWhileOpenDoesNothingAndCancelChangesNothing) {
-  plugin.params()->sample_path->set("/old.wav");
   auto dialog = std::make_shared<FakeDialog>(std::nullopt);  // the user cancels
+  LoadFlow flow(plugin.loads(), dialog);
   test::Signal entered;
-  std::promise<void> release;
-  dialog->hold(entered.notifier(), release.get_future().share());
-  test::Signal closed;
-  open_load_dialog(editor.dialog_open, dialog, load_targets(plugin, editor),
-                   {{}, {}, closed.notifier()});
+  dialog->hold(entered.notifier());
+  flow.open_dialog();
   entered.wait();
-  EXPECT_TRUE(editor.dialog_open->load());
-  open_load_dialog(editor.dialog_open, dialog, load_targets(plugin, editor), {});
-  release.set_value();
-  closed.wait();
+  EXPECT_TRUE(flow.dialog_open());
+  flow.open_dialog();
+  dialog->release();
+  flow.wait_until_dialog_closed();
   EXPECT_EQ(dialog->calls(), 1);
-  EXPECT_FALSE(editor.dialog_open->load());
-  EXPECT_EQ(editor.status->text(), kIdleStatusText);
-  EXPECT_EQ(plugin.params()->sample_path->get(), "/old.wav");
-  EXPECT_EQ(plugin.slot()->display(), plugin.current_sample());
+  EXPECT_FALSE(flow.dialog_open());
+  EXPECT_EQ(flow.status()->text(), kIdleStatusText);
+  expect_nothing_changed();
 
   // Closed again: LOAD works.
-  test::Signal closed_again;
-  open_load_dialog(editor.dialog_open, dialog, load_targets(plugin, editor),
-                   {{}, {}, closed_again.notifier()});
-  closed_again.wait();
+  flow.open_dialog();
+  flow.wait_until_dialog_closed();
   EXPECT_EQ(dialog->calls(), 2);
+}
+
+TEST_F(LoadDialog, ClosingTheEditorClosesItsDialogAndLoadsNothing) {
+  const auto kick = dir / "Kick.wav";
+  ASSERT_EQ(test::write_hits_file(kick, 0.5, 2), "");
+  auto dialog = std::make_shared<FakeDialog>(kick);
+  test::Signal entered;
+  dialog->hold(entered.notifier());
+  {
+    LoadFlow flow(plugin.loads(), dialog);
+    flow.open_dialog();
+    entered.wait();
+  }
+  EXPECT_TRUE(dialog->stopped());
+  expect_nothing_changed();
 }
 
 #ifndef _WIN32
@@ -144,7 +184,7 @@ class SystemDialog : public ::testing::Test {
     return lines;
   }
   std::optional<std::filesystem::path> pick() {
-    return fw::make_system_file_dialog()->pick_file({audio_file_filter()});
+    return fw::make_system_file_dialog()->pick_file({audio_file_filter()}, {});
   }
 
   test::TempDir dir;
@@ -183,6 +223,31 @@ TEST_F(SystemDialog, CancelFailureOrNoProgramMeansNothingChosen) {
   EXPECT_EQ(pick(), std::nullopt);
   install("zenity", "", 0);  // nothing printed
   EXPECT_EQ(pick(), std::nullopt);
+}
+// A dialog that never answers, as one the user leaves open: closing the editor
+// kills the program at once.
+TEST_F(SystemDialog, ClosingTheEditorKillsTheDialogProgram) {
+  const auto pid_file = dir / "zenity.pid";
+  test::write_text_file(dir / "zenity", "#!/bin/sh\necho $$ > " + quoted(pid_file.string()) +
+                                            "\nexec /bin/sleep 600\n");
+  ::chmod((dir / "zenity").c_str(), 0755);
+  SamplerEngine plugin;
+  auto flow = std::make_unique<LoadFlow>(plugin.loads(), fw::make_system_file_dialog());
+  flow->open_dialog();
+  int pid = 0;
+  for (int attempt = 0; attempt < 2000 && pid == 0; ++attempt) {
+    std::ifstream in(pid_file);
+    if (!(in >> pid)) {
+      pid = 0;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  ASSERT_GT(pid, 0) << "the stand-in never ran";
+  EXPECT_TRUE(flow->dialog_open());
+  flow.reset();
+  errno = 0;
+  EXPECT_EQ(::kill(pid, 0), -1) << "the dialog program still runs";
+  EXPECT_EQ(errno, ESRCH);
 }
 #endif  // _WIN32
 

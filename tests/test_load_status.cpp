@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "sample/load_status.h"
+#include "editor/load_status.h"
+#include "platform/text_case.h"
 
 namespace zelvo {
 namespace {
@@ -13,6 +14,39 @@ namespace {
 
 TEST(LoadStatus, StartsWithTheIdleText) {
   EXPECT_EQ(LoadStatus().text(), "SAMPLER ENGINE " DOT " DRAG WAV/MP3/OGG OR CLICK LOAD");
+}
+
+// Whatever order the loading thread and the requesting thread arrive in, the newest
+// request's latest text stays.
+TEST(LoadStatus, TheNewestRequestsLatestTextStays) {
+  struct Step {
+    bool outcome;
+    std::uint64_t request;
+  };
+  const struct {
+    std::vector<Step> steps;
+    const char* shown;
+  } cases[] = {
+      {{{false, 1}, {true, 1}}, "outcome 1"},
+      {{{true, 1}, {false, 1}}, "outcome 1"},  // the load ended before its Loading text
+      {{{false, 1}, {false, 2}, {true, 1}}, "loading 2"},  // a superseded one got through
+      {{{false, 2}, {false, 1}, {true, 1}}, "loading 2"},  // two requesters raced
+      {{{false, 1}, {true, 1}, {false, 2}, {true, 2}}, "outcome 2"},
+  };
+  for (const auto& c : cases) {
+    LoadStatus status;
+    std::string trace;
+    for (const Step& step : c.steps) {
+      const std::string text = (step.outcome ? "outcome " : "loading ") + std::to_string(step.request);
+      trace += text + "; ";
+      if (step.outcome) {
+        status.show_outcome(step.request, text);
+      } else {
+        status.show_loading(step.request, text);
+      }
+    }
+    EXPECT_EQ(status.text(), c.shown) << trace;
+  }
 }
 
 TEST(LoadStatus, UpperCasingIsFullUnicode) {
@@ -28,7 +62,7 @@ TEST(LoadStatus, UpperCasingIsFullUnicode) {
       {"istanbul.mp3", "ISTANBUL.MP3"},                // no Turkish dotted I
       {"\xFF" "bad.wav", "\xFF" "bad.wav"},            // not UTF-8: left alone
   };
-  for (const auto& c : cases) EXPECT_EQ(upper_case(c.in), c.out) << c.in;
+  for (const auto& c : cases) EXPECT_EQ(fw::upper_case(c.in), c.out) << c.in;
 }
 
 TEST(LoadStatus, LoadingShowsTheFileNameInUpperCase) {

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "editor/editor_shared.h"
+#include "editor/load_flow.h"
 #include "loading_fixtures.h"
 #include "plugin/sampler_engine.h"
 #include "plugin/sampler_state.h"
@@ -16,16 +16,6 @@
 
 namespace zelvo {
 namespace {
-
-// Counts worker jobs down and signals when the last one has ended.
-struct JobCount {
-  explicit JobCount(int jobs) : left(jobs) {}
-  void one_done() {
-    if (left.fetch_sub(1) == 1) all_done.set_value();
-  }
-  std::atomic<int> left;
-  std::promise<void> all_done;
-};
 
 TEST(LoadingThreads, LoadsRestoresTheEditorAndTheAudioThreadRunTogether) {
   test::TempDir dir;
@@ -36,7 +26,7 @@ TEST(LoadingThreads, LoadsRestoresTheEditorAndTheAudioThreadRunTogether) {
   }
   SamplerEngine plugin;
   plugin.initialize(44100.0f, 128);
-  EditorShared editor;
+  LoadFlow editor(plugin.loads(), nullptr);
   std::atomic<bool> stop{false};
 
   std::thread audio([&] {
@@ -58,38 +48,35 @@ TEST(LoadingThreads, LoadsRestoresTheEditorAndTheAudioThreadRunTogether) {
       const SharedSample shown = plugin.slot()->display();
       volatile float bin = shown->overview()[0];
       (void)bin;
-      const std::string status = editor.status->text();
+      const std::string status = editor.status()->text();
       (void)plugin.feedback()->playhead.load();
       plugin.params()->editor_state->set(900, 600);
       std::this_thread::yield();
     }
   });
 
+  // Loads and restores supersede each other; the last request is a load.
   constexpr int kJobs = 12;
-  auto count = std::make_shared<JobCount>(kJobs);
-  std::future<void> all_done = count->all_done.get_future();
   for (int i = 0; i < kJobs; ++i) {
     const auto& file = files[static_cast<std::size_t>(i) % files.size()];
-    if (i % 3 == 2) {
-      ASSERT_TRUE(start_sample_restore(file, plugin.slot(),
-                                       [count](RestoreOutcome) { count->one_done(); }));
+    if (i % 3 == 1) {
+      plugin.loads().restore(file);
     } else {
-      ASSERT_TRUE(start_sample_load(file, load_targets(plugin, editor),
-                                    {{}, [count] { count->one_done(); }, {}}));
+      editor.load(file);
     }
-    // The host saves and automates while the tasks run.
+    // The host saves and automates while the loads run.
     const std::string state = save_state(plugin);
     EXPECT_FALSE(state.empty());
     plugin.params()->cutoff.set_normalized(static_cast<float>(i) / kJobs);
   }
-  all_done.wait();
+  plugin.loads().wait_until_idle();
   stop.store(true);
   audio.join();
   gui.join();
 
-  EXPECT_EQ(editor.status->text().rfind("LOADED loop", 0), 0u) << editor.status->text();
-  EXPECT_EQ(plugin.slot()->display()->name().rfind("loop", 0), 0u);
-  EXPECT_EQ(plugin.params()->sample_path->get().find(dir.path().string()), 0u);
+  EXPECT_EQ(editor.status()->text().rfind("LOADED loop2.wav", 0), 0u) << editor.status()->text();
+  EXPECT_EQ(plugin.slot()->display()->name(), "loop2.wav");
+  EXPECT_EQ(plugin.params()->sample_path->get(), files[2].string());
 }
 
 }  // namespace

@@ -85,7 +85,31 @@ TEST(RealTime, ProcessNeverAllocatesOrFrees) {
   EXPECT_EQ(frees, 0u);
 }
 
-// With the editor not draining, the seventeenth retired sample is the one
+// With no editor open, publishers free what the engine retired: a hundred swaps
+// free nothing on the audio thread.
+TEST(RealTime, SwapsWithNoEditorFreeNothingOnTheAudioThread) {
+  if (!test::allocation_counting_available()) GTEST_SKIP() << "sanitizer build owns the allocator";
+  SamplerEngine plugin;
+  plugin.initialize(48000.0f, 64);
+  std::vector<float> left(64), right(64);
+  float* channels[2] = {left.data(), right.data()};
+  std::size_t allocations = 0;
+  std::size_t frees = 0;
+  for (int i = 0; i < 100; ++i) {
+    // Only `current` holds the sample it replaces, so retiring it would release its
+    // last reference.
+    plugin.slot()->publish(tone(100));
+    test::AllocationScope scope;
+    plugin.process(channels, 2, 64, {});
+    allocations += scope.allocations();
+    frees += scope.frees();
+  }
+  EXPECT_EQ(allocations, 0u);
+  EXPECT_EQ(frees, 0u);
+  EXPECT_LE(plugin.slot()->retired_count(), 1u);
+}
+
+// The fallback: when the retired list is full, the replaced sample is the one
 // release the audio thread is allowed.
 TEST(RealTime, AFullRetiredListIsTheOnlyFree) {
   if (!test::allocation_counting_available()) GTEST_SKIP() << "sanitizer build owns the allocator";
@@ -93,18 +117,16 @@ TEST(RealTime, AFullRetiredListIsTheOnlyFree) {
   plugin.initialize(48000.0f, 64);
   std::vector<float> left(64), right(64);
   float* channels[2] = {left.data(), right.data()};
-  std::size_t frees_at_17th = 0;
-  std::size_t other_frees = 0;
-  for (int i = 0; i < 17; ++i) {
-    // Only `current` holds the sample it replaces, so retiring releases its last reference.
-    plugin.slot()->publish(tone(100));
-    test::AllocationScope scope;
-    plugin.process(channels, 2, 64, {});
-    (i == 16 ? frees_at_17th : other_frees) += scope.frees();
-  }
-  EXPECT_EQ(other_frees, 0u);
-  EXPECT_GT(frees_at_17th, 0u);
-  EXPECT_EQ(plugin.slot()->retired_count(), 16u);
+  plugin.slot()->publish(tone(100));
+  plugin.process(channels, 2, 64, {});
+  plugin.slot()->publish(tone(100));
+  // Filled behind the publisher's back, as when nothing has published for a while.
+  for (std::size_t i = 0; i < SampleSlot::kRetiredCapacity; ++i) plugin.slot()->retire(tone(8));
+  test::AllocationScope scope;
+  plugin.process(channels, 2, 64, {});
+  EXPECT_GT(scope.frees(), 0u);
+  EXPECT_EQ(scope.allocations(), 0u);
+  EXPECT_EQ(plugin.slot()->retired_count(), SampleSlot::kRetiredCapacity);
 }
 
 // Loader and editor threads publish, drain and change parameters while the
@@ -127,10 +149,13 @@ TEST(RealTime, PublishersEditorAndAudioThreadRunTogether) {
       plugin.process(channels, 2, 128, events);
     }
   });
+  constexpr int kPublishes = 40;
   std::vector<std::thread> loaders;
   for (int t = 0; t < 2; ++t) {
     loaders.emplace_back([&, t] {
-      for (int i = 0; i < 40; ++i) slot->publish(tone(2000 + static_cast<std::size_t>(t * 100 + i)));
+      for (int i = 0; i < kPublishes; ++i) {
+        slot->publish(tone(2000 + static_cast<std::size_t>(t * 100 + i)));
+      }
     });
   }
   std::thread editor([&] {
@@ -148,8 +173,19 @@ TEST(RealTime, PublishersEditorAndAudioThreadRunTogether) {
   editor.join();
   stop.store(true);
   audio.join();
+
+  // The last sample published is shown, and the next block plays it.
+  const std::size_t shown = slot->display()->frame_count();
+  EXPECT_TRUE(shown == 2000 + kPublishes - 1 || shown == 2100 + kPublishes - 1) << shown;
+  std::vector<float> left(128), right(128);
+  float* channels[2] = {left.data(), right.data()};
+  plugin.process(channels, 2, 128, {});
+  EXPECT_EQ(plugin.current_sample(), slot->display());
+  EXPECT_EQ(slot->take_pending(), nullptr);
   slot->drain_retired();
-  SUCCEED();
+  EXPECT_EQ(slot->retired_count(), 0u);
+  EXPECT_FLOAT_EQ(params->cutoff.normalized(), 0.99f);
+  EXPECT_TRUE(std::isfinite(cells->meter_left.load()));
 }
 
 }  // namespace

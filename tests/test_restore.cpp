@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <future>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -115,6 +117,74 @@ TEST_F(Restore, PathsThatGiveNoSampleChangeNothingAndSayNothing) {
     EXPECT_EQ(plugin.slot()->display(), plugin.current_sample());
     EXPECT_EQ(plugin.params()->sample_path->get(), c.path) << "the path stays for the next save";
   }
+}
+
+// Loads and restores share the instance's one queue: whichever came last wins.
+TEST_F(Restore, RestoresAndLoadsSupersedeEachOther) {
+  activate();
+  test::Gate gate;
+  plugin.loads().set_decoder(gate.decoder());
+  std::vector<RestoreOutcome> heard;
+  std::mutex heard_mutex;
+  plugin.set_restore_listener([&](RestoreOutcome o) {
+    std::lock_guard lock(heard_mutex);
+    heard.push_back(o);
+  });
+
+  // A project is opened, then the user loads a file before it has landed.
+  EXPECT_TRUE(load_state(plugin, state_with_path(loop.string())).accepted);
+  gate.wait_for_calls(1);
+  bool reported = false;
+  plugin.loads().load(other, [&](std::uint64_t, const LoadOutcome&) { reported = true; });
+  gate.open();
+  plugin.loads().wait_until_idle();
+  EXPECT_EQ(heard, (std::vector<RestoreOutcome>{RestoreOutcome::Cancelled}));
+  EXPECT_TRUE(reported);
+  EXPECT_EQ(plugin.slot()->display()->name(), "other.wav");
+  EXPECT_EQ(plugin.params()->sample_path->get(), other.string());
+
+  // The user loads a file, then a project is opened before the load has landed.
+  test::Gate second_gate;
+  plugin.loads().set_decoder(second_gate.decoder());
+  reported = false;
+  plugin.loads().load(dir / "missing.wav", [&](std::uint64_t, const LoadOutcome&) { reported = true; });
+  second_gate.wait_for_calls(1);
+  EXPECT_TRUE(load_state(plugin, state_with_path(loop.string())).accepted);
+  second_gate.open();
+  plugin.loads().wait_until_idle();
+  EXPECT_FALSE(reported) << "the superseded load says nothing";
+  EXPECT_EQ(heard.back(), RestoreOutcome::Published);
+  EXPECT_EQ(plugin.params()->sample_path->get(), loop.string());
+  run_block();
+  EXPECT_EQ(playing(), "loop.wav");
+}
+
+// A host loading the same project 50 times in a row: the requests supersede each
+// other, so decodes run one at a time and every one but the last gives up.
+TEST_F(Restore, FiftyQuickStateLoadsDecodeOneAtATimeAndOnlyTheLastLands) {
+  activate();
+  test::Gate gate;
+  plugin.loads().set_decoder(gate.decoder());
+  std::map<RestoreOutcome, int> heard;
+  std::mutex heard_mutex;
+  plugin.set_restore_listener([&](RestoreOutcome o) {
+    std::lock_guard lock(heard_mutex);
+    ++heard[o];
+  });
+  constexpr int kLoads = 50;
+  const std::string project = state_with_path(loop.string());
+  for (int i = 0; i < kLoads; ++i) EXPECT_TRUE(load_state(plugin, project).accepted);
+  gate.open();
+  plugin.loads().wait_until_idle();
+
+  const test::DecodeLog log = gate.log();
+  EXPECT_EQ(log.peak_running, 1);
+  const int gave_up = log.gave_up.count("loop.wav") != 0 ? log.gave_up.at("loop.wav") : 0;
+  EXPECT_EQ(gave_up, log.calls.at("loop.wav") - 1);
+  EXPECT_EQ(heard, (std::map<RestoreOutcome, int>{{RestoreOutcome::Published, 1},
+                                                   {RestoreOutcome::Cancelled, kLoads - 1}}));
+  run_block();
+  EXPECT_EQ(playing(), "loop.wav");
 }
 
 }  // namespace

@@ -55,6 +55,18 @@ TEST(SampleSlot, RetiredSamplesWaitForTheEditorUpToSixteen) {
   EXPECT_EQ(slot.retired_count(), 1u);
 }
 
+TEST(SampleSlot, APublishFreesWhatWasRetiredBeforeIt) {
+  SampleSlot slot(make_sample(16));
+  auto old = make_sample(8, "old");
+  const std::weak_ptr<const SampleData> old_alive = old;
+  slot.retire(std::move(old));
+  const auto next = make_sample(8, "next");
+  slot.publish(next);
+  EXPECT_TRUE(old_alive.expired()) << "freed by the publisher, not left for the audio side";
+  EXPECT_EQ(slot.retired_count(), 0u);
+  EXPECT_EQ(slot.take_pending(), next);
+}
+
 TEST(SampleSlot, PublishersAndTheAudioSideRunTogether) {
   SampleSlot slot(make_sample(16));
   std::atomic<bool> stop{false};

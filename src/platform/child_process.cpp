@@ -3,6 +3,8 @@
 #ifndef _WIN32
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,11 +29,46 @@ bool make_private_pipe(int fds[2]) {
 #endif
 }
 
+// Closes both ends of a pipe when it goes.
+struct PipeCloser {
+  int* fds;
+  ~PipeCloser() {
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i] >= 0) ::close(fds[i]);
+    }
+  }
+};
+
+// Reads the child's output until it closes it, or until a byte arrives on `wake`.
+// False when woken.
+bool read_output(int output, int wake, std::string& text) {
+  char buffer[4096];
+  for (;;) {
+    pollfd watched[2] = {{output, POLLIN, 0}, {wake, POLLIN, 0}};
+    if (::poll(watched, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return true;
+    }
+    if (watched[1].revents != 0) return false;
+    const ssize_t n = ::read(output, buffer, sizeof buffer);
+    if (n > 0) {
+      text.append(buffer, static_cast<std::size_t>(n));
+    } else if (n == 0 || errno != EINTR) {
+      return true;
+    }
+  }
+}
+
 }  // namespace
 
-ProgramRun run_program(const std::vector<std::string>& argv) {
+ProgramRun run_program(const std::vector<std::string>& argv, std::stop_token stop) {
   ProgramRun run;
-  if (argv.empty()) return run;
+  if (argv.empty() || stop.stop_requested()) return run;
+  // A stop requested on another thread writes a byte to `wake`, which ends the wait
+  // for output.
+  int wake[2] = {-1, -1};
+  if (!make_private_pipe(wake)) return run;
+  const PipeCloser wake_closer{wake};
   int fds[2];
   if (!make_private_pipe(fds)) return run;
 
@@ -53,13 +90,15 @@ ProgramRun run_program(const std::vector<std::string>& argv) {
   }
   run.started = true;
 
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
-    if (n > 0) {
-      run.output.append(buffer, static_cast<std::size_t>(n));
-    } else if (n == 0 || errno != EINTR) {
-      break;
+  {
+    const std::stop_callback on_stop(stop, [write_end = wake[1]] {
+      const char byte = 1;
+      [[maybe_unused]] const ssize_t written = ::write(write_end, &byte, 1);
+    });
+    // Killed before it is reaped, so that the pid cannot belong to another process.
+    if (!read_output(fds[0], wake[0], run.output)) {
+      ::kill(pid, SIGKILL);
+      run.stopped = true;
     }
   }
   ::close(fds[0]);
@@ -69,7 +108,7 @@ ProgramRun run_program(const std::vector<std::string>& argv) {
   do {
     waited = ::waitpid(pid, &status, 0);
   } while (waited < 0 && errno == EINTR);
-  if (waited == pid && WIFEXITED(status)) run.exit_status = WEXITSTATUS(status);
+  if (waited == pid && WIFEXITED(status) && !run.stopped) run.exit_status = WEXITSTATUS(status);
   return run;
 }
 

@@ -59,9 +59,10 @@ std::vector<std::string> kdialog_command(const std::vector<FileFilter>& filters)
 // a line break and exits with 0; cancelling exits with 1.
 class ProgramFileDialog final : public FileDialog {
  public:
-  std::optional<std::filesystem::path> pick_file(const std::vector<FileFilter>& filters) override {
-    ProgramRun run = run_program(zenity_command(filters));
-    if (!run.started) run = run_program(kdialog_command(filters));
+  std::optional<std::filesystem::path> pick_file(const std::vector<FileFilter>& filters,
+                                                 std::stop_token stop) override {
+    ProgramRun run = run_program(zenity_command(filters), stop);
+    if (!run.started) run = run_program(kdialog_command(filters), stop);
     if (!run.started || run.exit_status != 0) return std::nullopt;
     std::string& path = run.output;
     if (!path.empty() && path.back() == '\n') path.pop_back();
@@ -76,7 +77,8 @@ class ProgramFileDialog final : public FileDialog {
 // nothing and files arrive by drag and drop or paste.
 class UnavailableFileDialog final : public FileDialog {
  public:
-  std::optional<std::filesystem::path> pick_file(const std::vector<FileFilter>&) override {
+  std::optional<std::filesystem::path> pick_file(const std::vector<FileFilter>&,
+                                                 std::stop_token) override {
     return std::nullopt;
   }
 };

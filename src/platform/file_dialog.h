@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,9 @@ class FileDialog {
   virtual ~FileDialog() = default;
   // Blocks until the user has picked one file or cancelled; nothing when cancelled
   // or when no dialog could be shown. Called on a thread of its own, never on the
-  // GUI or audio thread.
-  virtual std::optional<std::filesystem::path> pick_file(const std::vector<FileFilter>& filters) = 0;
+  // GUI or audio thread. Once `stop` is requested the dialog closes and gives nothing.
+  virtual std::optional<std::filesystem::path> pick_file(const std::vector<FileFilter>& filters,
+                                                         std::stop_token stop) = 0;
 };
 
 // The dialog of this platform: on Linux zenity, else kdialog, run as a child process.

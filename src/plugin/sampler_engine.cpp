@@ -62,6 +62,7 @@ SamplerEngine::SamplerEngine() {
   slot_ = std::make_shared<SampleSlot>(std::move(builtin));
   feedback_ = std::make_shared<FeedbackCells>();
   host_sample_rate_ = std::make_shared<std::atomic<float>>(44100.0f);
+  loads_ = std::make_unique<SampleLoadQueue>(slot_, params_->sample_path);
 }
 
 bool SamplerEngine::initialize(float sample_rate, std::uint32_t max_block_frames) {
@@ -73,8 +74,8 @@ bool SamplerEngine::initialize(float sample_rate, std::uint32_t max_block_frames
 }
 
 void SamplerEngine::start_restore_if_due() {
-  // Decided and started under the "sample-path" lock, so that a load task cannot
-  // change the path in between.
+  // Decided and queued under the "sample-path" lock, so that a load cannot record
+  // another path in between: it either did so before, or it is superseded now.
   const bool started = params_->sample_path->with_lock([this](const std::string& saved) {
     if (saved.empty()) return false;
     const std::optional<std::string>& playing = current_->path();
@@ -84,7 +85,8 @@ void SamplerEngine::start_restore_if_due() {
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(*path, error);
     if (error || !std::filesystem::is_regular_file(status)) return false;
-    return start_sample_restore(*path, slot_, restore_listener_);
+    loads_->restore(*path, restore_listener_);
+    return true;
   });
   if (!started && restore_listener_) restore_listener_(RestoreOutcome::NotStarted);
 }

@@ -11,8 +11,8 @@
 #include "dsp/voice.h"
 #include "framework/note_event.h"
 #include "plugin/feedback_cells.h"
+#include "plugin/sample_load_queue.h"
 #include "plugin/sampler_params.h"
-#include "sample/sample_loader.h"
 #include "sample/sample_slot.h"
 
 namespace zelvo {
@@ -26,11 +26,15 @@ inline constexpr float kMinEngineRate = 8000.0f;
 class SamplerEngine {
  public:
   SamplerEngine();
+  SamplerEngine(const SamplerEngine&) = delete;
+  SamplerEngine& operator=(const SamplerEngine&) = delete;
 
   const std::shared_ptr<SamplerParams>& params() const { return params_; }
   const std::shared_ptr<SampleSlot>& slot() const { return slot_; }
   const std::shared_ptr<FeedbackCells>& feedback() const { return feedback_; }
   const std::shared_ptr<std::atomic<float>>& host_sample_rate() const { return host_sample_rate_; }
+  // The instance's loads and restores; it goes first when the engine does.
+  SampleLoadQueue& loads() const { return *loads_; }
 
   // Activation, on every change of rate or block size. Always succeeds.
   bool initialize(float sample_rate, std::uint32_t max_block_frames);
@@ -43,7 +47,8 @@ class SamplerEngine {
   const std::optional<Activation>& activation() const { return activation_; }
   // For tools and tests: told once per initialize whether a restore of the saved
   // "sample-path" was started (NotStarted, at once) and, if so, how it ended
-  // (Published or Failed, later, on the restore thread). The instrument never waits.
+  // (Published, Failed or Cancelled, later, on the loading thread). The instrument
+  // never waits.
   void set_restore_listener(RestoreListener listener) { restore_listener_ = std::move(listener); }
   // All voices back to idle; pitch bend and mod wheel to 0.
   void reset();
@@ -86,6 +91,8 @@ class SamplerEngine {
   // Cached linear output gain, so the power is taken only when the dB value moves.
   float gain_db_ = 0.0f;
   float gain_linear_ = 1.0f;
+  // Last, so that its thread is joined while everything it touches still exists.
+  std::unique_ptr<SampleLoadQueue> loads_;
 };
 
 }  // namespace zelvo

@@ -8,7 +8,8 @@ namespace zelvo {
 std::string SamplerPlugin::save_state() const { return zelvo::save_state(engine_); }
 
 std::unique_ptr<fw::Editor> SamplerPlugin::create_editor() {
-  return std::make_unique<SamplerEditor>(engine_.params(), engine_.slot(), engine_.feedback());
+  return std::make_unique<SamplerEditor>(engine_.params(), engine_.slot(), engine_.feedback(),
+                                         engine_.loads());
 }
 
 bool SamplerPlugin::load_state(std::string_view text) {

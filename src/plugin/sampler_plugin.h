@@ -21,6 +21,8 @@ class SamplerPlugin final : public fw::Plugin {
   std::string save_state() const override;
   bool load_state(std::string_view text) override;
   std::unique_ptr<fw::Editor> create_editor() override;
+  // Frees the samples the engine has retired, on the host's main thread.
+  void on_main_thread() override { engine_.slot()->drain_retired(); }
 
   // The instrument's parameters by name, as the editor and its presets use them.
   SamplerParams& sampler_params() const { return *engine_.params(); }

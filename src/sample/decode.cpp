@@ -35,7 +35,8 @@ bool is_accepted_extension(std::string_view extension) {
 
 }  // namespace
 
-std::variant<DecodedAudio, DecodeError> decode_audio_frames(const std::filesystem::path& path) {
+std::variant<DecodedAudio, DecodeError> decode_audio_frames(const std::filesystem::path& path,
+                                                            std::stop_token stop) {
   const std::filesystem::path file_name = path.filename();
   const std::string extension = lower_case_extension(file_name);
   if (!is_accepted_extension(extension)) {
@@ -57,8 +58,8 @@ std::variant<DecodedAudio, DecodeError> decode_audio_frames(const std::filesyste
 
   // The content decides the format; Ogg has a back end of its own.
   StreamResult decoded = starts_with_ogg_page(file.get())
-                             ? decode_vorbis_stream(file.get(), file_size)
-                             : decode_sndfile_stream(file.get(), file_size);
+                             ? decode_vorbis_stream(file.get(), file_size, stop)
+                             : decode_sndfile_stream(file.get(), file_size, stop);
   if (auto* error = std::get_if<DecodeError>(&decoded)) return std::move(*error);
   auto& stream = std::get<DecodedStream>(decoded);
   if (stream.left.empty()) return DecodeError{"Decoded 0 audio samples"};
@@ -73,9 +74,11 @@ std::variant<DecodedAudio, DecodeError> decode_audio_frames(const std::filesyste
   return audio;
 }
 
-std::variant<SampleData, DecodeError> decode_sample_file(const std::filesystem::path& path) {
-  auto decoded = decode_audio_frames(path);
+std::variant<SampleData, DecodeError> decode_sample_file(const std::filesystem::path& path,
+                                                         std::stop_token stop) {
+  auto decoded = decode_audio_frames(path, stop);
   if (auto* error = std::get_if<DecodeError>(&decoded)) return *error;
+  if (stop.stop_requested()) return cancelled_decode();
   auto& audio = std::get<DecodedAudio>(decoded);
   return SampleData(std::move(audio.name), std::move(audio.path), audio.sample_rate,
                     std::move(audio.left), std::move(audio.right));

@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <stop_token>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -28,11 +30,18 @@ struct DecodeError {
   std::string message;
 };
 
-// Opens, decodes and closes one audio file. Blocking; never call on the audio or
-// GUI thread.
-std::variant<DecodedAudio, DecodeError> decode_audio_frames(const std::filesystem::path& path);
+// The error of a decode that gave up because its stop was requested. Whoever asked
+// for the stop drops the result; users never see it.
+inline constexpr std::string_view kDecodeCancelledText = "Decoding was cancelled";
 
-// decode_audio_frames followed by the SampleData construction (the analysis).
-std::variant<SampleData, DecodeError> decode_sample_file(const std::filesystem::path& path);
+// Opens, decodes and closes one audio file. Blocking; never call on the audio or
+// GUI thread. `stop` is polled between chunks of the stream.
+std::variant<DecodedAudio, DecodeError> decode_audio_frames(const std::filesystem::path& path,
+                                                            std::stop_token stop = {});
+
+// decode_audio_frames followed by the SampleData construction (the analysis), which
+// is skipped once stop is requested.
+std::variant<SampleData, DecodeError> decode_sample_file(const std::filesystem::path& path,
+                                                         std::stop_token stop = {});
 
 }  // namespace zelvo

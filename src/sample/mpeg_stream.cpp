@@ -56,7 +56,7 @@ bool accept_float_output_only(mpg123_handle* handle) {
 
 }  // namespace
 
-StreamResult decode_mpeg_stream(std::FILE* file, std::uintmax_t file_size) {
+StreamResult decode_mpeg_stream(std::FILE* file, std::uintmax_t file_size, std::stop_token stop) {
   // Only needed by libmpg123 releases before 1.27; harmless after.
   static std::once_flag initialised;
   std::call_once(initialised, [] { mpg123_init(); });
@@ -95,6 +95,7 @@ StreamResult decode_mpeg_stream(std::FILE* file, std::uintmax_t file_size) {
 
   std::vector<float> samples;
   for (;;) {
+    if (stop.stop_requested()) return cancelled_decode();
     off_t frame_number = 0;
     unsigned char* audio = nullptr;
     std::size_t bytes = 0;

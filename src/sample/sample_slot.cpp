@@ -11,6 +11,8 @@ SampleSlot::SampleSlot(SharedSample initial_display) : display_(std::move(initia
 }
 
 void SampleSlot::publish(SharedSample sample) {
+  // Publishers may wait for the list: the audio side holds it only to push or skip.
+  release_retired(std::unique_lock(retired_mutex_));
   {
     std::lock_guard lock(display_mutex_);
     display_ = sample;
@@ -43,15 +45,17 @@ void SampleSlot::retire(SharedSample old_sample) {
 }
 
 void SampleSlot::drain_retired() {
+  std::unique_lock lock(retired_mutex_, std::try_to_lock);
+  if (lock.owns_lock()) release_retired(std::move(lock));
+}
+
+void SampleSlot::release_retired(std::unique_lock<std::mutex> lock) {
   // Moved out under the lock and released after it, so that the audio side never
   // finds the list busy while large frame arrays are being freed.
   std::array<SharedSample, kRetiredCapacity> released;
-  {
-    std::unique_lock lock(retired_mutex_, std::try_to_lock);
-    if (!lock.owns_lock()) return;
-    std::move(retired_.begin(), retired_.end(), released.begin());
-    retired_.clear();  // keeps the reserved capacity
-  }
+  std::move(retired_.begin(), retired_.end(), released.begin());
+  retired_.clear();  // keeps the reserved capacity
+  lock.unlock();
 }
 
 SharedSample SampleSlot::display() const {

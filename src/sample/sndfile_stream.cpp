@@ -83,7 +83,7 @@ std::uint64_t plausible_frames(const SF_INFO& info, std::uintmax_t file_size) {
 
 }  // namespace
 
-StreamResult decode_sndfile_stream(std::FILE* file, std::uintmax_t file_size) {
+StreamResult decode_sndfile_stream(std::FILE* file, std::uintmax_t file_size, std::stop_token stop) {
   SF_VIRTUAL_IO io{virtual_length, virtual_seek, virtual_read, nullptr, virtual_tell};
   SF_INFO info{};
   SndfileHandle sound;
@@ -101,7 +101,7 @@ StreamResult decode_sndfile_stream(std::FILE* file, std::uintmax_t file_size) {
     // libsndfile trims MP3 encoder delay and padding; libmpg123 is driven directly
     // so that they stay.
     sound.reset();
-    return decode_mpeg_stream(file, file_size);
+    return decode_mpeg_stream(file, file_size, stop);
   }
   if (!is_accepted_container(major)) {
     return DecodeError{"Unsupported audio format: " + format_name(major) + " is not supported"};
@@ -120,6 +120,7 @@ StreamResult decode_sndfile_stream(std::FILE* file, std::uintmax_t file_size) {
   const std::size_t frames_per_read = std::max<std::size_t>(kReadBufferSamples / channels, 1);
   std::vector<float> buffer(frames_per_read * channels);
   for (;;) {
+    if (stop.stop_requested()) return cancelled_decode();
     // The end of the stream or a failed read ends decoding; what was read stays.
     const sf_count_t got =
         sf_readf_float(sound.get(), buffer.data(), static_cast<sf_count_t>(frames_per_read));

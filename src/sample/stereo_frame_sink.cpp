@@ -23,6 +23,8 @@ void split_frames(const float* interleaved, std::size_t frames, std::size_t chan
 
 }  // namespace
 
+DecodeError cancelled_decode() { return DecodeError{std::string(kDecodeCancelledText)}; }
+
 std::uint64_t frame_cap_for(float sample_rate) {
   const float frames = kMaxSampleSeconds * sample_rate;
   if (!(frames > 0.0f)) return 0;  // NaN, zero or negative

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <stop_token>
 #include <variant>
 #include <vector>
 
@@ -51,6 +52,9 @@ class StereoFrameSink {
   std::vector<float> right_;
 };
 
+// What a decoder returns once it notices that its stop was requested.
+DecodeError cancelled_decode();
+
 // Frames and rate of one decoded stream, possibly empty; name and path are added by
 // the caller.
 struct DecodedStream {
@@ -63,19 +67,21 @@ using StreamResult = std::variant<DecodedStream, DecodeError>;
 // Probes the open file by its content and decodes WAV and FLAC with libsndfile;
 // MPEG audio is handed to decode_mpeg_stream. Never given Ogg: libsndfile leaks on
 // Ogg streams with broken Vorbis headers.
-StreamResult decode_sndfile_stream(std::FILE* file, std::uintmax_t file_size);
+StreamResult decode_sndfile_stream(std::FILE* file, std::uintmax_t file_size, std::stop_token stop);
 
 // True when the open file starts with an Ogg page's capture pattern "OggS". The
 // file is left at its start.
 bool starts_with_ogg_page(std::FILE* file);
 
+// Each decoder polls `stop` between chunks and gives up with cancelled_decode().
+
 // Decodes the first Vorbis stream from the start of the open file with
 // libvorbisfile. libvorbis itself cuts the last block at the end position the
 // stream declares, so the length is the one that was encoded.
-StreamResult decode_vorbis_stream(std::FILE* file, std::uintmax_t file_size);
+StreamResult decode_vorbis_stream(std::FILE* file, std::uintmax_t file_size, std::stop_token stop);
 
 // Decodes MPEG audio from the start of the open file with libmpg123, keeping the
 // encoder delay and padding.
-StreamResult decode_mpeg_stream(std::FILE* file, std::uintmax_t file_size);
+StreamResult decode_mpeg_stream(std::FILE* file, std::uintmax_t file_size, std::stop_token stop);
 
 }  // namespace zelvo

@@ -161,7 +161,7 @@ bool starts_with_ogg_page(std::FILE* file) {
   return ogg;
 }
 
-StreamResult decode_vorbis_stream(std::FILE* file, std::uintmax_t file_size) {
+StreamResult decode_vorbis_stream(std::FILE* file, std::uintmax_t file_size, std::stop_token stop) {
   const std::optional<FirstPage> first_page = read_first_page(file);
   const std::int64_t end_hint = first_page ? declared_end(file, file_size, first_page->serial) : -1;
   if (!seek_file(file, 0, SEEK_SET)) {
@@ -191,6 +191,7 @@ StreamResult decode_vorbis_stream(std::FILE* file, std::uintmax_t file_size) {
   // The decoder hands out one array per channel; the first two are interleaved here.
   std::vector<float> stereo(2 * static_cast<std::size_t>(kFramesPerRead));
   for (;;) {
+    if (stop.stop_requested()) return cancelled_decode();
     float** channels = nullptr;
     int link = 0;
     const long frames = ov_read_float(vf, &channels, kFramesPerRead, &link);

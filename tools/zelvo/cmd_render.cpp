@@ -5,7 +5,6 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -187,16 +186,8 @@ std::optional<std::string> read_state_file(const std::string& path) {
 // Loads a saved state into the initialized instance as a host does, then waits for
 // the restore of its "sample-path" that this may start to publish or fail.
 void restore_state(SamplerEngine& plugin, const std::string& text, const std::string& file) {
-  auto done = std::make_shared<std::promise<void>>();
-  auto told = std::make_shared<std::atomic<bool>>(false);
-  std::future<void> finished = done->get_future();
-  plugin.set_restore_listener([done, told](RestoreOutcome) {
-    if (!told->exchange(true)) done->set_value();
-  });
   const fw::StateLoadReport report = load_state(plugin, text);
-  // An accepted state ran initialize, which always tells the listener.
-  if (report.accepted) finished.wait();
-  plugin.set_restore_listener({});
+  plugin.loads().wait_until_idle();
 
   if (!report.accepted) {
     std::cerr << "zelvo: warning: " << file << " is not a saved state (not a JSON object); "

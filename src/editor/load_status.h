@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "sample/sample_data.h"
+#include "sample/sample_loader.h"
+
+namespace zelvo {
+
+inline constexpr std::string_view kIdleStatusText =
+    "SAMPLER ENGINE \u00B7 DRAG WAV/MP3/OGG OR CLICK LOAD";
+
+// The editor's one-line status text, behind its own lock. Writers replace the
+// whole text for a numbered load request; the editor reads it every frame. Texts
+// of a request older than the one shown are dropped, and so is a request's Loading
+// text once its outcome is shown, so that whichever thread gets here first, the
+// newest request's latest text stays.
+class LoadStatus {
+ public:
+  std::string text() const;
+  void show_loading(std::uint64_t request, std::string text);
+  void show_outcome(std::uint64_t request, std::string text);
+
+ private:
+  void show(std::uint64_t request, bool outcome, std::string text);
+
+  mutable std::mutex mutex_;
+  std::string text_{kIdleStatusText};
+  std::uint64_t request_ = 0;
+  bool outcome_shown_ = true;
+};
+
+// "LOADING KICK.WAV...": the file name in upper case, or SAMPLE when the path has
+// no file name or it is not valid Unicode.
+std::string loading_status_text(const std::filesystem::path& path);
+
+// "LOADED Kick.wav (1.50s · 8 SLICES)".
+std::string loaded_status_text(const SampleData& sample);
+
+// "ERROR: " and the decoder's message.
+std::string error_status_text(std::string_view message);
+
+// The Loaded or the Error text.
+std::string outcome_status_text(const LoadOutcome& outcome);
+
+}  // namespace zelvo

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <stop_token>
+#include <string>
+
+#include "framework/locked_value.h"
+#include "framework/worker.h"
+#include "sample/sample_loader.h"
+#include "sample/sample_slot.h"
+
+namespace zelvo {
+
+// The persisted "sample-path" text.
+using SamplePathText = fw::LockedValue<std::string>;
+
+// Hears how a load ended, on the loading thread, after "sample-path" was recorded
+// and before the sample is published. `request` is the number load() returned.
+using LoadReporter = std::function<void(std::uint64_t request, const LoadOutcome&)>;
+
+// Cancelled: superseded by a newer load or restore, the instance went first, or no
+// thread could be started.
+enum class RestoreOutcome { NotStarted, Published, Failed, Cancelled };
+using RestoreListener = std::function<void(RestoreOutcome)>;
+
+// The instance's loads and restores: one background thread, and only the newest
+// request matters. A new request stops the one before it: a queued one never
+// decodes, a running one gives up at its decoder's next check, and one that has
+// already decoded is dropped unless it got past recording "sample-path". Its owner
+// joins the thread on destruction, so nothing of a load runs after it.
+class SampleLoadQueue {
+ public:
+  SampleLoadQueue(std::shared_ptr<SampleSlot> slot, std::shared_ptr<SamplePathText> sample_path);
+
+  // For tests and tools: the decoder of the requests made after this call.
+  void set_decoder(SampleDecoder decode);
+
+  // The user's load: decodes `path` in the background, then records "sample-path"
+  // (when the path is valid Unicode), tells `report` and publishes. A superseded load
+  // tells nothing. Returns the request's number, which grows with every request.
+  std::uint64_t load(const std::filesystem::path& path, LoadReporter report = {});
+
+  // A project's saved sample: decodes and publishes silently (no "sample-path", no
+  // report). `finished` (optional) hears how it ended, exactly once.
+  void restore(const std::filesystem::path& path, RestoreListener finished = {});
+
+  // Blocks until no load or restore is queued or running. Tools and tests only.
+  void wait_until_idle() { worker_.wait_until_idle(); }
+
+ private:
+  struct Request {
+    std::uint64_t number;
+    std::stop_source stop;
+    SampleDecoder decode;
+  };
+  // Stops the newest request and makes the next one.
+  Request supersede();
+
+  std::shared_ptr<SampleSlot> slot_;
+  std::shared_ptr<SamplePathText> sample_path_;
+  std::mutex mutex_;  // guards the three below
+  std::uint64_t requests_ = 0;
+  std::stop_source newest_{std::nostopstate};
+  SampleDecoder decode_;
+  fw::Worker worker_;  // last: joined before the rest goes
+};
+
+}  // namespace zelvo
