@@ -108,8 +108,9 @@ fw::StateLoadReport load_state(SamplerEngine& plugin, std::string_view text) {
   SamplePathField sample_path(params.sample_path);
   const std::array<fw::PersistedField*, 2> fields = {&editor_state, &sample_path};
   const auto activation = plugin.activation();
-  const std::optional<fw::SavedState> state = fw::SavedState::parse(text);
-  if (!state) return {};
+  auto parsed = fw::SavedState::parse(text);
+  if (auto* refusal = std::get_if<fw::StateRefusal>(&parsed)) return {false, refusal->reason, {}};
+  const fw::SavedState* state = &std::get<fw::SavedState>(parsed);
   // Every version so far has saved the same format, so each loads as it is. When
   // the format changes, states of older versions (state->version()) are converted
   // here, before they are applied.
