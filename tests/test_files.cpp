@@ -251,4 +251,36 @@ TEST(ZelvoFiles, TheSavedSamplePathIsAbsolute) {
   EXPECT_NE(state.find(expected), std::string::npos) << state;
 }
 
+// A project whose sample cannot be loaded renders with the built-in sample, says
+// so on one line with the load's own error, and keeps the path for the next save.
+TEST(ZelvoFiles, ASavedSampleThatCannotBeLoadedIsNamedWithItsError) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "folder.wav");
+  write_file(dir / "text.wav", "no audio in here");
+  write_file(dir / "huge.wav", "");
+  std::filesystem::resize_file(dir / "huge.wav", 104857601);
+  const struct {
+    const char* name;
+    const char* error;
+  } cases[] = {
+      {"missing.wav", "Failed to stat file: No such file or directory"},
+      {"folder.wav", "Failed to stat file: Is a directory"},
+      {"huge.wav", "Audio file exceeds 100 MB limit"},
+      {"text.wav", "Unsupported audio format: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = (dir / c.name).string();
+    write_file(dir / "project.json", R"({"fields":{"sample-path":"\")" + path + R"(\""}})");
+    const ToolRun run = run_zelvo({"render", "--state", (dir / "project.json").string(),
+                                   "--save-state", (dir / "again.json").string(), "--length", "0.1",
+                                   "-o", (dir / "o.wav").string()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string expected = "zelvo: warning: the saved sample " + path + " could not be loaded: " + c.error;
+    EXPECT_EQ(run.err.rfind(expected, 0), 0u) << run.err;
+    EXPECT_EQ(zelvo::test::lines_of(run.err).size(), 1u) << run.err;
+    EXPECT_NE(read_text_file(dir / "again.json").find(path), std::string::npos);
+  }
+}
+
 }  // namespace

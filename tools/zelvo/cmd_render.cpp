@@ -22,6 +22,7 @@
 #include "output_file.h"
 #include "sample/decode.h"
 #include "sample/file_io.h"
+#include "sample/sample_loader.h"
 #include "wav_writer.h"
 #include "framework/state_stream.h"
 
@@ -178,11 +179,28 @@ std::variant<std::string, ReadFailure> read_state_file(const std::string& path) 
   return text;
 }
 
+// Why the saved "sample-path" did not become the shown sample, in the load's own
+// words; nothing when it did (or names nothing).
+std::optional<std::string> unrestored_sample_error(const SamplerEngine& plugin) {
+  const std::string saved = plugin.params()->sample_path->get();
+  if (saved.empty() || plugin.slot()->display()->path() == saved) return std::nullopt;
+  const std::optional<std::filesystem::path> path = path_from_utf8(saved);
+  if (!path) return "not a usable path";
+  // The restore is silent, as in a host; the decode tells again why it failed.
+  auto decoded = decode_audio_frames(*path);
+  if (const auto* error = std::get_if<DecodeError>(&decoded)) return error->message;
+  return std::nullopt;
+}
+
 // Loads a saved state into the initialized instance as a host does, then waits for
 // the restore of its "sample-path" that this may start to publish or fail.
 void restore_state(SamplerEngine& plugin, const std::string& text, const std::string& file) {
   const fw::StateLoadReport report = load_state(plugin, text);
   plugin.loads().wait_until_idle();
+  if (const std::optional<std::string> error = unrestored_sample_error(plugin)) {
+    std::cerr << "zelvo: warning: the saved sample " << plugin.params()->sample_path->get()
+              << " could not be loaded: " << *error << '\n';
+  }
 
   if (!report.accepted) {
     std::cerr << "zelvo: warning: " << file << " is not a saved state (" << report.refusal << "); "
