@@ -1,11 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <sndfile.h>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <limits>
 #include <string>
@@ -423,6 +431,54 @@ TEST_F(DecodeFileTest, MetadataAndOpenFailuresCarryTheSystemText) {
   EXPECT_EQ(error_text(decode_audio_frames(dir_ / "denied.wav")),
             "Failed to open file: " + std::make_error_code(std::errc::permission_denied).message());
 }
+
+#ifndef _WIN32
+// A path that another program swaps between a regular file and a FIFO: a decode
+// either reads the file or refuses what it finds, at once, and never waits on the
+// FIFO for a writer (which would hang a restore for good).
+TEST_F(DecodeFileTest, APathSwappedForAFifoIsNeverWaitedOn) {
+  const auto path = dir_ / "swapped.wav";
+  const auto regular = dir_ / "regular.wav";
+  const auto next = dir_ / "next.wav";
+  ASSERT_EQ(test::write_tone_file(regular, AudioFormat::Wav, 44100, 1, 441), "");
+  std::filesystem::create_hard_link(regular, path);
+
+  // The path always names something: each swap replaces it in one rename.
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    while (!stop.load()) {
+      ::mkfifo(next.c_str(), 0600);
+      std::filesystem::rename(next, path);
+      std::filesystem::create_hard_link(regular, next);
+      std::filesystem::rename(next, path);
+    }
+  });
+  auto decodes = std::async(std::launch::async, [&] {
+    int refused = 0;
+    for (int i = 0; i < 3000; ++i) {
+      const std::string error = error_text(decode_audio_frames(path));
+      if (starts_with(error, "Failed to stat file: ")) {
+        ++refused;
+      } else {
+        EXPECT_EQ(error, "");
+      }
+    }
+    return refused;
+  });
+  const bool finished = decodes.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  stop.store(true);
+  swapper.join();
+  if (!finished) {
+    // Free the decode that waits for a writer, so that the test can end.
+    for (const auto& entry : {path, next}) {
+      const int writer = ::open(entry.c_str(), O_WRONLY | O_NONBLOCK);
+      if (writer >= 0) ::close(writer);
+    }
+  }
+  ASSERT_TRUE(finished) << "a decode waited on the FIFO";
+  EXPECT_GT(decodes.get(), 0) << "the swaps should have been seen";
+}
+#endif
 
 // A hand-made 16-bit mono WAV header with the given rate and no frames after it.
 std::string wav_header_with_rate(std::uint32_t rate) {

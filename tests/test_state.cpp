@@ -214,6 +214,32 @@ TEST(State, TextsThatAreNoStateAreRefusedAndChangeNothing) {
   }
 }
 
+// Nesting is counted outside strings; a state nests three deep, and anything past
+// the limit is refused before the JSON reader sees it.
+TEST(State, DeeplyNestedTextsAreRefusedBeforeParsing) {
+  const auto nested = [](std::size_t depth) {
+    return "{\"x\":" + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "}";
+  };
+  const struct {
+    std::string text;
+    bool accepted;
+  } cases[] = {
+      {nested(fw::kMaxStateNesting), true},
+      {nested(fw::kMaxStateNesting + 1), false},
+      {with_params(R"("tune":{"f32":3})"), true},
+      {R"({"fields":{"note":"[[[[[[[[[[[[[[[[[[[[{{{{{{{{{{\"[["}})", true},  // only text
+      {std::string(64 << 20, '['), false},
+  };
+  for (const auto& c : cases) {
+    SamplerEngine plugin;
+    const fw::StateLoadReport report = load_state(plugin, c.text);
+    EXPECT_EQ(report.accepted, c.accepted) << c.text.substr(0, 60);
+    if (!c.accepted) {
+      EXPECT_EQ(report.refusal, "nested too deeply");
+    }
+  }
+}
+
 TEST(State, RestoredFloatsJumpOnceTheRateIsKnown) {
   for (const bool initialized : {false, true}) {
     SCOPED_TRACE(initialized ? "initialized" : "not initialized");

@@ -68,12 +68,14 @@ void InstanceCore::process(float* const* channels, std::size_t channel_count, st
 }
 
 StateLoad InstanceCore::load_text(std::string_view text) {
+  const auto parsed = SavedState::parse(text);
+  if (!std::holds_alternative<SavedState>(parsed)) return {};
   const std::vector<SavedValue> before = values_of(params_);
   bool accepted = false;
   {
     // Waits for a block in progress: the load re-initializes an active engine.
     std::lock_guard lock(engine_lock_);
-    accepted = plugin_->load_state(text);
+    accepted = plugin_->load_state(std::get<SavedState>(parsed));
   }
   return {accepted, accepted && values_of(params_) != before};
 }

@@ -102,16 +102,48 @@ PersistedField* find_field(std::span<PersistedField* const> fields, std::string_
   return nullptr;
 }
 
+// Whether brackets and braces outside strings nest deeper than `limit`.
+bool nesting_depth_exceeds(std::string_view text, std::size_t limit) {
+  std::size_t depth = 0;
+  bool in_string = false;
+  bool escaped = false;
+  for (const char c : text) {
+    if (in_string) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '{' || c == '[') {
+      if (++depth > limit) return true;
+    } else if ((c == '}' || c == ']') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 struct SavedState::Document {
   Json root;
 };
 
-std::optional<SavedState> SavedState::parse(std::string_view text) {
+std::variant<SavedState, StateRefusal> SavedState::parse(std::string_view text) {
+  if (nesting_depth_exceeds(text, kMaxStateNesting)) return StateRefusal{"nested too deeply"};
   auto document = std::make_shared<Document>();
-  document->root = Json::parse(text.data(), text.data() + text.size(), nullptr, false);
-  if (document->root.is_discarded() || !document->root.is_object()) return std::nullopt;
+  try {
+    document->root = Json::parse(text.data(), text.data() + text.size());
+  } catch (const Json::out_of_range&) {
+    return StateRefusal{"a number out of range"};  // e.g. 1e400
+  } catch (const Json::exception&) {
+    return StateRefusal{"not a JSON object"};
+  }
+  if (!document->root.is_object()) return StateRefusal{"not a JSON object"};
   SavedState state;
   if (const auto version = document->root.find("version");
       version != document->root.end() && version->is_string()) {
@@ -150,9 +182,9 @@ std::string save_state_json(std::string_view version, std::span<Param* const> pa
 
 StateLoadReport load_state_json(std::string_view text, std::span<Param* const> params,
                                 std::span<PersistedField* const> fields, bool jump_smoothers) {
-  const std::optional<SavedState> state = SavedState::parse(text);
-  if (!state) return {};
-  return apply_state(*state, params, fields, jump_smoothers);
+  auto parsed = SavedState::parse(text);
+  if (auto* refusal = std::get_if<StateRefusal>(&parsed)) return {false, refusal->reason, {}};
+  return apply_state(std::get<SavedState>(parsed), params, fields, jump_smoothers);
 }
 
 StateLoadReport apply_state(const SavedState& state, std::span<Param* const> params,

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "framework/param.h"
@@ -21,17 +22,29 @@ std::string save_state_json(std::string_view version, std::span<Param* const> pa
                             std::span<const PersistedField* const> fields);
 
 struct StateLoadReport {
-  // False when the text is not a JSON object; nothing was changed then.
+  // False when the text is not a usable state; nothing was changed then, and
+  // `refusal` says why ("not a JSON object", "a number out of range", ...).
   bool accepted = false;
+  std::string refusal;
   // One line per member that was skipped, e.g. "params.tune: expected {\"f32\": number}".
   std::vector<std::string> skipped;
 };
 
+// Why a text is not a saved state.
+struct StateRefusal {
+  std::string reason;
+};
+
+// States nest three deep; deeper texts are refused before they are parsed, so that
+// a hostile one costs neither time nor memory.
+inline constexpr std::size_t kMaxStateNesting = 8;
+
 // A saved state read from its text, not yet applied.
 class SavedState {
  public:
-  // Nothing when the text is not a JSON object.
-  static std::optional<SavedState> parse(std::string_view text);
+  // Refused when the text is not a JSON object, nests deeper than
+  // kMaxStateNesting or holds a number beyond the range of a double.
+  static std::variant<SavedState, StateRefusal> parse(std::string_view text);
 
   // The "version" the state was saved by; empty when it names none.
   const std::string& version() const { return version_; }

@@ -11,6 +11,7 @@
 #include "framework/editor.h"
 #include "framework/note_event.h"
 #include "framework/param.h"
+#include "framework/param_state.h"
 
 namespace fw {
 
@@ -57,8 +58,10 @@ class Plugin {
 
   // The state hosts store with a project, as one text.
   virtual std::string save_state() const = 0;
-  // False, with nothing changed, when the text is not a usable state.
-  virtual bool load_state(std::string_view text) = 0;
+  // Applies a state the wrapper has parsed already (outside the engine lock, so
+  // that a large or hostile text never holds the audio thread up). False, with
+  // nothing changed, when it is not usable.
+  virtual bool load_state(const SavedState& state) = 0;
 
   // The editor, asked for once when the instance is created. Never null.
   virtual std::unique_ptr<Editor> create_editor() = 0;

@@ -12,8 +12,8 @@ std::unique_ptr<fw::Editor> SamplerPlugin::create_editor() {
                                          engine_.loads());
 }
 
-bool SamplerPlugin::load_state(std::string_view text) {
-  return zelvo::load_state(engine_, text).accepted;
+bool SamplerPlugin::load_state(const fw::SavedState& state) {
+  return zelvo::load_state(engine_, state).accepted;
 }
 
 }  // namespace zelvo

@@ -103,17 +103,21 @@ std::string save_state(const SamplerParams& params) {
 std::string save_state(const SamplerEngine& plugin) { return save_state(*plugin.params()); }
 
 fw::StateLoadReport load_state(SamplerEngine& plugin, std::string_view text) {
+  auto parsed = fw::SavedState::parse(text);
+  if (auto* refusal = std::get_if<fw::StateRefusal>(&parsed)) return {false, refusal->reason, {}};
+  return load_state(plugin, std::get<fw::SavedState>(parsed));
+}
+
+fw::StateLoadReport load_state(SamplerEngine& plugin, const fw::SavedState& state) {
   SamplerParams& params = *plugin.params();
   EditorStateField editor_state(params.editor_state);
   SamplePathField sample_path(params.sample_path);
   const std::array<fw::PersistedField*, 2> fields = {&editor_state, &sample_path};
   const auto activation = plugin.activation();
-  const std::optional<fw::SavedState> state = fw::SavedState::parse(text);
-  if (!state) return {};
   // Every version so far has saved the same format, so each loads as it is. When
-  // the format changes, states of older versions (state->version()) are converted
+  // the format changes, states of older versions (state.version()) are converted
   // here, before they are applied.
-  fw::StateLoadReport report = fw::apply_state(*state, params.all(), fields, activation.has_value());
+  fw::StateLoadReport report = fw::apply_state(state, params.all(), fields, activation.has_value());
   if (report.accepted && activation) {
     // As a host does after restoring an active instance.
     plugin.initialize(activation->sample_rate, activation->max_block_frames);

@@ -20,5 +20,7 @@ std::string save_state(const SamplerEngine& plugin);
 // initialized, runs initialize and reset again, which starts the restore of a
 // "sample-path" that names another file.
 fw::StateLoadReport load_state(SamplerEngine& plugin, std::string_view text);
+// The same for a state parsed already.
+fw::StateLoadReport load_state(SamplerEngine& plugin, const fw::SavedState& state);
 
 }  // namespace zelvo

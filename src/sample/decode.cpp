@@ -43,18 +43,19 @@ std::variant<DecodedAudio, DecodeError> decode_audio_frames(const std::filesyste
     return DecodeError{"Unsupported file extension '." + extension + "'"};
   }
 
-  // file_size follows links and fails for directories and other non-regular files,
-  // which are never read.
-  std::error_code stat_error;
-  const std::uintmax_t file_size = std::filesystem::file_size(path, stat_error);
-  if (stat_error) return DecodeError{"Failed to stat file: " + stat_error.message()};
-  if (file_size > kMaxSampleFileBytes) return DecodeError{"Audio file exceeds 100 MB limit"};
-
-  auto opened = open_for_reading(path);
-  if (auto* open_error = std::get_if<std::string>(&opened)) {
-    return DecodeError{"Failed to open file: " + *open_error};
+  auto opened = open_regular_file(path, kMaxSampleFileBytes);
+  if (auto* failure = std::get_if<OpenFailure>(&opened)) {
+    switch (failure->step) {
+      case OpenFailure::Step::Stat:
+        return DecodeError{"Failed to stat file: " + failure->text};
+      case OpenFailure::Step::TooLarge:
+        return DecodeError{"Audio file exceeds 100 MB limit"};
+      case OpenFailure::Step::Open:
+        return DecodeError{"Failed to open file: " + failure->text};
+    }
   }
-  const FileHandle file = std::move(std::get<FileHandle>(opened));
+  const FileHandle file = std::move(std::get<RegularFile>(opened).file);
+  const std::uint64_t file_size = std::get<RegularFile>(opened).size;
 
   // The content decides the format; Ogg has a back end of its own.
   StreamResult decoded = starts_with_ogg_page(file.get())

@@ -14,9 +14,28 @@ struct FileCloser {
 };
 using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
-// Opens a file for binary reading with a 64 KiB buffer; on failure, the system's
-// error text.
-std::variant<FileHandle, std::string> open_for_reading(const std::filesystem::path& path);
+// A regular file open for binary reading (with a 64 KiB buffer) and its size.
+struct RegularFile {
+  FileHandle file;
+  std::uint64_t size = 0;
+};
+
+// Why a file was not opened: the step that refused it and, for Stat and Open, the
+// system's text for the cause ("No such file or directory", "Is a directory",
+// "Is a named pipe", ...).
+struct OpenFailure {
+  enum class Step { Stat, TooLarge, Open };
+  Step step;
+  std::string text;
+};
+
+// Opens `path` (following links) if it names a regular file of at most `max_bytes`,
+// without ever blocking on what it names: its metadata is read first, the file is
+// then opened without waiting and the open handle checked again, so that a path
+// swapped meanwhile for a FIFO, a device, a folder or a socket is refused, not read.
+// A file above `max_bytes` is refused before it is opened.
+std::variant<RegularFile, OpenFailure> open_regular_file(const std::filesystem::path& path,
+                                                         std::uint64_t max_bytes);
 
 // 64-bit seek and tell (long is 32 bits on Windows). Seek returns false on error,
 // tell returns -1.

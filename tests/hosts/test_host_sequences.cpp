@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "hosts/expected_params.h"
@@ -159,6 +161,42 @@ TEST_P(EachFormat, ProcessNeverAllocates) {
     }
     EXPECT_EQ(allocations, 0u);
   }
+}
+
+// A hostile state (megabytes of '[') is refused while it is being read, before the
+// engine is locked: the audio thread keeps playing all the while.
+TEST_P(EachFormat, AHostileStateIsRefusedWithoutHoldingUpTheAudio) {
+  auto driver = make_driver(GetParam());
+  ASSERT_TRUE(driver->activate(48000.0, 256));
+  driver->flush({param("loop", 1.0f)});
+  const auto before = driver->save_state();
+  const std::string hostile(8 << 20, '[');
+  std::atomic<bool> loading{false};
+  std::atomic<bool> stop{false};
+  std::atomic<int> blocks_while_loading{0};
+  std::atomic<int> silent_while_loading{0};
+  std::thread audio([&] {
+    std::vector<float> left(256), right(256);
+    // A looped note, held: every block sounds unless the engine is locked.
+    driver->render({256, {note_on(0, 60, 1.0f)}}, left.data(), right.data());
+    while (!stop.load()) {
+      const bool loading_before = loading.load();
+      driver->render({256, {}}, left.data(), right.data());
+      if (!loading_before || !loading.load()) continue;
+      ++blocks_while_loading;
+      if (std::all_of(left.begin(), left.end(), [](float v) { return v == 0.0f; })) ++silent_while_loading;
+    }
+  });
+  for (int attempt = 0; attempt < 50 && blocks_while_loading.load() < 20; ++attempt) {
+    loading.store(true);
+    EXPECT_FALSE(driver->load_state(hostile));
+    loading.store(false);
+  }
+  stop.store(true);
+  audio.join();
+  EXPECT_GE(blocks_while_loading.load(), 20) << "the audio thread should have run meanwhile";
+  EXPECT_EQ(silent_while_loading.load(), 0);
+  EXPECT_EQ(driver->save_state(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, EachFormat, ::testing::Values(Way::ClapNotes, Way::Vst3),

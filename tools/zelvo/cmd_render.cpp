@@ -4,10 +4,8 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <variant>
 #include <vector>
@@ -21,7 +19,12 @@
 #include "plugin/sampler_engine.h"
 #include "plugin/sampler_state.h"
 #include "render_events.h"
+#include "output_file.h"
 #include "sample/decode.h"
+#include "sample/file_io.h"
+#include "sample/sample_loader.h"
+#include "wav_writer.h"
+#include "framework/state_stream.h"
 
 namespace zelvo::cli {
 namespace {
@@ -29,6 +32,7 @@ namespace {
 constexpr double kTailSeconds = 2.0;
 constexpr double kMaxRenderSeconds = 24.0 * 3600.0;
 constexpr std::uint32_t kMaxBlock = 1u << 20;
+constexpr std::uint32_t kMinRenderRate = 8000;
 
 struct RenderOptions {
   std::uint32_t rate = 44100;
@@ -74,8 +78,11 @@ std::variant<RenderOptions, UsageError> parse_options(const std::vector<std::str
     if (arg == "-o") {
       o.output = value;
     } else if (arg == "--rate") {
-      const auto rate = read_count(value, 1, 768000 * 4);
-      if (!rate) return UsageError{"--rate expects a whole number of hertz, got '" + value + "'"};
+      // The engine plays host rates below 8 kHz at 8 kHz, so they would render at the wrong pitch.
+      const auto rate = read_count(value, kMinRenderRate, 768000 * 4);
+      if (!rate) {
+        return UsageError{"--rate expects a whole number of hertz from 8000, got '" + value + "'"};
+      }
       o.rate = *rate;
     } else if (arg == "--block") {
       const auto block = read_count(value, 1, kMaxBlock);
@@ -137,50 +144,52 @@ std::vector<FramedEvent> frame_events(const std::vector<TimedEvent>& events, dou
   return framed;
 }
 
-class WavWriter {
- public:
-  WavWriter(const std::string& path, std::uint32_t rate) {
-    SF_INFO info{};
-    info.samplerate = static_cast<int>(rate);
-    info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    file_ = sf_open(path.c_str(), SFM_WRITE, &info);
-  }
-  ~WavWriter() { close(); }
-  WavWriter(const WavWriter&) = delete;
-  WavWriter& operator=(const WavWriter&) = delete;
-
-  bool ok() const { return file_ != nullptr; }
-  bool write(const std::vector<float>& interleaved) {
-    const auto frames = static_cast<sf_count_t>(interleaved.size() / 2);
-    return sf_writef_float(file_, interleaved.data(), frames) == frames;
-  }
-  bool close() {
-    if (file_ == nullptr) return true;
-    const bool closed = sf_close(file_) == 0;
-    file_ = nullptr;
-    return closed;
-  }
-
- private:
-  SNDFILE* file_ = nullptr;
-};
-
 int load_error(const std::string& message) {
   std::cerr << "ERROR: " << message << '\n';
   return 1;
 }
 
-// The whole file, or nothing when it cannot be read.
-std::optional<std::string> read_state_file(const std::string& path) {
-  std::error_code error;
-  if (std::filesystem::is_directory(path, error)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return text.str();
+// The whole state file, read as a host reads a state: a regular file within the
+// plug-in's size cap. The message when it cannot be read.
+struct ReadFailure {
+  std::string message;
+};
+std::variant<std::string, ReadFailure> read_state_file(const std::string& path) {
+  const std::string failed = "Failed to read state file " + path;
+  auto opened = open_regular_file(path, fw::kMaxStateBytes);
+  if (auto* failure = std::get_if<OpenFailure>(&opened)) {
+    if (failure->step == OpenFailure::Step::TooLarge) {
+      return ReadFailure{failed + ": larger than the 64 MiB a state may take"};
+    }
+    return ReadFailure{failed + ": " + failure->text};
+  }
+  std::FILE* file = std::get<RegularFile>(opened).file.get();
+  // At most one byte past the cap, whatever the size said: the file may grow.
+  std::string text;
+  char block[64 * 1024];
+  while (text.size() <= fw::kMaxStateBytes) {
+    const std::size_t got = std::fread(block, 1, sizeof block, file);
+    text.append(block, std::min(got, fw::kMaxStateBytes + 1 - text.size()));
+    if (got < sizeof block) break;
+  }
+  if (std::ferror(file)) return ReadFailure{failed};
+  if (text.size() > fw::kMaxStateBytes) {
+    return ReadFailure{failed + ": larger than the 64 MiB a state may take"};
+  }
+  return text;
+}
+
+// Why the saved "sample-path" did not become the shown sample, in the load's own
+// words; nothing when it did (or names nothing).
+std::optional<std::string> unrestored_sample_error(const SamplerEngine& plugin) {
+  const std::string saved = plugin.params()->sample_path->get();
+  if (saved.empty() || plugin.slot()->display()->path() == saved) return std::nullopt;
+  const std::optional<std::filesystem::path> path = path_from_utf8(saved);
+  if (!path) return "not a usable path";
+  // The restore is silent, as in a host; the decode tells again why it failed.
+  auto decoded = decode_audio_frames(*path);
+  if (const auto* error = std::get_if<DecodeError>(&decoded)) return error->message;
+  return std::nullopt;
 }
 
 // Loads a saved state into the initialized instance as a host does, then waits for
@@ -188,14 +197,58 @@ std::optional<std::string> read_state_file(const std::string& path) {
 void restore_state(SamplerEngine& plugin, const std::string& text, const std::string& file) {
   const fw::StateLoadReport report = load_state(plugin, text);
   plugin.loads().wait_until_idle();
+  if (const std::optional<std::string> error = unrestored_sample_error(plugin)) {
+    std::cerr << "zelvo: warning: the saved sample " << plugin.params()->sample_path->get()
+              << " could not be loaded: " << *error << '\n';
+  }
 
   if (!report.accepted) {
-    std::cerr << "zelvo: warning: " << file << " is not a saved state (not a JSON object); "
+    std::cerr << "zelvo: warning: " << file << " is not a saved state (" << report.refusal << "); "
               << "nothing was loaded from it\n";
   }
   for (const std::string& skipped : report.skipped) {
     std::cerr << "zelvo: warning: " << file << ": skipped " << skipped << '\n';
   }
+}
+
+// Every output of the run, created before anything is written.
+struct Outputs {
+  std::optional<OutputFile> wav;
+  std::optional<OutputFile> trace;
+  std::optional<OutputFile> state;
+
+  // The message of the first output that cannot be created.
+  std::optional<std::string> create(const RenderOptions& o) {
+    const auto make = [](const std::string& path, std::optional<OutputFile>& out) {
+      auto created = OutputFile::create(path);
+      if (auto* message = std::get_if<std::string>(&created)) return std::optional<std::string>(*message);
+      out.emplace(std::move(std::get<OutputFile>(created)));
+      return std::optional<std::string>();
+    };
+    if (auto message = make(o.output, wav)) return message;
+    if (o.trace) {
+      if (auto message = make(*o.trace, trace)) return message;
+    }
+    if (o.save_state_file) {
+      if (auto message = make(*o.save_state_file, state)) return message;
+    }
+    return std::nullopt;
+  }
+
+  // Moves every complete output into place; the message of the first that fails.
+  std::optional<std::string> commit() {
+    for (std::optional<OutputFile>* out : {&state, &trace, &wav}) {
+      if (!*out) continue;
+      auto committed = (*out)->commit();
+      if (auto* message = std::get_if<std::string>(&committed)) return *message;
+    }
+    return std::nullopt;
+  }
+};
+
+bool write_text(OutputFile& out, const std::string& text) {
+  std::FILE* stream = out.stream();
+  return stream != nullptr && std::fwrite(text.data(), 1, text.size(), stream) == text.size();
 }
 
 }  // namespace
@@ -205,6 +258,7 @@ int run_render(const std::vector<std::string>& args) {
   if (auto* usage = std::get_if<UsageError>(&parsed)) return usage_error(usage->message);
   RenderOptions& o = std::get<RenderOptions>(parsed);
 
+  // Inputs are read and outputs created before anything is written.
   std::vector<TimedEvent> events = std::move(o.events);
   if (o.midi) {
     auto midi = read_midi_file(*o.midi);
@@ -212,6 +266,14 @@ int run_render(const std::vector<std::string>& args) {
     const auto& from_file = std::get<std::vector<TimedEvent>>(midi);
     events.insert(events.end(), from_file.begin(), from_file.end());
   }
+  std::optional<std::string> state_text;
+  if (o.state_file) {
+    auto read = read_state_file(*o.state_file);
+    if (auto* failure = std::get_if<ReadFailure>(&read)) return load_error(failure->message);
+    state_text = std::move(std::get<std::string>(read));
+  }
+  Outputs outputs;
+  if (auto message = outputs.create(o)) return load_error(*message);
 
   // 1. Create and activate, as a host does.
   SamplerEngine plugin;
@@ -221,14 +283,13 @@ int run_render(const std::vector<std::string>& args) {
   fw::DirectGestures gestures;
 
   // 2. The project's saved state.
-  if (o.state_file) {
-    const std::optional<std::string> text = read_state_file(*o.state_file);
-    if (!text) return load_error("Failed to read state file " + *o.state_file);
-    restore_state(plugin, *text, *o.state_file);
-  }
-  // 3. The sample, published and recorded as a load does.
+  if (state_text) restore_state(plugin, *state_text, *o.state_file);
+  // 3. The sample, published and recorded as a load does: with the whole path of the
+  // file that was loaded, as a host's dialog or a drop gives it.
   if (o.sample) {
-    auto decoded = decode_sample_file(*o.sample);
+    std::error_code ignored;
+    const std::filesystem::path file = std::filesystem::absolute(*o.sample, ignored);
+    auto decoded = decode_sample_file(file.empty() ? std::filesystem::path(*o.sample) : file);
     if (auto* error = std::get_if<DecodeError>(&decoded)) return load_error(error->message);
     auto sample = std::make_shared<const SampleData>(std::move(std::get<SampleData>(decoded)));
     // A path that is not valid text leaves "sample-path" alone, as a load does.
@@ -244,11 +305,8 @@ int run_render(const std::vector<std::string>& args) {
   if (o.chop) auto_slice_shown_sample(params, gestures, slot, *o.chop);
   // 7. No glide from the defaults.
   for (fw::FloatParam* smoothed : params.smoothed()) smoothed->request_smoother_jump();
-  if (o.save_state_file) {
-    std::ofstream out(*o.save_state_file, std::ios::binary);
-    out << save_state(plugin);
-    out.close();
-    if (!out) return load_error("Failed to write " + *o.save_state_file);
+  if (outputs.state && !write_text(*outputs.state, save_state(plugin))) {
+    return load_error("Failed to write " + *o.save_state_file);
   }
 
   const double rate = o.rate;
@@ -261,13 +319,8 @@ int run_render(const std::vector<std::string>& args) {
   }
   const auto total = static_cast<std::size_t>(std::max<std::int64_t>(frame_at(seconds, rate), 0));
 
-  WavWriter wav(o.output, o.rate);
+  WavWriter wav(outputs.wav->descriptor(), o.rate, needs_rf64(total));
   if (!wav.ok()) return load_error("Failed to create " + o.output + ": " + sf_strerror(nullptr));
-  std::ofstream trace;
-  if (o.trace) {
-    trace.open(*o.trace);
-    if (!trace) return load_error("Failed to create " + *o.trace);
-  }
 
   std::vector<float> left(o.block);
   std::vector<float> right(o.block);
@@ -299,17 +352,16 @@ int run_render(const std::vector<std::string>& args) {
       peak_right = std::max(peak_right, std::fabs(right[i]));
     }
     if (!wav.write(interleaved)) return load_error("Failed to write " + o.output);
-    if (trace.is_open()) {
-      trace << block << '\t' << first << '\t' << shortest_text(cells.meter_left.load()) << '\t'
-            << shortest_text(cells.meter_right.load()) << '\t'
-            << shortest_text(cells.playhead.load()) << '\n';
+    if (outputs.trace) {
+      const std::string line = std::to_string(block) + '\t' + std::to_string(first) + '\t' +
+                               shortest_text(cells.meter_left.load()) + '\t' +
+                               shortest_text(cells.meter_right.load()) + '\t' +
+                               shortest_text(cells.playhead.load()) + '\n';
+      if (!write_text(*outputs.trace, line)) return load_error("Failed to write " + *o.trace);
     }
   }
   if (!wav.close()) return load_error("Failed to write " + o.output);
-  if (trace.is_open()) {
-    trace.close();
-    if (!trace) return load_error("Failed to write " + *o.trace);
-  }
+  if (auto message = outputs.commit()) return load_error(*message);
 
   std::cout << "frames " << total << " rate " << o.rate << " peak_left " << shortest_text(peak_left)
             << " peak_right " << shortest_text(peak_right) << '\n';

@@ -382,19 +382,19 @@ MidiResult parse_midi(std::span<const std::uint8_t> bytes) {
 }
 
 MidiResult read_midi_file(const std::filesystem::path& path) {
-  auto opened = open_for_reading(path);
-  if (auto* error = std::get_if<std::string>(&opened)) {
-    return MidiError{"Failed to open MIDI file: " + *error};
-  }
-  std::FILE* file = std::get<FileHandle>(opened).get();
-  const std::int64_t length = file_length(file);
   const std::string too_large = "MIDI file exceeds 16 MiB limit";
-  if (length > static_cast<std::int64_t>(kMaxMidiFileBytes)) return MidiError{too_large};
+  auto opened = open_regular_file(path, kMaxMidiFileBytes);
+  if (auto* failure = std::get_if<OpenFailure>(&opened)) {
+    if (failure->step == OpenFailure::Step::TooLarge) return MidiError{too_large};
+    return MidiError{"Failed to open MIDI file: " + failure->text};
+  }
+  const RegularFile& opened_file = std::get<RegularFile>(opened);
+  std::FILE* file = opened_file.file.get();
 
-  // Read at most one byte past the limit, whatever the length said (pipes have
-  // none, and a file may grow while it is read).
+  // Read at most one byte past the limit, whatever the size said: a file may grow
+  // while it is read.
   std::vector<std::uint8_t> bytes;
-  if (length > 0) bytes.reserve(static_cast<std::size_t>(length));
+  bytes.reserve(static_cast<std::size_t>(opened_file.size));
   std::vector<std::uint8_t> block(kReadBlockBytes);
   for (;;) {
     const std::size_t wanted = std::min(block.size(), kMaxMidiFileBytes + 1 - bytes.size());

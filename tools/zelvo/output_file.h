@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <variant>
+
+namespace zelvo::cli {
+
+// An output written to a temporary file beside its target and renamed into place
+// only when complete, so that a run that fails leaves an earlier file untouched and
+// no partial file behind. The temporary file goes when the object does, unless it
+// was committed.
+class OutputFile {
+ public:
+  // Creates the temporary file; on failure, the message to show. A target that
+  // exists and is not a regular file (a device, a FIFO, a folder) is refused.
+  static std::variant<OutputFile, std::string> create(const std::filesystem::path& target);
+
+  OutputFile(OutputFile&& other) noexcept;
+  OutputFile& operator=(OutputFile&&) = delete;
+  OutputFile(const OutputFile&) = delete;
+  ~OutputFile();
+
+  const std::filesystem::path& target() const { return target_; }
+  // The open temporary file, for writers that take a descriptor (and leave it open).
+  int descriptor() const { return descriptor_; }
+  // The same file as a stream, for text writers.
+  std::FILE* stream();
+
+  // Closes the temporary file and renames it onto the target; the message when
+  // anything written to it, the close or the rename failed.
+  std::variant<std::monostate, std::string> commit();
+
+ private:
+  OutputFile(std::filesystem::path target, std::filesystem::path temporary, int descriptor)
+      : target_(std::move(target)), temporary_(std::move(temporary)), descriptor_(descriptor) {}
+  // Closes the stream or the descriptor; false when a write or the close failed.
+  bool close();
+
+  std::filesystem::path target_;
+  std::filesystem::path temporary_;
+  int descriptor_ = -1;
+  std::FILE* stream_ = nullptr;
+  bool committed_ = false;
+};
+
+}  // namespace zelvo::cli
