@@ -26,6 +26,13 @@ class SamplerEditor final : public fw::Editor {
 
   LoadFlow& loading() { return loading_; }
 
+  fw::EditorSize& size() override { return *params_->editor_state; }
+  fw::EditorSize::Size min_size() const override { return {760, 480}; }
+  void setup(float) override {}
+  std::chrono::milliseconds frame(const fw::EditorInput&, fw::ParamGestures&) override {
+    return std::chrono::milliseconds(16);
+  }
+
  private:
   std::shared_ptr<SamplerParams> params_;
   std::shared_ptr<SampleSlot> slot_;

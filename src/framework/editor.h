@@ -1,13 +1,53 @@
 #pragma once
 
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "framework/editor_size.h"
+#include "framework/param_gestures.h"
+
 namespace fw {
+
+// What a window hands an editor's frame besides the toolkit's own input (pointer,
+// buttons, wheel, keys, which the window feeds into the toolkit's context).
+struct EditorInput {
+  // Files dropped on the window since the last frame, in drop order; an entry
+  // without a usable path (not a local file) has none.
+  std::vector<std::optional<std::filesystem::path>> dropped_files;
+  // The texts of the paste events since the last frame (the paste shortcut with
+  // text on the clipboard), oldest first.
+  std::vector<std::string> pasted_texts;
+  // The native window the editor is drawn in (HWND on Windows), for the system's
+  // own drop target; null where there is none.
+  void* native_window = nullptr;
+};
 
 // A plug-in's editor as the framework keeps it: made once per instance, right
 // after the plug-in itself, and kept as long as the instance lives, so that what
-// it holds outlasts any window a host opens and closes.
+// it holds outlasts any window a host opens and closes. Its window is the
+// framework's: it opens, sizes and closes it, makes a toolkit (Dear ImGui) context
+// of its own for each window and makes it current around every call below.
+//
+// Everything here runs on the host's GUI thread.
 class Editor {
  public:
   virtual ~Editor() = default;
+
+  // The persisted window size in logical pixels, which the window opens at and
+  // records resizes in, and the smallest size the editor accepts.
+  virtual EditorSize& size() = 0;
+  virtual EditorSize::Size min_size() const = 0;
+
+  // Each time a window opens, and again when its scale changes: the theme and the
+  // fonts (sizes times `scale`) of the fresh context.
+  virtual void setup(float scale) = 0;
+
+  // One frame, between the toolkit's new frame and its render. Returns how soon the
+  // next frame must come even without input.
+  virtual std::chrono::milliseconds frame(const EditorInput& input, ParamGestures& gestures) = 0;
 };
 
 }  // namespace fw
