@@ -41,6 +41,7 @@ add_library(zelvo_formats STATIC
   framework/instance_core.cpp
   framework/param_index.cpp
   framework/host_text.cpp
+  framework/editor_host.cpp
   framework/clap/clap_entry.cpp
   framework/clap/clap_instance.cpp
   framework/vst3/vst3_component.cpp

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "framework/editor.h"
+#include "framework/editor_size.h"
+#include "framework/param_gestures.h"
+
+namespace fw {
+
+// An editor's window as the format wrappers drive it: the OS window, the OpenGL
+// context and the toolkit context around an `Editor`, opened and closed any number
+// of times over the instance's life. Runs on the host's GUI thread only.
+class EditorHost {
+ public:
+  // Asks the host to make the window this size (logical pixels); true when it did.
+  using ResizeRequest = std::function<bool(EditorSize::Size)>;
+
+  EditorHost(Editor& editor, ParamGestures& gestures, ResizeRequest request_resize);
+  ~EditorHost();
+  EditorHost(const EditorHost&) = delete;
+  EditorHost& operator=(const EditorHost&) = delete;
+
+  // Opens the window as a child of `parent` (an X11 Window id; an HWND on Windows) at
+  // the editor's saved size. False, with nothing left open, when it cannot.
+  bool open(std::uintptr_t parent, float scale);
+  // Closes the window and releases everything it held; also after the host has
+  // destroyed the parent window.
+  void close();
+  bool is_open() const;
+
+  // The size in logical pixels, kept at or above the editor's minimum.
+  void set_size(EditorSize::Size size);
+  EditorSize::Size size() const;
+  // The editor's minimum size and the size it would take for `size`.
+  EditorSize::Size min_size() const;
+  EditorSize::Size adjusted(EditorSize::Size size) const;
+
+  // A scale factor that is not a sane number keeps the current one.
+  void set_scale(float scale);
+  float scale() const;
+
+  void set_visible(bool visible);
+
+  // Handles the window's pending events and draws one frame. Called from the host's
+  // timer (and from a run loop's event handler when the connection has input).
+  void tick();
+
+  // The display connection's file descriptor, for a run loop to watch; -1 when closed.
+  int connection_fd() const;
+
+ private:
+  struct Window;  // the open window, its contexts and its input
+
+  Editor& editor_;
+  ParamGestures& gestures_;
+  ResizeRequest request_resize_;
+  float scale_ = 1.0f;
+  bool visible_ = true;
+  std::unique_ptr<Window> window_;
+};
+
+}  // namespace fw
