@@ -13,15 +13,9 @@
 namespace zelvo {
 namespace {
 
-VoiceContext context(DacProfile dac, float bits, float rate, bool led, float engine_rate) {
-  VoiceContext c;
-  c.dac = dac;
-  c.bits = bits;
-  c.rate = rate;
-  c.led = led;
-  c.sample_rate = engine_rate;
-  c.led_coefficient = led_coefficient_for(engine_rate);
-  return c;
+// The converter of these settings at an engine rate, with its LED coefficient.
+ConverterSetup setup_for(DacProfile dac, float bits, float rate, bool led, float engine_rate) {
+  return converter_setup({dac, bits, rate, led, led_coefficient_for(engine_rate)}, engine_rate);
 }
 
 // The held value after each of `inputs`, through the converter stage.
@@ -31,9 +25,9 @@ struct Converted {
 };
 
 Converted convert_all(const ConverterSetup& setup, const std::vector<float>& inputs) {
-  Voice v;
-  v.hold_phase = 1.0f;  // as start_voice leaves it
-  ConverterState state = converter_state(v, setup);
+  ConverterState stored;
+  stored.hold_phase = 1.0f;  // as start_voice leaves it
+  ConverterRegisters state = load_converter(stored, setup);
   Converted result;
   for (const float x : inputs) {
     const F32x2 y = converter_kind(setup) == ConverterKind::Direct
@@ -93,7 +87,7 @@ class ConverterSetups : public testing::TestWithParam<SetupCase> {};
 
 TEST_P(ConverterSetups, ResolveTheProfileAgainstTheParameters) {
   const SetupCase& c = GetParam();
-  const ConverterSetup s = converter_setup(context(c.dac, c.bits, c.rate, c.led, c.engine_rate));
+  const ConverterSetup s = setup_for(c.dac, c.bits, c.rate, c.led, c.engine_rate);
   EXPECT_EQ(s.quantise, c.quantise);
   if (c.quantise) {
     EXPECT_FLOAT_EQ(s.q, c.q);
@@ -136,8 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<SetupCase>& param_info) { return param_info.param.name; });
 
 TEST(Converter, AmigaAtTheEngineRateTakesEverySecondSample) {
-  const ConverterSetup s =
-      converter_setup(context(DacProfile::Amiga500, 16.0f, 44100.0f, false, 44100.0f));
+  const ConverterSetup s = setup_for(DacProfile::Amiga500, 16.0f, 44100.0f, false, 44100.0f);
   const std::vector<float> inputs = ramp(9, 0.01f);
   const Converted c = convert_all(s, inputs);
   // The first sample always ticks (hold_phase starts at 1), then every second.
@@ -148,8 +141,7 @@ TEST(Converter, AmigaAtTheEngineRateTakesEverySecondSample) {
 }
 
 TEST(Converter, QuantiserRoundsHalvesAwayAndDoesNotClip) {
-  const ConverterSetup s =
-      converter_setup(context(DacProfile::Clean, 8.0f, 44100.0f, false, 44100.0f));
+  const ConverterSetup s = setup_for(DacProfile::Clean, 8.0f, 44100.0f, false, 44100.0f);
   ASSERT_EQ(s.q, 128.0f);
   const std::vector<float> inputs = {0.5f / 128.0f,  -0.5f / 128.0f, 1.5f / 128.0f, -2.5f / 128.0f,
                                      0.49f / 128.0f, 1.2f,           -1.7f,         -0.1f / 128.0f};
@@ -163,8 +155,7 @@ TEST(Converter, QuantiserRoundsHalvesAwayAndDoesNotClip) {
 }
 
 TEST(Converter, CleanAtFullRateAnd24BitsPassesTheFrameUnchanged) {
-  const ConverterSetup s =
-      converter_setup(context(DacProfile::Clean, 24.0f, 44100.0f, false, 44100.0f));
+  const ConverterSetup s = setup_for(DacProfile::Clean, 24.0f, 44100.0f, false, 44100.0f);
   EXPECT_EQ(converter_kind(s), ConverterKind::Direct);
   const std::vector<float> inputs = {0.123456789f, -0.987654321f, 1.5f, 1e-30f};
   const Converted c = convert_all(s, inputs);
@@ -175,7 +166,7 @@ TEST(Converter, DriveKeepsFullScaleAndRaisesSmallValues) {
   for (const DacProfile dac : {DacProfile::Amiga500, DacProfile::Sp1200, DacProfile::Mpc60}) {
     // At the profile's own rate the hold takes every sample.
     const float rate = dac_profile_constants(dac).rate_cap;
-    ConverterSetup s = converter_setup(context(dac, 8.0f, rate, false, rate));
+    ConverterSetup s = setup_for(dac, 8.0f, rate, false, rate);
     ASSERT_EQ(s.hold_step, 1.0f);
     s.led = false;
     const float d = dac_profile_constants(dac).drive;
@@ -196,8 +187,7 @@ TEST(Converter, DriveKeepsFullScaleAndRaisesSmallValues) {
 TEST(Converter, TabulatedDriveEqualsTheDriveItself) {
   for (const DacProfile dac : {DacProfile::Amiga500, DacProfile::Sp1200, DacProfile::Mpc60}) {
     for (int bits = 3; bits <= 12; ++bits) {
-      const ConverterSetup s =
-          converter_setup(context(dac, static_cast<float>(bits), 44100.0f, false, 44100.0f));
+      const ConverterSetup s = setup_for(dac, static_cast<float>(bits), 44100.0f, false, 44100.0f);
       if (static_cast<float>(bits) > dac_profile_constants(dac).bit_cap) {
         // Capped: the table of the cap.
         EXPECT_NE(s.drive_table, nullptr);
@@ -210,10 +200,10 @@ TEST(Converter, TabulatedDriveEqualsTheDriveItself) {
         ASSERT_EQ(s.drive_table[k], left_of(apply_drive(held, s))) << bits << " " << k;
       }
     }
-    EXPECT_EQ(converter_setup(context(dac, 7.5f, 44100.0f, false, 44100.0f)).drive_table, nullptr);
+    EXPECT_EQ(setup_for(dac, 7.5f, 44100.0f, false, 44100.0f).drive_table, nullptr);
     // Through the converter, a value that rounds to a negative zero stays one.
     const float rate = dac_profile_constants(dac).rate_cap;
-    ConverterSetup s = converter_setup(context(dac, 8.0f, rate, false, rate));
+    ConverterSetup s = setup_for(dac, 8.0f, rate, false, rate);
     s.led = false;
     const Converted c = convert_all(s, {-0.1f / 128.0f, 0.7f, -0.0f});
     EXPECT_TRUE(std::signbit(c.out[0]));
@@ -227,7 +217,7 @@ TEST(Converter, LedFilterIsAOnePoleWithADenormalFlush) {
   EXPECT_NEAR(led_coefficient_for(192000.0f), 0.108f, 0.0005f);
   EXPECT_FLOAT_EQ(led_coefficient_for(48000.0f), 20734.512f / 48000.0f);
   EXPECT_EQ(led_coefficient_for(1e9f), 0.01f);
-  ConverterSetup s = converter_setup(context(DacProfile::Clean, 24.0f, 44100.0f, true, 48000.0f));
+  ConverterSetup s = setup_for(DacProfile::Clean, 24.0f, 44100.0f, true, 48000.0f);
   ASSERT_TRUE(s.led);
   const float k = s.led_coefficient;
   const Converted c = convert_all(s, {1.0f, 1.0f, 0.0f});

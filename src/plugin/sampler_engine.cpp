@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "dsp/converter.h"
+#include "plugin/sample_source.h"
 #include "sample/builtin_sample.h"
 
 namespace zelvo {
@@ -39,12 +40,10 @@ bool advance_into(fw::Smoother& smoother, float* out, std::size_t count) {
   return true;
 }
 
-// Whether the shared filter values in `context` already are these.
-bool same_filter(const VoiceContext& context, float cutoff, float resonance,
-                 const FilterCoefficients& k) {
-  return context.cutoff == cutoff && context.resonance == resonance && context.a1 == k.a1 &&
-         context.a2 == k.a2 && context.a3 == k.a3 && context.k == k.k &&
-         context.filter_on == k.filter_on;
+// Whether the shared filter values of the snapshot already are these.
+bool same_filter(const FilterSettings& filter, float cutoff, float resonance,
+                 const FilterCoefficients& shared) {
+  return filter.cutoff == cutoff && filter.resonance == resonance && filter.shared == shared;
 }
 
 // The ±2 limit; a NaN, which no clamp can bound, becomes silence.
@@ -59,6 +58,7 @@ SamplerEngine::SamplerEngine() {
   auto builtin = std::make_shared<const SampleData>(make_builtin_sample());
   params_ = std::make_shared<SamplerParams>();
   current_ = builtin;
+  source_ = sample_source(*current_);
   slot_ = std::make_shared<SampleSlot>(std::move(builtin));
   feedback_ = std::make_shared<FeedbackCells>();
   host_sample_rate_ = std::make_shared<std::atomic<float>>(44100.0f);
@@ -99,6 +99,7 @@ void SamplerEngine::pick_up_pending_sample() {
   SharedSample next = slot_->take_pending();
   if (!next) return;
   slot_->retire(std::exchange(current_, std::move(next)));
+  source_ = sample_source(*current_);
   for (Voice& voice : voices_) voice.active = false;
 }
 
@@ -106,27 +107,27 @@ VoiceContext SamplerEngine::block_snapshot(float engine_rate) const {
   const SamplerParams& p = *params_;
   VoiceContext c;
   c.sample_rate = engine_rate;
-  c.loop_xfade = p.loop_xfade.value();
   c.glide = p.glide.value();
-  c.speed = p.speed.value();
-  c.grain = p.grain.value();
-  c.jitter = p.jitter.value();
-  c.bits = p.bits.value();
-  c.rate = p.rate.value();
-  c.led_coefficient = led_coefficient_for(engine_rate);
-  c.vel_to_filter = p.vel_flt.value();
-  c.attack = p.atk.value();
-  c.decay = p.dec.value();
-  c.sustain = p.sus.value();
-  c.release = p.rel.value();
-  c.dac = p.dac_value();
-  c.filter_mode = p.flt_mode_value();
   c.play_mode = p.play_mode_value();
-  c.loop_on = p.loop.value();
-  c.reverse = p.reverse.value();
-  c.stretch = p.stretch.value();
-  c.led = p.led.value();
-  c.filter_on = false;
+  c.playback.loop_xfade = p.loop_xfade.value();
+  c.playback.loop = p.loop.value();
+  c.playback.reverse = p.reverse.value();
+  c.stretch.on = p.stretch.value();
+  c.stretch.speed = p.speed.value();
+  c.stretch.grain = p.grain.value();
+  c.stretch.jitter = p.jitter.value();
+  c.converter.dac = p.dac_value();
+  c.converter.bits = p.bits.value();
+  c.converter.rate = p.rate.value();
+  c.converter.led = p.led.value();
+  c.converter.led_coefficient = led_coefficient_for(engine_rate);
+  // The cutoff, resonance and shared coefficients follow with the first filter update.
+  c.filter.mode = p.flt_mode_value();
+  c.filter.vel_to_filter = p.vel_flt.value();
+  c.envelope.attack = p.atk.value();
+  c.envelope.decay = p.dec.value();
+  c.envelope.sustain = p.sus.value();
+  c.envelope.release = p.rel.value();
   return c;
 }
 
@@ -159,7 +160,7 @@ void SamplerEngine::process(float* const* outputs, std::size_t channel_count, st
     }
     if (out_left != nullptr) std::fill(out_left, out_left + frames, 0.0f);
     if (out_right != nullptr) std::fill(out_right, out_right + frames, 0.0f);
-    publish_feedback(0.0f, 0.0f, context.stretch);
+    publish_feedback(0.0f, 0.0f, context.stretch.on);
     return;
   }
 
@@ -199,7 +200,7 @@ void SamplerEngine::process(float* const* outputs, std::size_t channel_count, st
       if (last <= first) return;
       for (Voice& voice : voices_) {
         if (voice.active) {
-          render_voice_run(voice, *current_, context, tune + first, last - first, sum_left + first,
+          render_voice_run(voice, source_, context, tune + first, last - first, sum_left + first,
                            sum_right + first);
         }
       }
@@ -220,18 +221,14 @@ void SamplerEngine::process(float* const* outputs, std::size_t channel_count, st
       // At rest, every update of this stretch gives what the first one gave.
       if (j > first_update && !filter_gliding) break;
       const float effective = std::clamp(cutoff[j] * (1.0f - 0.85f * mod_wheel_), 80.0f, 20000.0f);
-      const FilterCoefficients k = shared_filter_coefficients(context.filter_mode, effective,
+      const FilterCoefficients k = shared_filter_coefficients(context.filter.mode, effective,
                                                               resonance[j], context.sample_rate);
-      if (!same_filter(context, effective, resonance[j], k)) {
+      if (!same_filter(context.filter, effective, resonance[j], k)) {
         render_run(run_start, j);
         run_start = j;
-        context.cutoff = effective;
-        context.resonance = resonance[j];
-        context.a1 = k.a1;
-        context.a2 = k.a2;
-        context.a3 = k.a3;
-        context.k = k.k;
-        context.filter_on = k.filter_on;
+        context.filter.cutoff = effective;
+        context.filter.resonance = resonance[j];
+        context.filter.shared = k;
       }
     }
     for (std::size_t j = 0; j < length; ++j) {
@@ -254,7 +251,7 @@ void SamplerEngine::process(float* const* outputs, std::size_t channel_count, st
     i = end;
   }
 
-  publish_feedback(peak_left, peak_right, context.stretch);
+  publish_feedback(peak_left, peak_right, context.stretch.on);
 }
 
 void SamplerEngine::publish_feedback(float peak_left, float peak_right, bool stretch) {
@@ -275,7 +272,7 @@ void SamplerEngine::publish_feedback(float peak_left, float peak_right, bool str
   const std::size_t frame_count = current_->frame_count();
   float playhead = -1.0f;
   if (latest != nullptr && frame_count >= 2) {
-    const double position = stretch ? latest->stretch_position : latest->position;
+    const double position = stretch ? latest->stretch.position : latest->playback.position;
     playhead = static_cast<float>(std::clamp(position / static_cast<double>(frame_count), 0.0, 1.0));
   }
   cells.playhead.store(playhead, std::memory_order_relaxed);
@@ -310,7 +307,9 @@ void SamplerEngine::note_on(std::uint8_t note, float velocity) {
   const bool choke = mode == PlayMode::Slice ? (p.slice_choke.value() || mono) : mono;
   if (choke) {
     for (Voice& voice : voices_) {
-      if (voice.active && voice.stage != EnvelopeStage::Idle) voice.stage = EnvelopeStage::Choke;
+      if (voice.active && voice.envelope.stage != EnvelopeStage::Idle) {
+        voice.envelope.stage = EnvelopeStage::Choke;
+      }
     }
   }
 
@@ -335,15 +334,15 @@ void SamplerEngine::note_on(std::uint8_t note, float velocity) {
   ++note_counter_;
   // NaN velocities play at the quietest level rather than poisoning the voice.
   const float safe_velocity = std::isnan(velocity) ? 0.0f : velocity;
-  start_voice(*chosen, note, safe_velocity, note_counter_, *current_, p.start.value(),
-              p.end.value(), mode, p.reverse.value(), glide_source);
+  start_voice(*chosen, note, safe_velocity, note_counter_, source_, p.start.value(), p.end.value(),
+              mode, p.reverse.value(), glide_source);
 }
 
 void SamplerEngine::note_off(std::uint8_t note) {
   if (params_->play_mode_value() == PlayMode::OneShot) return;
   for (Voice& voice : voices_) {
-    if (voice.active && voice.note == note && voice.stage != EnvelopeStage::Idle) {
-      voice.stage = EnvelopeStage::Release;
+    if (voice.active && voice.note == note && voice.envelope.stage != EnvelopeStage::Idle) {
+      voice.envelope.stage = EnvelopeStage::Release;
     }
   }
 }

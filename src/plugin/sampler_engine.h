@@ -78,6 +78,7 @@ class SamplerEngine {
   float pitch_bend_ = 0.0f;
   float mod_wheel_ = 0.0f;
   SharedSample current_;
+  SourceView source_;  // the voices' view of current_, rebuilt whenever it changes
   std::shared_ptr<SampleSlot> slot_;
   std::shared_ptr<FeedbackCells> feedback_;
   std::shared_ptr<std::atomic<float>> host_sample_rate_;
