@@ -4,11 +4,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <vector>
 
 #include "dsp/converter.h"
 #include "dsp/fast_math.h"
 #include "dsp/voice.h"
+#include "plugin/sample_source.h"
+#include "sample/sample_data.h"
 
 namespace zelvo {
 namespace {
@@ -46,27 +49,87 @@ std::vector<float> ramp(int n, float step) {
   return v;
 }
 
-TEST(DacProfiles, CapBitsAndRateAndChooseReadingDriveAndLed) {
-  struct Case {
-    DacProfile profile;
-    float bits;
-    float rate;
-    bool interpolate;
-    float drive;
-    bool led;
-  };
-  for (const Case c : {Case{DacProfile::Amiga500, 8.0f, 22050.0f, false, 1.15f, true},
-                       Case{DacProfile::Sp1200, 12.0f, 26040.0f, false, 1.35f, false},
-                       Case{DacProfile::Mpc60, 12.0f, 40000.0f, true, 1.25f, false},
-                       Case{DacProfile::Clean, INFINITY, INFINITY, true, 1.0f, false}}) {
-    const DacProfileConstants k = dac_profile_constants(c.profile);
-    EXPECT_EQ(k.bit_cap, c.bits);
-    EXPECT_EQ(k.rate_cap, c.rate);
-    EXPECT_EQ(k.interpolate, c.interpolate);
-    EXPECT_EQ(k.drive, c.drive);
-    EXPECT_EQ(k.led_forced, c.led);
-  }
+std::size_t distinct(std::vector<float> values) {
+  std::sort(values.begin(), values.end());
+  return static_cast<std::size_t>(std::unique(values.begin(), values.end()) - values.begin());
 }
+
+// How many times the held value changes: one per tick of the hold on a ramp
+// steep enough for every tick to take a new level.
+std::size_t takes(const std::vector<float>& held) {
+  std::size_t n = 0;
+  for (std::size_t i = 1; i < held.size(); ++i) n += held[i] != held[i - 1] ? 1u : 0u;
+  return n;
+}
+
+// The source value a voice holds on its second sample when it plays at half
+// speed (an octave down) over frames i / 64: 1/128 when it reads between frames.
+float held_between_frames(DacProfile profile) {
+  std::vector<float> frames(64);
+  for (std::size_t i = 0; i < frames.size(); ++i) frames[i] = static_cast<float>(i) / 64.0f;
+  const SampleData sample("steps", std::nullopt, 8000.0f, frames, frames);
+  VoiceContext c;
+  c.sample_rate = 8000.0f;
+  c.converter = {profile, 24.0f, 8000.0f, false, led_coefficient_for(8000.0f)};
+  Voice v;
+  start_voice(v, 48, 1.0f, 1, sample_source(sample), 0.0f, 1.0f, PlayMode::Chromatic, false,
+              std::nullopt);
+  render_voice(v, sample_source(sample), c);
+  render_voice(v, sample_source(sample), c);
+  return v.converter.held[0];
+}
+
+// What each profile does to a signal, with 24 bits and the engine's rate asked
+// and the LED switch off, seen in the output.
+struct ProfileCase {
+  const char* name;
+  DacProfile profile;
+  std::size_t levels;            // of a fine ramp over -1..1: its bit depth
+  std::size_t takes_per_second;  // at 48 kHz: its rate cap
+  bool reads_between_frames;
+  float small_signal_gain;  // its drive, d / tanh(d)
+  bool led_without_switch;
+};
+
+void PrintTo(const ProfileCase& c, std::ostream* os) { *os << c.name; }
+
+class DacProfiles : public testing::TestWithParam<ProfileCase> {};
+
+TEST_P(DacProfiles, ShowTheirBitDepthRateDriveReadingAndLed) {
+  const ProfileCase& c = GetParam();
+  // 2^15 + 1 points from -1 to 1: 8 of them to each step of 12 bits.
+  std::vector<float> ramp(32769);
+  for (std::size_t i = 0; i < ramp.size(); ++i) {
+    ramp[i] = static_cast<float>(static_cast<int>(i) - 16384) / 16384.0f;
+  }
+  // At 8 kHz the hold takes every sample.
+  EXPECT_EQ(distinct(convert_all(setup_for(c.profile, 24.0f, 8000.0f, false, 8000.0f), ramp).held),
+            c.levels);
+
+  std::vector<float> steep(48000);
+  for (std::size_t i = 0; i < steep.size(); ++i) steep[i] = 0.01f * static_cast<float>(i + 1);
+  const Converted second =
+      convert_all(setup_for(c.profile, 24.0f, 48000.0f, false, 48000.0f), steep);
+  EXPECT_NEAR(static_cast<double>(takes(second.held)), static_cast<double>(c.takes_per_second),
+              1.0);
+
+  EXPECT_EQ(held_between_frames(c.profile), c.reads_between_frames ? 1.0f / 128.0f : 0.0f);
+
+  // A small steady value, after the LED filter (if it runs) has settled.
+  const Converted small = convert_all(setup_for(c.profile, 24.0f, 8000.0f, false, 8000.0f),
+                                      std::vector<float>(200, 1.0f / 128.0f));
+  EXPECT_NEAR(small.out.back() * 128.0f, c.small_signal_gain, 0.002f);
+  EXPECT_EQ(small.out.front() < small.out.back(), c.led_without_switch);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Profiles, DacProfiles,
+    testing::Values(ProfileCase{"Amiga500", DacProfile::Amiga500, 257, 22050, false, 1.406f, true},
+                    ProfileCase{"Sp1200", DacProfile::Sp1200, 4097, 26040, false, 1.545f, false},
+                    ProfileCase{"Mpc60", DacProfile::Mpc60, 4097, 40000, true, 1.474f, false},
+                    // Unquantised: every point of the ramp stays its own level.
+                    ProfileCase{"Clean", DacProfile::Clean, 32769, 48000, true, 1.0f, false}),
+    [](const testing::TestParamInfo<ProfileCase>& param_info) { return param_info.param.name; });
 
 struct SetupCase {
   const char* name;

@@ -140,23 +140,14 @@ struct Reference {
     const double S = s.sample_rate();
     const double r = std::exp2(static_cast<double>(semitones) / 12.0) * (S / sr);
 
-    float bits = c.converter.bits, rate = c.converter.rate, drive = 1.0f;
-    bool interpolate = true, led = c.converter.led;
-    switch (c.converter.dac) {
-      case DacProfile::Amiga500:
-        bits = std::min(bits, 8.0f), rate = std::min(rate, 22050.0f), interpolate = false;
-        drive = 1.15f, led = true;
-        break;
-      case DacProfile::Sp1200:
-        bits = std::min(bits, 12.0f), rate = std::min(rate, 26040.0f), interpolate = false;
-        drive = 1.35f;
-        break;
-      case DacProfile::Mpc60:
-        bits = std::min(bits, 12.0f), rate = std::min(rate, 40000.0f), drive = 1.25f;
-        break;
-      case DacProfile::Clean:
-        break;
-    }
+    // The profile's caps and choices come from the code; their effect is
+    // checked in test_converter.cpp.
+    const DacProfileConstants profile = dac_profile_constants(c.converter.dac);
+    const float bits = std::min(c.converter.bits, profile.bit_cap);
+    const float rate = std::min(c.converter.rate, profile.rate_cap);
+    const float drive = profile.drive;
+    const bool interpolate = profile.interpolate;
+    const bool led = c.converter.led || profile.led_forced;
 
     StereoFrame x;
     if (c.stretch.on) {
