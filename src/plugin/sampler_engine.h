@@ -68,29 +68,32 @@ class SamplerEngine {
   struct BlockOutput;     // the channels written and the block's peaks
   struct StretchBuffers;  // one stretch's smoothed values and voice sums
 
-  // The steps of process, in order.
-  void pick_up_pending_sample();
-  void play_preview_note();
-  VoiceContext block_snapshot(float engine_rate) const;
-  void update_smoothers(float engine_rate);
-  bool idle(std::span<const fw::NoteEvent> events) const;
-  void render_idle_block(BlockOutput& out, std::size_t frames);
-  void render_stretches(VoiceContext& context, std::size_t frames,
-                        std::span<const fw::NoteEvent> events, BlockOutput& out);
+  // The steps of process, in order. Declared inline (they are defined and used
+  // only in the .cpp) so that process still compiles into one function: in a
+  // position-independent build the compiler inlines no function that could be
+  // interposed.
+  inline void pick_up_pending_sample();
+  inline void play_preview_note();
+  inline VoiceContext block_snapshot(float engine_rate) const;
+  inline void update_smoothers(float engine_rate);
+  inline bool idle(std::span<const fw::NoteEvent> events) const;
+  inline void render_idle_block(BlockOutput& out, std::size_t frames);
+  inline void render_stretches(VoiceContext& context, std::size_t frames,
+                               std::span<const fw::NoteEvent> events, BlockOutput& out);
   void publish_feedback(float peak_left, float peak_right, bool stretch);
 
   // One stretch: the smoothed values, the voices in runs between shared filter
   // updates, the output stage.
-  void render_stretch(VoiceContext& context, std::size_t first, std::size_t length,
-                      BlockOutput& out);
-  bool fill_smoothed_values(StretchBuffers& buffers, std::size_t length);
-  void render_voices_with_filter_updates(VoiceContext& context, StretchBuffers& buffers,
-                                         std::size_t first, std::size_t length,
-                                         bool filter_gliding);
-  void render_voices(const VoiceContext& context, StretchBuffers& buffers, std::size_t from,
-                     std::size_t to);
-  void write_output(StretchBuffers& buffers, std::size_t first, std::size_t length,
-                    BlockOutput& out);
+  inline void render_stretch(VoiceContext& context, std::size_t first, std::size_t length,
+                             BlockOutput& out);
+  inline bool fill_smoothed_values(StretchBuffers& buffers, std::size_t length);
+  inline void render_voices_with_filter_updates(VoiceContext& context, StretchBuffers& buffers,
+                                                std::size_t first, std::size_t length,
+                                                bool filter_gliding);
+  inline void render_voices(const VoiceContext& context, StretchBuffers& buffers, std::size_t from,
+                            std::size_t to);
+  inline void write_output(StretchBuffers& buffers, std::size_t first, std::size_t length,
+                           BlockOutput& out);
 
   void apply_event(const fw::NoteEvent& event);
   void note_on(std::uint8_t note, float velocity);
