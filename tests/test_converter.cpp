@@ -98,12 +98,12 @@ class DacProfiles : public testing::TestWithParam<ProfileCase> {};
 TEST_P(DacProfiles, ShowTheirBitDepthRateDriveReadingAndLed) {
   const ProfileCase& c = GetParam();
   // 2^15 + 1 points from -1 to 1: 8 of them to each step of 12 bits.
-  std::vector<float> ramp(32769);
-  for (std::size_t i = 0; i < ramp.size(); ++i) {
-    ramp[i] = static_cast<float>(static_cast<int>(i) - 16384) / 16384.0f;
+  std::vector<float> fine(32769);
+  for (std::size_t i = 0; i < fine.size(); ++i) {
+    fine[i] = static_cast<float>(static_cast<int>(i) - 16384) / 16384.0f;
   }
   // At 8 kHz the hold takes every sample.
-  EXPECT_EQ(distinct(convert_all(setup_for(c.profile, 24.0f, 8000.0f, false, 8000.0f), ramp).held),
+  EXPECT_EQ(distinct(convert_all(setup_for(c.profile, 24.0f, 8000.0f, false, 8000.0f), fine).held),
             c.levels);
 
   std::vector<float> steep(48000);
