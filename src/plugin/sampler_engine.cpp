@@ -219,11 +219,11 @@ void SamplerEngine::render_stretch(VoiceContext& context, std::size_t first, std
 // A smoother at rest fills; true when the cutoff or resonance glides.
 bool SamplerEngine::fill_smoothed_values(StretchBuffers& buffers, std::size_t length) {
   SamplerParams& p = *params_;
-  const bool filter_gliding = advance_into(p.cutoff.smoother(), buffers.cutoff, length) |
-                              advance_into(p.res.smoother(), buffers.resonance, length);
+  const bool cutoff_gliding = advance_into(p.cutoff.smoother(), buffers.cutoff, length);
+  const bool resonance_gliding = advance_into(p.res.smoother(), buffers.resonance, length);
   advance_into(p.tune.smoother(), buffers.tune, length);
   advance_into(p.out_gain.smoother(), buffers.gain_db, length);
-  return filter_gliding;
+  return cutoff_gliding || resonance_gliding;
 }
 
 // The shared filter is recomputed on every 32nd sample of the block; the voices
