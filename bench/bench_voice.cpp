@@ -14,6 +14,7 @@
 
 #include "dsp/converter.h"
 #include "dsp/voice.h"
+#include "plugin/sample_source.h"
 #include "sample/sample_data.h"
 
 namespace {
@@ -48,50 +49,47 @@ enum class Setup { Defaults, Heaviest, Lightest };
 VoiceContext context_for(Setup setup) {
   VoiceContext c;
   c.sample_rate = kEngineRate;
-  c.led_coefficient = led_coefficient_for(kEngineRate);
+  c.converter.led_coefficient = led_coefficient_for(kEngineRate);
   switch (setup) {
     case Setup::Defaults:  // Amiga 500, 8 bit, 22050 Hz, LED on, LP 20 kHz (off), no stretch
       break;
     case Setup::Heaviest:  // stretch with jitter, velocity-tracked BP, MPC-60 with LED, loop
-      c.stretch = true;
-      c.jitter = 0.5f;
-      c.vel_to_filter = 1.0f;
-      c.filter_mode = FilterMode::BP;
-      c.cutoff = 2000.0f;
-      c.resonance = 0.7f;
-      c.dac = DacProfile::Mpc60;
-      c.loop_on = true;
+      c.stretch.on = true;
+      c.stretch.jitter = 0.5f;
+      c.filter.vel_to_filter = 1.0f;
+      c.filter.mode = FilterMode::BP;
+      c.filter.cutoff = 2000.0f;
+      c.filter.resonance = 0.7f;
+      c.converter.dac = DacProfile::Mpc60;
+      c.playback.loop = true;
       break;
     case Setup::Lightest:  // Clean, 24 bit, 44.1 kHz, LED off
-      c.dac = DacProfile::Clean;
-      c.bits = 24.0f;
-      c.rate = 44100.0f;
-      c.led = false;
+      c.converter.dac = DacProfile::Clean;
+      c.converter.bits = 24.0f;
+      c.converter.rate = 44100.0f;
+      c.converter.led = false;
       break;
   }
-  const FilterCoefficients k =
-      shared_filter_coefficients(c.filter_mode, c.cutoff, c.resonance, c.sample_rate);
-  c.a1 = k.a1;
-  c.a2 = k.a2;
-  c.a3 = k.a3;
-  c.k = k.k;
-  c.filter_on = k.filter_on;
+  c.filter.shared =
+      shared_filter_coefficients(c.filter.mode, c.filter.cutoff, c.filter.resonance, c.sample_rate);
   return c;
 }
 
-void start(Voice& voice, std::size_t index, std::uint64_t counter, bool reverse) {
+void start(Voice& voice, std::size_t index, std::uint64_t counter, const SourceView& source,
+           bool reverse) {
   const auto note = static_cast<std::uint8_t>(48 + 3 * index);
-  start_voice(voice, note, 0.6f + 0.05f * static_cast<float>(index), counter, test_sample(), 0.0f,
-              1.0f, PlayMode::Chromatic, reverse, std::nullopt);
+  start_voice(voice, note, 0.6f + 0.05f * static_cast<float>(index), counter, source, 0.0f, 1.0f,
+              PlayMode::Chromatic, reverse, std::nullopt);
 }
 
 void render_voices(benchmark::State& state, Setup setup) {
   const std::size_t run = static_cast<std::size_t>(state.range(0));
-  const SampleData& sample = test_sample();
+  const SourceView sample = sample_source(test_sample());
   const VoiceContext context = context_for(setup);
+  const bool reverse = context.playback.reverse;
   std::array<Voice, kVoices> voices{};
   std::uint64_t counter = 0;
-  for (std::size_t v = 0; v < kVoices; ++v) start(voices[v], v, ++counter, context.reverse);
+  for (std::size_t v = 0; v < kVoices; ++v) start(voices[v], v, ++counter, sample, reverse);
   const std::vector<float> tune(kBlock, 0.0f);
   std::vector<float> left(kBlock), right(kBlock);
 
@@ -101,7 +99,7 @@ void render_voices(benchmark::State& state, Setup setup) {
     for (std::size_t first = 0; first < kBlock; first += run) {
       for (std::size_t v = 0; v < kVoices; ++v) {
         // Without loop a voice reaches the end of the ten seconds now and then.
-        if (!voices[v].active) start(voices[v], v, ++counter, context.reverse);
+        if (!voices[v].active) start(voices[v], v, ++counter, sample, reverse);
         render_voice_run(voices[v], sample, context, tune.data() + first, run, left.data() + first,
                          right.data() + first);
       }

@@ -4,24 +4,21 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <vector>
 
 #include "dsp/converter.h"
 #include "dsp/fast_math.h"
 #include "dsp/voice.h"
+#include "plugin/sample_source.h"
+#include "sample/sample_data.h"
 
 namespace zelvo {
 namespace {
 
-VoiceContext context(DacProfile dac, float bits, float rate, bool led, float engine_rate) {
-  VoiceContext c;
-  c.dac = dac;
-  c.bits = bits;
-  c.rate = rate;
-  c.led = led;
-  c.sample_rate = engine_rate;
-  c.led_coefficient = led_coefficient_for(engine_rate);
-  return c;
+// The converter of these settings at an engine rate, with its LED coefficient.
+ConverterSetup setup_for(DacProfile dac, float bits, float rate, bool led, float engine_rate) {
+  return converter_setup({dac, bits, rate, led, led_coefficient_for(engine_rate)}, engine_rate);
 }
 
 // The held value after each of `inputs`, through the converter stage.
@@ -31,9 +28,9 @@ struct Converted {
 };
 
 Converted convert_all(const ConverterSetup& setup, const std::vector<float>& inputs) {
-  Voice v;
-  v.hold_phase = 1.0f;  // as start_voice leaves it
-  ConverterState state = converter_state(v, setup);
+  ConverterState stored;
+  stored.hold_phase = 1.0f;  // as start_voice leaves it
+  ConverterRegisters state = load_converter(stored, setup);
   Converted result;
   for (const float x : inputs) {
     const F32x2 y = converter_kind(setup) == ConverterKind::Direct
@@ -52,27 +49,87 @@ std::vector<float> ramp(int n, float step) {
   return v;
 }
 
-TEST(DacProfiles, CapBitsAndRateAndChooseReadingDriveAndLed) {
-  struct Case {
-    DacProfile profile;
-    float bits;
-    float rate;
-    bool interpolate;
-    float drive;
-    bool led;
-  };
-  for (const Case c : {Case{DacProfile::Amiga500, 8.0f, 22050.0f, false, 1.15f, true},
-                       Case{DacProfile::Sp1200, 12.0f, 26040.0f, false, 1.35f, false},
-                       Case{DacProfile::Mpc60, 12.0f, 40000.0f, true, 1.25f, false},
-                       Case{DacProfile::Clean, INFINITY, INFINITY, true, 1.0f, false}}) {
-    const DacProfileConstants k = dac_profile_constants(c.profile);
-    EXPECT_EQ(k.bit_cap, c.bits);
-    EXPECT_EQ(k.rate_cap, c.rate);
-    EXPECT_EQ(k.interpolate, c.interpolate);
-    EXPECT_EQ(k.drive, c.drive);
-    EXPECT_EQ(k.led_forced, c.led);
-  }
+std::size_t distinct(std::vector<float> values) {
+  std::sort(values.begin(), values.end());
+  return static_cast<std::size_t>(std::unique(values.begin(), values.end()) - values.begin());
 }
+
+// How many times the held value changes: one per tick of the hold on a ramp
+// steep enough for every tick to take a new level.
+std::size_t takes(const std::vector<float>& held) {
+  std::size_t n = 0;
+  for (std::size_t i = 1; i < held.size(); ++i) n += held[i] != held[i - 1] ? 1u : 0u;
+  return n;
+}
+
+// The source value a voice holds on its second sample when it plays at half
+// speed (an octave down) over frames i / 64: 1/128 when it reads between frames.
+float held_between_frames(DacProfile profile) {
+  std::vector<float> frames(64);
+  for (std::size_t i = 0; i < frames.size(); ++i) frames[i] = static_cast<float>(i) / 64.0f;
+  const SampleData sample("steps", std::nullopt, 8000.0f, frames, frames);
+  VoiceContext c;
+  c.sample_rate = 8000.0f;
+  c.converter = {profile, 24.0f, 8000.0f, false, led_coefficient_for(8000.0f)};
+  Voice v;
+  start_voice(v, 48, 1.0f, 1, sample_source(sample), 0.0f, 1.0f, PlayMode::Chromatic, false,
+              std::nullopt);
+  render_voice(v, sample_source(sample), c);
+  render_voice(v, sample_source(sample), c);
+  return v.converter.held[0];
+}
+
+// What each profile does to a signal, with 24 bits and the engine's rate asked
+// and the LED switch off, seen in the output.
+struct ProfileCase {
+  const char* name;
+  DacProfile profile;
+  std::size_t levels;            // of a fine ramp over -1..1: its bit depth
+  std::size_t takes_per_second;  // at 48 kHz: its rate cap
+  bool reads_between_frames;
+  float small_signal_gain;  // its drive, d / tanh(d)
+  bool led_without_switch;
+};
+
+void PrintTo(const ProfileCase& c, std::ostream* os) { *os << c.name; }
+
+class DacProfiles : public testing::TestWithParam<ProfileCase> {};
+
+TEST_P(DacProfiles, ShowTheirBitDepthRateDriveReadingAndLed) {
+  const ProfileCase& c = GetParam();
+  // 2^15 + 1 points from -1 to 1: 8 of them to each step of 12 bits.
+  std::vector<float> fine(32769);
+  for (std::size_t i = 0; i < fine.size(); ++i) {
+    fine[i] = static_cast<float>(static_cast<int>(i) - 16384) / 16384.0f;
+  }
+  // At 8 kHz the hold takes every sample.
+  EXPECT_EQ(distinct(convert_all(setup_for(c.profile, 24.0f, 8000.0f, false, 8000.0f), fine).held),
+            c.levels);
+
+  std::vector<float> steep(48000);
+  for (std::size_t i = 0; i < steep.size(); ++i) steep[i] = 0.01f * static_cast<float>(i + 1);
+  const Converted second =
+      convert_all(setup_for(c.profile, 24.0f, 48000.0f, false, 48000.0f), steep);
+  EXPECT_NEAR(static_cast<double>(takes(second.held)), static_cast<double>(c.takes_per_second),
+              1.0);
+
+  EXPECT_EQ(held_between_frames(c.profile), c.reads_between_frames ? 1.0f / 128.0f : 0.0f);
+
+  // A small steady value, after the LED filter (if it runs) has settled.
+  const Converted small = convert_all(setup_for(c.profile, 24.0f, 8000.0f, false, 8000.0f),
+                                      std::vector<float>(200, 1.0f / 128.0f));
+  EXPECT_NEAR(small.out.back() * 128.0f, c.small_signal_gain, 0.002f);
+  EXPECT_EQ(small.out.front() < small.out.back(), c.led_without_switch);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Profiles, DacProfiles,
+    testing::Values(ProfileCase{"Amiga500", DacProfile::Amiga500, 257, 22050, false, 1.406f, true},
+                    ProfileCase{"Sp1200", DacProfile::Sp1200, 4097, 26040, false, 1.545f, false},
+                    ProfileCase{"Mpc60", DacProfile::Mpc60, 4097, 40000, true, 1.474f, false},
+                    // Unquantised: every point of the ramp stays its own level.
+                    ProfileCase{"Clean", DacProfile::Clean, 32769, 48000, true, 1.0f, false}),
+    [](const testing::TestParamInfo<ProfileCase>& param_info) { return param_info.param.name; });
 
 struct SetupCase {
   const char* name;
@@ -93,7 +150,7 @@ class ConverterSetups : public testing::TestWithParam<SetupCase> {};
 
 TEST_P(ConverterSetups, ResolveTheProfileAgainstTheParameters) {
   const SetupCase& c = GetParam();
-  const ConverterSetup s = converter_setup(context(c.dac, c.bits, c.rate, c.led, c.engine_rate));
+  const ConverterSetup s = setup_for(c.dac, c.bits, c.rate, c.led, c.engine_rate);
   EXPECT_EQ(s.quantise, c.quantise);
   if (c.quantise) {
     EXPECT_FLOAT_EQ(s.q, c.q);
@@ -136,8 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<SetupCase>& param_info) { return param_info.param.name; });
 
 TEST(Converter, AmigaAtTheEngineRateTakesEverySecondSample) {
-  const ConverterSetup s =
-      converter_setup(context(DacProfile::Amiga500, 16.0f, 44100.0f, false, 44100.0f));
+  const ConverterSetup s = setup_for(DacProfile::Amiga500, 16.0f, 44100.0f, false, 44100.0f);
   const std::vector<float> inputs = ramp(9, 0.01f);
   const Converted c = convert_all(s, inputs);
   // The first sample always ticks (hold_phase starts at 1), then every second.
@@ -148,8 +204,7 @@ TEST(Converter, AmigaAtTheEngineRateTakesEverySecondSample) {
 }
 
 TEST(Converter, QuantiserRoundsHalvesAwayAndDoesNotClip) {
-  const ConverterSetup s =
-      converter_setup(context(DacProfile::Clean, 8.0f, 44100.0f, false, 44100.0f));
+  const ConverterSetup s = setup_for(DacProfile::Clean, 8.0f, 44100.0f, false, 44100.0f);
   ASSERT_EQ(s.q, 128.0f);
   const std::vector<float> inputs = {0.5f / 128.0f,  -0.5f / 128.0f, 1.5f / 128.0f, -2.5f / 128.0f,
                                      0.49f / 128.0f, 1.2f,           -1.7f,         -0.1f / 128.0f};
@@ -163,8 +218,7 @@ TEST(Converter, QuantiserRoundsHalvesAwayAndDoesNotClip) {
 }
 
 TEST(Converter, CleanAtFullRateAnd24BitsPassesTheFrameUnchanged) {
-  const ConverterSetup s =
-      converter_setup(context(DacProfile::Clean, 24.0f, 44100.0f, false, 44100.0f));
+  const ConverterSetup s = setup_for(DacProfile::Clean, 24.0f, 44100.0f, false, 44100.0f);
   EXPECT_EQ(converter_kind(s), ConverterKind::Direct);
   const std::vector<float> inputs = {0.123456789f, -0.987654321f, 1.5f, 1e-30f};
   const Converted c = convert_all(s, inputs);
@@ -175,7 +229,7 @@ TEST(Converter, DriveKeepsFullScaleAndRaisesSmallValues) {
   for (const DacProfile dac : {DacProfile::Amiga500, DacProfile::Sp1200, DacProfile::Mpc60}) {
     // At the profile's own rate the hold takes every sample.
     const float rate = dac_profile_constants(dac).rate_cap;
-    ConverterSetup s = converter_setup(context(dac, 8.0f, rate, false, rate));
+    ConverterSetup s = setup_for(dac, 8.0f, rate, false, rate);
     ASSERT_EQ(s.hold_step, 1.0f);
     s.led = false;
     const float d = dac_profile_constants(dac).drive;
@@ -196,8 +250,7 @@ TEST(Converter, DriveKeepsFullScaleAndRaisesSmallValues) {
 TEST(Converter, TabulatedDriveEqualsTheDriveItself) {
   for (const DacProfile dac : {DacProfile::Amiga500, DacProfile::Sp1200, DacProfile::Mpc60}) {
     for (int bits = 3; bits <= 12; ++bits) {
-      const ConverterSetup s =
-          converter_setup(context(dac, static_cast<float>(bits), 44100.0f, false, 44100.0f));
+      const ConverterSetup s = setup_for(dac, static_cast<float>(bits), 44100.0f, false, 44100.0f);
       if (static_cast<float>(bits) > dac_profile_constants(dac).bit_cap) {
         // Capped: the table of the cap.
         EXPECT_NE(s.drive_table, nullptr);
@@ -210,10 +263,10 @@ TEST(Converter, TabulatedDriveEqualsTheDriveItself) {
         ASSERT_EQ(s.drive_table[k], left_of(apply_drive(held, s))) << bits << " " << k;
       }
     }
-    EXPECT_EQ(converter_setup(context(dac, 7.5f, 44100.0f, false, 44100.0f)).drive_table, nullptr);
+    EXPECT_EQ(setup_for(dac, 7.5f, 44100.0f, false, 44100.0f).drive_table, nullptr);
     // Through the converter, a value that rounds to a negative zero stays one.
     const float rate = dac_profile_constants(dac).rate_cap;
-    ConverterSetup s = converter_setup(context(dac, 8.0f, rate, false, rate));
+    ConverterSetup s = setup_for(dac, 8.0f, rate, false, rate);
     s.led = false;
     const Converted c = convert_all(s, {-0.1f / 128.0f, 0.7f, -0.0f});
     EXPECT_TRUE(std::signbit(c.out[0]));
@@ -227,7 +280,7 @@ TEST(Converter, LedFilterIsAOnePoleWithADenormalFlush) {
   EXPECT_NEAR(led_coefficient_for(192000.0f), 0.108f, 0.0005f);
   EXPECT_FLOAT_EQ(led_coefficient_for(48000.0f), 20734.512f / 48000.0f);
   EXPECT_EQ(led_coefficient_for(1e9f), 0.01f);
-  ConverterSetup s = converter_setup(context(DacProfile::Clean, 24.0f, 44100.0f, true, 48000.0f));
+  ConverterSetup s = setup_for(DacProfile::Clean, 24.0f, 44100.0f, true, 48000.0f);
   ASSERT_TRUE(s.led);
   const float k = s.led_coefficient;
   const Converted c = convert_all(s, {1.0f, 1.0f, 0.0f});

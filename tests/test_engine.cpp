@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -91,8 +92,9 @@ TEST(Engine, NinthNoteStealsTheEarliestStartedVoice) {
   const Voice& stolen = plugin->voices()[0];
   EXPECT_EQ(stolen.note, 80);
   EXPECT_EQ(stolen.started, 9u);
-  EXPECT_EQ(stolen.stage, EnvelopeStage::Attack);
-  EXPECT_FLOAT_EQ(stolen.level, 1.0f / 96.0f) << "a stolen voice restarts its attack from 0";
+  EXPECT_EQ(stolen.envelope.stage, EnvelopeStage::Attack);
+  EXPECT_FLOAT_EQ(stolen.envelope.level, 1.0f / 96.0f)
+      << "a stolen voice restarts its attack from 0";
   EXPECT_EQ(plugin->voices()[1].note, 61);
 }
 
@@ -109,12 +111,14 @@ TEST(Engine, SliceChokeFadesEverySoundingVoiceIncludingTheSameKey) {
   plugin->params()->play_mode.set_plain(2.0f);  // Slice, choke on by default
   render(*plugin, 200, {NoteEvent::note_on(0, 48, 1.0f)});
   render(*plugin, 1, {NoteEvent::note_on(0, 49, 1.0f)});
-  EXPECT_EQ(plugin->voices()[0].stage, EnvelopeStage::Choke);
+  EXPECT_EQ(plugin->voices()[0].envelope.stage, EnvelopeStage::Choke);
   render(*plugin, 200);
   render(*plugin, 1, {NoteEvent::note_on(0, 49, 1.0f)});
-  EXPECT_EQ(plugin->voices()[1].stage, EnvelopeStage::Choke) << "the same key is choked too";
+  EXPECT_EQ(plugin->voices()[1].envelope.stage, EnvelopeStage::Choke)
+      << "the same key is choked too";
   // Choke at 48 kHz silences a full-level voice within 144 samples.
-  EXPECT_EQ(plugin->voices()[0].stage, EnvelopeStage::Attack) << "the faded first voice is reused";
+  EXPECT_EQ(plugin->voices()[0].envelope.stage, EnvelopeStage::Attack)
+      << "the faded first voice is reused";
   render(*plugin, 150);
   EXPECT_FALSE(plugin->voices()[1].active);
   EXPECT_TRUE(plugin->voices()[0].active);
@@ -127,7 +131,7 @@ TEST(Engine, MonoGlideStartsAtTheLastNoteAndChokesTheFirst) {
   render(*plugin, 64, {NoteEvent::note_on(0, 60, 1.0f)});
   render(*plugin, 1, {NoteEvent::note_on(0, 72, 1.0f)});
   const Voice& second = plugin->voices()[1];
-  EXPECT_EQ(plugin->voices()[0].stage, EnvelopeStage::Choke);
+  EXPECT_EQ(plugin->voices()[0].envelope.stage, EnvelopeStage::Choke);
   EXPECT_EQ(second.note, 72);
   EXPECT_GT(second.pitch, 60.0f);
   EXPECT_LT(second.pitch, 60.01f) << "one sample into a 0.2 s glide";
@@ -137,11 +141,11 @@ TEST(Engine, MonoGlideStartsAtTheLastNoteAndChokesTheFirst) {
 TEST(Engine, NoteOffReleasesExceptInOneShotMode) {
   auto plugin = playing(constant_sample(48000, 0.1f));
   render(*plugin, 64, {NoteEvent::note_on(0, 60, 1.0f), NoteEvent::note_off(32, 60)});
-  EXPECT_EQ(plugin->voices()[0].stage, EnvelopeStage::Release);
+  EXPECT_EQ(plugin->voices()[0].envelope.stage, EnvelopeStage::Release);
 
   plugin->params()->play_mode.set_plain(1.0f);  // One-Shot
   render(*plugin, 64, {NoteEvent::note_on(0, 62, 1.0f), NoteEvent::note_off(32, 62)});
-  EXPECT_NE(plugin->voices()[1].stage, EnvelopeStage::Release);
+  EXPECT_NE(plugin->voices()[1].envelope.stage, EnvelopeStage::Release);
   EXPECT_TRUE(plugin->voices()[1].active);
 }
 
@@ -296,17 +300,22 @@ TEST(Engine, AlignedBlockSizesGiveTheSameOutputWhileTheFilterMoves) {
   }
 }
 
-TEST(Engine, OutOfOrderEventsApplyByOffsetThenQueueOrder) {
+// A host's out-of-order queue, sorted by offset as the format wrappers do (keeping
+// the order among equal offsets), plays as if it had been given in order.
+TEST(Engine, QueuesSortedByOffsetApplyByOffsetThenQueueOrder) {
   auto sorted = playing(constant_sample(48000, 0.1f));
   auto shuffled = playing(constant_sample(48000, 0.1f));
   const Block a = render(*sorted, 64,
                          {NoteEvent::note_on(3, 60, 1.0f), NoteEvent::note_on(3, 64, 1.0f),
                           NoteEvent::note_on(40, 67, 1.0f)});
-  const Block b = render(*shuffled, 64,
-                         {NoteEvent::note_on(40, 67, 1.0f), NoteEvent::note_on(3, 60, 1.0f),
-                          NoteEvent::note_on(3, 64, 1.0f)});
+  std::vector<NoteEvent> queue = {NoteEvent::note_on(40, 67, 1.0f), NoteEvent::note_on(3, 60, 1.0f),
+                                  NoteEvent::note_on(3, 64, 1.0f)};
+  std::stable_sort(queue.begin(), queue.end(),
+                   [](const NoteEvent& x, const NoteEvent& y) { return x.offset < y.offset; });
+  const Block b = render(*shuffled, 64, queue);
   EXPECT_EQ(a.left, b.left);
   EXPECT_EQ(shuffled->voices()[0].note, 60);
+  EXPECT_EQ(shuffled->voices()[1].note, 64);
   EXPECT_EQ(shuffled->voices()[2].note, 67);
 }
 

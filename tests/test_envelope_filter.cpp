@@ -7,20 +7,15 @@
 #include "dsp/envelope.h"
 #include "dsp/filter.h"
 #include "dsp/voice.h"
-#include "support/voice_contexts.h"
+#include "plugin/sample_source.h"
 #include "sample/sample_data.h"
+#include "support/voice_contexts.h"
 
 namespace zelvo {
 namespace {
 
-VoiceContext envelope_context(float rate, float attack, float decay, float sustain, float release) {
-  VoiceContext c;
-  c.sample_rate = rate;
-  c.attack = attack;
-  c.decay = decay;
-  c.sustain = sustain;
-  c.release = release;
-  return c;
+EnvelopeRates rates_at(float rate, float attack, float decay, float sustain, float release) {
+  return envelope_rates(EnvelopeSettings{attack, decay, sustain, release}, rate);
 }
 
 // Steps until the stage changes (or the voice falls silent); returns the count.
@@ -47,8 +42,7 @@ class EnvelopeTimings : public testing::TestWithParam<TimingCase> {};
 
 TEST_P(EnvelopeTimings, LinearSegments) {
   const TimingCase& c = GetParam();
-  const EnvelopeRates rates =
-      envelope_rates(envelope_context(c.rate, c.attack, c.decay, c.sustain, c.release));
+  const EnvelopeRates rates = rates_at(c.rate, c.attack, c.decay, c.sustain, c.release);
   EnvelopeState e{c.level, c.stage};
   EXPECT_EQ(steps_in_stage(e, rates), c.steps);
   EXPECT_EQ(e.stage, c.next);
@@ -80,11 +74,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Envelope, SustainFollowsTheParameterAndZeroSustainStaysSounding) {
   EnvelopeState e{0.3f, EnvelopeStage::Sustain};
-  EXPECT_TRUE(
-      step_envelope(e, envelope_rates(envelope_context(48000.0f, 0.002f, 0.25f, 0.6f, 0.08f))));
+  EXPECT_TRUE(step_envelope(e, rates_at(48000.0f, 0.002f, 0.25f, 0.6f, 0.08f)));
   EXPECT_EQ(e.level, 0.6f);
   // sus 0: down to 0 in the decay time, then silent but sounding until a note-off.
-  const EnvelopeRates zero = envelope_rates(envelope_context(51200.0f, 0.002f, 0.01f, 0.0f, 0.08f));
+  const EnvelopeRates zero = rates_at(51200.0f, 0.002f, 0.01f, 0.0f, 0.08f);
   EnvelopeState d{1.0f, EnvelopeStage::Decay};
   EXPECT_EQ(steps_in_stage(d, zero), 512);
   EXPECT_EQ(d.stage, EnvelopeStage::Sustain);
@@ -97,21 +90,22 @@ TEST(Envelope, SustainFollowsTheParameterAndZeroSustainStaysSounding) {
 TEST(Envelope, TheVoiceIsSilentInTheSampleItsReleaseEnds) {
   std::vector<float> ones(50000, 1.0f);
   const SampleData sample("dc", std::nullopt, 48000.0f, ones, ones);
+  const SourceView source = sample_source(sample);
   VoiceContext c = test::transparent_context(48000.0f);
-  c.sustain = 1.0f;
-  c.release = 0.001f;  // floored to 5 ms: 240 samples from full level
+  c.envelope.sustain = 1.0f;
+  c.envelope.release = 0.001f;  // floored to 5 ms: 240 samples from full level
   Voice v;
-  start_voice(v, 60, 1.0f, 1, sample, 0.0f, 1.0f, PlayMode::Chromatic, false, std::nullopt);
-  for (int i = 0; i < 2000; ++i) render_voice(v, sample, c);
-  v.stage = EnvelopeStage::Release;
+  start_voice(v, 60, 1.0f, 1, source, 0.0f, 1.0f, PlayMode::Chromatic, false, std::nullopt);
+  for (int i = 0; i < 2000; ++i) render_voice(v, source, c);
+  v.envelope.stage = EnvelopeStage::Release;
   std::vector<float> out;
-  while (v.active) out.push_back(render_voice(v, sample, c).left);
+  while (v.active) out.push_back(render_voice(v, source, c).left);
   ASSERT_EQ(out.size(), 240u);
   EXPECT_GT(out[238], 0.0f);
   EXPECT_EQ(out[239], 0.0f);
   // An Idle voice that is still marked active clears the flag at its next sample.
   v.active = true;
-  EXPECT_EQ(render_voice(v, sample, c).left, 0.0f);
+  EXPECT_EQ(render_voice(v, source, c).left, 0.0f);
   EXPECT_FALSE(v.active);
 }
 
@@ -166,14 +160,13 @@ TEST(SharedFilter, ResonanceAndTheTangentLimit) {
 }
 
 TEST(VoiceFilter, VelocityTracksTheCutoffPerVoice) {
-  VoiceContext c;
-  c.sample_rate = 48000.0f;
+  FilterSettings c;
   c.cutoff = 10000.0f;
   c.resonance = 0.4f;
-  c.filter_mode = FilterMode::LP;
+  c.mode = FilterMode::LP;
   c.vel_to_filter = 1.0f;
   // Velocity 0.05 gives 5 % of the cutoff.
-  const VoiceFilter quiet = voice_filter(c, 0.05f);
+  const VoiceFilter quiet = voice_filter(c, 48000.0f, 0.05f);
   const FilterCoefficients five = by_formula((1.0f - (1.0f - 0.05f)) * 10000.0f, 0.4f, 48000.0f);
   EXPECT_EQ(quiet.kind, FilterKind::LowPass);
   EXPECT_EQ(left_of(quiet.a1), five.a1);
@@ -181,33 +174,32 @@ TEST(VoiceFilter, VelocityTracksTheCutoffPerVoice) {
   EXPECT_NEAR((1.0f - (1.0f - 0.05f)) * 10000.0f, 500.0f, 0.01f);
   // Bounded below by 40 Hz.
   c.cutoff = 100.0f;
-  EXPECT_EQ(left_of(voice_filter(c, 0.05f).a1), by_formula(40.0f, 0.4f, 48000.0f).a1);
+  EXPECT_EQ(left_of(voice_filter(c, 48000.0f, 0.05f).a1), by_formula(40.0f, 0.4f, 48000.0f).a1);
   // Full velocity at an open cutoff: the low-pass is bypassed for this voice.
   c.cutoff = 20000.0f;
-  EXPECT_EQ(voice_filter(c, 1.0f).kind, FilterKind::Off);
-  EXPECT_EQ(voice_filter(c, 0.5f).kind, FilterKind::LowPass);
+  EXPECT_EQ(voice_filter(c, 48000.0f, 1.0f).kind, FilterKind::Off);
+  EXPECT_EQ(voice_filter(c, 48000.0f, 0.5f).kind, FilterKind::LowPass);
   // At 0.01 and below the shared coefficients count.
   c.vel_to_filter = 0.01f;
-  c.filter_on = false;
-  EXPECT_EQ(voice_filter(c, 0.05f).kind, FilterKind::Off);
-  c.filter_on = true;
-  c.a1 = 0.25f;
-  c.filter_mode = FilterMode::HP;
-  const VoiceFilter shared = voice_filter(c, 0.05f);
+  c.shared.filter_on = false;
+  EXPECT_EQ(voice_filter(c, 48000.0f, 0.05f).kind, FilterKind::Off);
+  c.shared.filter_on = true;
+  c.shared.a1 = 0.25f;
+  c.mode = FilterMode::HP;
+  const VoiceFilter shared = voice_filter(c, 48000.0f, 0.05f);
   EXPECT_EQ(shared.kind, FilterKind::HighPass);
   EXPECT_EQ(left_of(shared.a1), 0.25f);
 }
 
 TEST(VoiceFilter, StateVariableOutputs) {
-  VoiceContext c;
-  c.sample_rate = 48000.0f;
+  FilterSettings c;
   c.cutoff = 1000.0f;
   c.resonance = 0.2f;
   c.vel_to_filter = 1.0f;
   const auto settle = [&](FilterMode mode, float x, int n) {
-    c.filter_mode = mode;
-    const VoiceFilter f = voice_filter(c, 1.0f);
-    FilterState st{splat(0.0f), splat(0.0f)};
+    c.mode = mode;
+    const VoiceFilter f = voice_filter(c, 48000.0f, 1.0f);
+    FilterRegisters st{splat(0.0f), splat(0.0f)};
     F32x2 y = splat(0.0f);
     for (int i = 0; i < n; ++i) {
       switch (f.kind) {
@@ -232,8 +224,8 @@ TEST(VoiceFilter, StateVariableOutputs) {
   EXPECT_NEAR(left_of(settle(FilterMode::BP, 0.5f, 5000)), 0.0f, 1e-5f);
   EXPECT_NEAR(left_of(settle(FilterMode::HP, 0.5f, 5000)), 0.0f, 1e-5f);
   // One step by hand.
-  const VoiceFilter f = voice_filter(c, 1.0f);
-  FilterState st{pair(0.1f, 0.2f), pair(-0.3f, 0.4f)};
+  const VoiceFilter f = voice_filter(c, 48000.0f, 1.0f);
+  FilterRegisters st{pair(0.1f, 0.2f), pair(-0.3f, 0.4f)};
   const F32x2 lp = svf_tick<FilterKind::HighPass>(pair(0.7f, -0.7f), st, f);
   const float a1 = left_of(f.a1), a2 = left_of(f.a2), a3 = left_of(f.a3), k = left_of(f.k);
   const float t = 0.7f - (-0.3f);
@@ -243,7 +235,7 @@ TEST(VoiceFilter, StateVariableOutputs) {
   EXPECT_EQ(left_of(st.s1), 2.0f * bp - 0.1f);
   EXPECT_EQ(left_of(st.s2), 2.0f * low + 0.3f);
   // Integrators below 1e-24 are flushed to zero.
-  FilterState tiny{splat(1e-25f), splat(-1e-25f)};
+  FilterRegisters tiny{splat(1e-25f), splat(-1e-25f)};
   svf_tick<FilterKind::LowPass>(splat(0.0f), tiny, f);
   EXPECT_EQ(left_of(tiny.s1), 0.0f);
   EXPECT_EQ(left_of(tiny.s2), 0.0f);

@@ -10,8 +10,9 @@
 #include "dsp/fast_math.h"
 #include "dsp/time_stretch.h"
 #include "dsp/voice.h"
-#include "support/voice_contexts.h"
+#include "plugin/sample_source.h"
 #include "sample/sample_data.h"
+#include "support/voice_contexts.h"
 
 namespace zelvo {
 namespace {
@@ -27,14 +28,15 @@ SampleData ramp(std::size_t frames, float rate) {
 
 VoiceContext stretch_context(float rate) {
   VoiceContext c = test::transparent_context(rate);
-  c.stretch = true;
+  c.stretch.on = true;
   return c;
 }
 
 Voice started(const SampleData& s, std::uint8_t note, bool reverse, float start = 0.0f,
               float end = 1.0f) {
   Voice v;
-  start_voice(v, note, 1.0f, 9, s, start, end, PlayMode::Chromatic, reverse, std::nullopt);
+  start_voice(v, note, 1.0f, 9, sample_source(s), start, end, PlayMode::Chromatic, reverse,
+              std::nullopt);
   return v;
 }
 
@@ -58,15 +60,15 @@ TEST(CyclicStretch, WithoutJitterTheGrainsStayHalfAGrainApart) {
   const SampleData s = ramp(200000, 44100.0f);
   VoiceContext c = stretch_context(44100.0f);
   Voice v = started(s, 72, false);  // grains at twice the rate: r = 2
-  const double g = grain_length(44100.0f, c.grain);
+  const double g = grain_length(44100.0f, c.stretch.grain);
   int wraps = 0;
   for (int i = 0; i < 10000; ++i) {
-    const double before = v.grain_phase;
-    render_voice(v, s, c);
-    if (v.grain_phase < before) ++wraps;
-    ASSERT_EQ(v.grain_offset, 0.0);
-    ASSERT_GE(v.grain_phase, 0.0);
-    ASSERT_LT(v.grain_phase, g);
+    const double before = v.stretch.grain_phase;
+    render_voice(v, sample_source(s), c);
+    if (v.stretch.grain_phase < before) ++wraps;
+    ASSERT_EQ(v.stretch.grain_offset, 0.0);
+    ASSERT_GE(v.stretch.grain_phase, 0.0);
+    ASSERT_LT(v.stretch.grain_phase, g);
   }
   EXPECT_EQ(wraps, static_cast<int>(10000 * 2.0 / g));
 }
@@ -74,26 +76,26 @@ TEST(CyclicStretch, WithoutJitterTheGrainsStayHalfAGrainApart) {
 TEST(CyclicStretch, JitterDrawsANewOffsetAtEachWrapWithinAQuarterGrain) {
   const SampleData s = ramp(200000, 44100.0f);
   VoiceContext c = stretch_context(48000.0f);
-  c.jitter = 1.0f;
+  c.stretch.jitter = 1.0f;
   Voice v = started(s, 60, false);
-  const double g = grain_length(44100.0f, c.grain);
-  std::uint32_t rng = v.rng;
+  const double g = grain_length(44100.0f, c.stretch.grain);
+  std::uint32_t rng = v.stretch.rng;
   int draws = 0;
   for (int i = 0; i < 20000; ++i) {
-    const double before_phase = v.grain_phase;
-    const double before_offset = v.grain_offset;
-    render_voice(v, s, c);
-    if (v.grain_phase >= before_phase) {
-      ASSERT_EQ(v.grain_offset, before_offset) << "only a wrap draws";
+    const double before_phase = v.stretch.grain_phase;
+    const double before_offset = v.stretch.grain_offset;
+    render_voice(v, sample_source(s), c);
+    if (v.stretch.grain_phase >= before_phase) {
+      ASSERT_EQ(v.stretch.grain_offset, before_offset) << "only a wrap draws";
       continue;
     }
     ++draws;
     rng ^= rng << 13;
     rng ^= rng >> 17;
     rng ^= rng << 5;
-    EXPECT_EQ(v.rng, rng);
-    EXPECT_DOUBLE_EQ(v.grain_offset, (2.0 * (rng / 4294967295.0) - 1.0) * g * 0.25);
-    EXPECT_LE(std::fabs(v.grain_offset), g * 0.25);
+    EXPECT_EQ(v.stretch.rng, rng);
+    EXPECT_DOUBLE_EQ(v.stretch.grain_offset, (2.0 * (rng / 4294967295.0) - 1.0) * g * 0.25);
+    EXPECT_LE(std::fabs(v.stretch.grain_offset), g * 0.25);
   }
   EXPECT_GT(draws, 5);
 }
@@ -102,55 +104,55 @@ TEST(CyclicStretch, TheBaseMovesAtTheSpeedIndependentlyOfThePitch) {
   const SampleData s = ramp(200000, 32000.0f);
   for (const bool reverse : {false, true}) {
     VoiceContext c = stretch_context(48000.0f);
-    c.speed = 0.5f;
-    c.reverse = reverse;
+    c.stretch.speed = 0.5f;
+    c.playback.reverse = reverse;
     Voice v = started(s, 79, reverse);
-    const double base = v.stretch_position;
-    const double position = v.position;
-    for (int i = 0; i < 1000; ++i) render_voice(v, s, c);
+    const double base = v.stretch.position;
+    const double position = v.playback.position;
+    for (int i = 0; i < 1000; ++i) render_voice(v, sample_source(s), c);
     const double step = 32000.0 / 48000.0 * (reverse ? -0.5 : 0.5);
-    EXPECT_NEAR(v.stretch_position - base, 1000 * step, 1e-6) << reverse;
-    EXPECT_EQ(v.position, position) << "plain playback does not move";
+    EXPECT_NEAR(v.stretch.position - base, 1000 * step, 1e-6) << reverse;
+    EXPECT_EQ(v.playback.position, position) << "plain playback does not move";
   }
   // The speed is clamped to 0.1..4.
   VoiceContext c = stretch_context(44100.0f);
-  c.speed = 10.0f;
+  c.stretch.speed = 10.0f;
   Voice v = started(ramp(100000, 44100.0f), 60, false);
-  render_voice(v, ramp(100000, 44100.0f), c);
-  EXPECT_DOUBLE_EQ(v.stretch_position, 4.0);
+  render_voice(v, sample_source(ramp(100000, 44100.0f)), c);
+  EXPECT_DOUBLE_EQ(v.stretch.position, 4.0);
 }
 
 TEST(CyclicStretch, WithoutLoopTheVoiceStopsWhenTheBasePassesTheRegion) {
   const SampleData s = ramp(10000, 44100.0f);
   VoiceContext c = stretch_context(44100.0f);
-  c.speed = 1.0f;
-  c.attack = 0.001f;
+  c.stretch.speed = 1.0f;
+  c.envelope.attack = 0.001f;
   // Forward from 5000 to 10000, in steps of one frame.
   Voice v = started(s, 60, false, 0.5f, 1.0f);
   int samples = 0;
   StereoFrame last{1.0f, 1.0f};
   while (v.active && samples < 20000) {
-    last = render_voice(v, s, c);
+    last = render_voice(v, sample_source(s), c);
     ++samples;
   }
   EXPECT_EQ(samples, 5000);
   EXPECT_EQ(last.left, 0.0f);
   EXPECT_EQ(last.right, 0.0f);
   // Reverse from 9999 down to 5000.
-  c.reverse = true;
+  c.playback.reverse = true;
   Voice r = started(s, 60, true, 0.5f, 1.0f);
   samples = 0;
   while (r.active && samples < 20000) {
-    render_voice(r, s, c);
+    render_voice(r, sample_source(s), c);
     ++samples;
   }
   EXPECT_EQ(samples, 4999);
   // With loop it wraps to the other end instead.
-  c.loop_on = true;
+  c.playback.loop = true;
   Voice l = started(s, 60, true, 0.5f, 1.0f);
-  for (int i = 0; i < 4999; ++i) render_voice(l, s, c);
+  for (int i = 0; i < 4999; ++i) render_voice(l, sample_source(s), c);
   EXPECT_TRUE(l.active);
-  EXPECT_EQ(l.stretch_position, 9999.0);
+  EXPECT_EQ(l.stretch.position, 9999.0);
 }
 
 TEST(CyclicStretch, CrossfadesTheTwoGrainsWithAHannWeight) {
@@ -158,19 +160,19 @@ TEST(CyclicStretch, CrossfadesTheTwoGrainsWithAHannWeight) {
   // comes from the phase before the advance.
   const SampleData s = ramp(100000, 44100.0f);
   VoiceContext c = stretch_context(44100.0f);
-  c.attack = 0.001f;
-  c.sustain = 1.0f;
-  c.speed = 0.1f;
+  c.envelope.attack = 0.001f;
+  c.envelope.sustain = 1.0f;
+  c.stretch.speed = 0.1f;
   Voice v = started(s, 60, false, 0.2f, 1.0f);
-  const double g = grain_length(44100.0f, c.grain);
+  const double g = grain_length(44100.0f, c.stretch.grain);
   for (int i = 0; i < 3000; ++i) {
     const Voice before = v;
-    const StereoFrame f = render_voice(v, s, c);
+    const StereoFrame f = render_voice(v, sample_source(s), c);
     if (i < 50) continue;  // the attack
-    const double a = before.stretch_position + before.grain_phase;
-    const double b = before.stretch_position + std::fmod(g * 0.5 + before.grain_phase, g);
-    const auto h =
-        static_cast<float>((1.0 - std::cos(2.0 * std::numbers::pi * before.grain_phase / g)) * 0.5);
+    const double a = before.stretch.position + before.stretch.grain_phase;
+    const double b = before.stretch.position + std::fmod(g * 0.5 + before.stretch.grain_phase, g);
+    const auto h = static_cast<float>(
+        (1.0 - std::cos(2.0 * std::numbers::pi * before.stretch.grain_phase / g)) * 0.5);
     const float expected =
         static_cast<float>(a / 100000.0) * h + static_cast<float>(b / 100000.0) * (1.0f - h);
     ASSERT_NEAR(f.left, expected, 2e-6f) << i;

@@ -103,11 +103,11 @@ float led_coefficient_for(float engine_rate) {
   return clamp_nan_low(kTwoPi3300 / engine_rate, 0.01f, 0.95f);
 }
 
-ConverterSetup converter_setup(const VoiceContext& context) {
-  const DacProfileConstants profile = constants_of(context.dac);
-  const float bits = std::min(context.bits, profile.bit_cap);
-  const float rate = std::min(context.rate, profile.rate_cap);
-  const float sr = context.sample_rate;
+ConverterSetup converter_setup(const ConverterSettings& settings, float sample_rate) {
+  const DacProfileConstants profile = constants_of(settings.dac);
+  const float bits = std::min(settings.bits, profile.bit_cap);
+  const float rate = std::min(settings.rate, profile.rate_cap);
+  const float sr = sample_rate;
 
   ConverterSetup c;
   c.interpolate = profile.interpolate;
@@ -115,19 +115,19 @@ ConverterSetup converter_setup(const VoiceContext& context) {
   const float word = std::max(bits, 3.0f);
   if (c.quantise) c.q = steps_per_unit(word);
   // Only a clean converter at full rate skips the hold.
-  c.hold = !(context.dac == DacProfile::Clean && rate >= 44000.0f);
+  c.hold = !(settings.dac == DacProfile::Clean && rate >= 44000.0f);
   if (c.hold) c.hold_step = clamp_nan_low(clamp_nan_low(rate, 2000.0f, sr) / sr, 0.01f, 1.0f);
   c.drive = profile.drive > 1.01f;
   c.drive_amount = profile.drive;
-  c.drive_norm = kProfileData.drive_norm(context.dac);
-  c.led = profile.led_forced || context.led;
-  c.led_coefficient = context.led_coefficient;
+  c.drive_norm = kProfileData.drive_norm(settings.dac);
+  c.led = profile.led_forced || settings.led;
+  c.led_coefficient = settings.led_coefficient;
   c.q_lanes = splat(c.q);
   c.drive_lanes = splat(c.drive_amount);
   c.norm_lanes = splat(c.drive_norm);
   c.led_lanes = splat(c.led_coefficient);
   if (c.drive && c.quantise && std::floor(word) == word) {
-    c.drive_table = kProfileData.table(context.dac, static_cast<int>(word));
+    c.drive_table = kProfileData.table(settings.dac, static_cast<int>(word));
   }
   return c;
 }

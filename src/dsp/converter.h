@@ -6,10 +6,25 @@
 #include "dsp/inline.h"
 #include "dsp/modes.h"
 #include "dsp/stereo_pair.h"
-#include "dsp/voice.h"
-#include "dsp/voice_context.h"
 
 namespace zelvo {
+
+// The converter's part of the block snapshot.
+struct ConverterSettings {
+  DacProfile dac = DacProfile::Amiga500;
+  float bits = 8.0f;
+  float rate = 22050.0f;  // Hz, the emulated converter's rate
+  bool led = true;
+  float led_coefficient = 0.0f;  // led_coefficient_for the engine rate
+};
+
+// What a voice keeps of its converter between samples: the hold clock, the
+// held frame and the LED filter's state, left and right.
+struct ConverterState {
+  float hold_phase = 0.0f;
+  float held[2] = {0.0f, 0.0f};
+  float led[2] = {0.0f, 0.0f};
+};
 
 // What a converter profile fixes. Clean caps nothing (infinite caps).
 struct DacProfileConstants {
@@ -22,7 +37,7 @@ struct DacProfileConstants {
 
 DacProfileConstants dac_profile_constants(DacProfile profile);
 
-// The converter stages of a context, resolved once: which run and with what numbers.
+// The converter stages of the settings, resolved once: which run and with what numbers.
 struct ConverterSetup {
   bool quantise = false;  // bit depth below 23.5
   float q = 1.0f;         // quantiser steps per unit
@@ -45,10 +60,10 @@ struct ConverterSetup {
   const float* drive_table = nullptr;
 };
 
-ConverterSetup converter_setup(const VoiceContext& context);
+ConverterSetup converter_setup(const ConverterSettings& settings, float sample_rate);
 
 // The LED filter's one-pole coefficient at an engine rate: 2 pi 3300 / rate,
-// kept within 0.01..0.95 (the context's led_coefficient).
+// kept within 0.01..0.95 (the settings' led_coefficient).
 float led_coefficient_for(float engine_rate);
 
 // The converter configurations a run is specialised for: the frame passes
@@ -81,10 +96,10 @@ ZELVO_INLINE F32x2 table_drive(F32x2 steps, F32x2 held, const ConverterSetup& c)
   return with_sign_of(entry, held);
 }
 
-// The converter's part of a voice, held in locals while a run plays. `driven`
-// is the drive applied to `held`, kept so that it is computed only when the
-// hold takes a new value.
-struct ConverterState {
+// The converter's state held in registers while a run plays. `driven` is the
+// drive applied to `held`, kept so that it is computed only when the hold takes
+// a new value.
+struct ConverterRegisters {
   float hold_phase = 0.0f;
   F32x2 held;
   F32x2 led;
@@ -104,28 +119,26 @@ inline F32x2 driven_held(F32x2 held, const ConverterSetup& c) {
   return apply_drive(held, c);
 }
 
-inline ConverterState converter_state(const Voice& voice, const ConverterSetup& c) {
-  ConverterState s;
-  s.hold_phase = voice.hold_phase;
-  s.held = pair(voice.held[0], voice.held[1]);
-  s.led = pair(voice.led_state[0], voice.led_state[1]);
-  s.driven = driven_held(s.held, c);
-  return s;
+inline ConverterRegisters load_converter(const ConverterState& state, const ConverterSetup& c) {
+  ConverterRegisters r;
+  r.hold_phase = state.hold_phase;
+  r.held = load_pair(state.held);
+  r.led = load_pair(state.led);
+  r.driven = driven_held(r.held, c);
+  return r;
 }
 
-inline void store_converter_state(const ConverterState& s, Voice& voice) {
-  voice.hold_phase = s.hold_phase;
-  voice.held[0] = left_of(s.held);
-  voice.held[1] = right_of(s.held);
-  voice.led_state[0] = left_of(s.led);
-  voice.led_state[1] = right_of(s.led);
+ZELVO_INLINE void store_converter(const ConverterRegisters& r, ConverterState& state) {
+  state.hold_phase = r.hold_phase;
+  store_pair(state.held, r.held);
+  store_pair(state.led, r.led);
 }
 
 // The hold clock, then quantiser and drive on source frame `x` when the hold
 // takes it. The branch on the irregular clock predicts well enough to beat
 // branch-free selects; the drive comes from the table where there is one.
 template <ConverterKind kKind>
-ZELVO_INLINE void hold_and_take(ConverterState& s, const ConverterSetup& c, F32x2 x) {
+ZELVO_INLINE void hold_and_take(ConverterRegisters& s, const ConverterSetup& c, F32x2 x) {
   if constexpr (kKind == ConverterKind::Direct) {
     s.held = x;
     s.driven = x;
@@ -153,7 +166,7 @@ ZELVO_INLINE F32x2 led_stage(F32x2 y, F32x2& led, const ConverterSetup& c) {
 
 // One converter sample: hold clock, quantiser, drive, LED filter.
 template <ConverterKind kKind>
-ZELVO_INLINE F32x2 convert(ConverterState& s, const ConverterSetup& c, F32x2 x) {
+ZELVO_INLINE F32x2 convert(ConverterRegisters& s, const ConverterSetup& c, F32x2 x) {
   hold_and_take<kKind>(s, c, x);
   return led_stage(s.driven, s.led, c);
 }

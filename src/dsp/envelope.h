@@ -1,12 +1,35 @@
 #pragma once
 
+#include <cstdint>
+
 #include "dsp/inline.h"
-#include "dsp/voice.h"
-#include "dsp/voice_context.h"
 
 namespace zelvo {
 
-// Per-sample level steps of the linear envelope; they depend on the context only.
+enum class EnvelopeStage : std::uint8_t {
+  Idle = 0,
+  Attack = 1,
+  Decay = 2,
+  Sustain = 3,
+  Release = 4,
+  Choke = 5
+};
+
+// The envelope's part of the block snapshot.
+struct EnvelopeSettings {
+  float attack = 0.002f;  // s
+  float decay = 0.25f;    // s
+  float sustain = 0.85f;  // 0..1
+  float release = 0.08f;  // s
+};
+
+// What a voice keeps of its envelope between samples.
+struct EnvelopeState {
+  float level = 0.0f;
+  EnvelopeStage stage = EnvelopeStage::Idle;
+};
+
+// Per-sample level steps of the linear envelope; they depend on the settings only.
 struct EnvelopeRates {
   float attack_step = 0.0f;
   float decay_step = 0.0f;
@@ -15,12 +38,7 @@ struct EnvelopeRates {
   float choke_step = 0.0f;
 };
 
-EnvelopeRates envelope_rates(const VoiceContext& context);
-
-struct EnvelopeState {
-  float level = 0.0f;
-  EnvelopeStage stage = EnvelopeStage::Idle;
-};
+EnvelopeRates envelope_rates(const EnvelopeSettings& settings, float sample_rate);
 
 // One envelope step. False when the voice falls silent in this sample: it was
 // Idle, or a release or choke fade reached the floor (the stage is then Idle);

@@ -1,6 +1,7 @@
 #include "dsp/filter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numbers>
 
 #include "dsp/clamp.h"
@@ -39,24 +40,24 @@ FilterCoefficients svf_coefficients(float cutoff, float resonance, float sample_
 
 FilterCoefficients shared_filter_coefficients(FilterMode mode, float cutoff, float resonance,
                                               float sample_rate) {
-  if (mode == FilterMode::LP && cutoff >= kLowPassBypass) return {0.0f, 0.0f, 0.0f, 2.0f, false};
+  if (mode == FilterMode::LP && cutoff >= kLowPassBypass) return {};
   return svf_coefficients(cutoff, resonance, sample_rate);
 }
 
-VoiceFilter voice_filter(const VoiceContext& context, float velocity) {
+VoiceFilter voice_filter(const FilterSettings& settings, float sample_rate, float velocity) {
   FilterCoefficients c;
-  const float v = context.vel_to_filter;
+  const float v = settings.vel_to_filter;
   if (v > 0.01f) {
     const float cutoff =
-        clamp_nan_low((1.0f - v * (1.0f - velocity)) * context.cutoff, 40.0f, 20000.0f);
-    if (context.filter_mode == FilterMode::LP && cutoff >= kLowPassBypass) return {};
-    c = svf_coefficients(cutoff, context.resonance, context.sample_rate);
-  } else if (context.filter_on) {
-    c = {context.a1, context.a2, context.a3, context.k, true};
+        clamp_nan_low((1.0f - v * (1.0f - velocity)) * settings.cutoff, 40.0f, 20000.0f);
+    if (settings.mode == FilterMode::LP && cutoff >= kLowPassBypass) return {};
+    c = svf_coefficients(cutoff, settings.resonance, sample_rate);
+  } else if (settings.shared.filter_on) {
+    c = settings.shared;
   } else {
     return {};
   }
-  return {kind_of(context.filter_mode), splat(c.a1), splat(c.a2), splat(c.a3), splat(c.k)};
+  return {kind_of(settings.mode), splat(c.a1), splat(c.a2), splat(c.a3), splat(c.k)};
 }
 
 }  // namespace zelvo

@@ -5,18 +5,22 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "dsp/inline.h"
 #include "dsp/stereo_pair.h"
-#include "dsp/voice.h"
 
 namespace zelvo {
 
-// The sample's two channels as raw arrays, taken once per run.
+// What the voice sees of a sample: its two channels as raw arrays, its rate and
+// its slice markers. The owner of the sample builds it once and keeps the sample
+// alive while voices read through it.
 struct SourceView {
   const float* left = nullptr;
   const float* right = nullptr;
   std::size_t frames = 0;
+  float sample_rate = 44100.0f;   // Hz, the rate the sample was recorded at
+  std::span<const float> slices;  // slice starts, ascending fractions of the frames
   // Bounds of the short read paths as the bit patterns of doubles: for p >= 0
   // the patterns order like the values, and a negative p (sign bit set) or a
   // NaN compares above both, so one integer comparison checks 0 <= p < bound.
@@ -24,14 +28,17 @@ struct SourceView {
   std::uint64_t last_frame_bits = 0;  // frames - 1
 };
 
-inline SourceView source_view(const SampleData& sample) {
+inline SourceView make_source_view(const float* left, const float* right, std::size_t frames,
+                                   float sample_rate, std::span<const float> slices) {
   SourceView s;
-  s.left = sample.left().data();
-  s.right = sample.right().data();
-  s.frames = std::min(sample.left().size(), sample.right().size());
-  s.frames_bits = std::bit_cast<std::uint64_t>(static_cast<double>(s.frames));
+  s.left = left;
+  s.right = right;
+  s.frames = frames;
+  s.sample_rate = sample_rate;
+  s.slices = slices;
+  s.frames_bits = std::bit_cast<std::uint64_t>(static_cast<double>(frames));
   s.last_frame_bits =
-      std::bit_cast<std::uint64_t>(s.frames > 0 ? static_cast<double>(s.frames - 1) : 0.0);
+      std::bit_cast<std::uint64_t>(frames > 0 ? static_cast<double>(frames - 1) : 0.0);
   return s;
 }
 
@@ -43,8 +50,9 @@ inline std::size_t clamped_floor_index(double floor_p, std::size_t frames) {
   return static_cast<std::size_t>(floor_p);
 }
 
-// read_frame for a sample of at least one frame. Positions inside the sample
-// take the short way: truncation is the floor there.
+// The source frame at a fractional position, clamped to the sample, for a
+// sample of at least one frame. Positions inside the sample take the short
+// way: truncation is the floor there.
 template <bool kInterpolate>
 ZELVO_INLINE F32x2 read_source(const SourceView& s, double p) {
   const auto p_bits = std::bit_cast<std::uint64_t>(p);
@@ -72,5 +80,12 @@ ZELVO_INLINE F32x2 read_source(const SourceView& s, double p) {
     return pair(s.left[i0], s.right[i0]);
   }
 }
+
+// read_source as a callable, for the stages that read the source at positions of their own.
+template <bool kInterpolate>
+struct SourceReader {
+  const SourceView& source;
+  ZELVO_INLINE F32x2 operator()(double p) const { return read_source<kInterpolate>(source, p); }
+};
 
 }  // namespace zelvo

@@ -12,18 +12,19 @@ double grain_length(float source_rate, float grain_ms) {
   return static_cast<double>(std::max(128.0f, frames));
 }
 
-StretchSetup stretch_setup(const VoiceContext& context, float source_rate) {
+StretchSetup stretch_setup(const StretchSettings& settings, float source_rate, float engine_rate,
+                           bool loop, bool reverse) {
   StretchSetup s;
-  s.grain = grain_length(source_rate, context.grain);
+  s.grain = grain_length(source_rate, settings.grain);
   s.half_grain = s.grain * 0.5;
   s.twice_grain = s.grain * 2.0;
-  const float speed = clamp_nan_low(context.speed, 0.1f, 4.0f);
-  s.base_step = static_cast<double>(source_rate) / static_cast<double>(context.sample_rate) *
-                static_cast<double>(context.reverse ? -speed : speed);
-  s.jitter = static_cast<double>(context.jitter);
-  s.jitter_on = context.jitter > 0.001f;
-  s.loop = context.loop_on;
-  s.reverse = context.reverse;
+  const float speed = clamp_nan_low(settings.speed, 0.1f, 4.0f);
+  s.base_step = static_cast<double>(source_rate) / static_cast<double>(engine_rate) *
+                static_cast<double>(reverse ? -speed : speed);
+  s.jitter = static_cast<double>(settings.jitter);
+  s.jitter_on = settings.jitter > 0.001f;
+  s.loop = loop;
+  s.reverse = reverse;
   return s;
 }
 

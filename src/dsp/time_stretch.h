@@ -6,17 +6,40 @@
 
 #include "dsp/fast_math.h"
 #include "dsp/inline.h"
-#include "dsp/source_reader.h"
 #include "dsp/stereo_pair.h"
-#include "dsp/voice.h"
-#include "dsp/voice_context.h"
 
 namespace zelvo {
+
+// The stretch's part of the block snapshot.
+struct StretchSettings {
+  bool on = false;
+  float speed = 0.5f;
+  float grain = 45.0f;  // ms
+  float jitter = 0.0f;  // 0..1
+};
+
+// What a voice keeps of the stretch reader between samples.
+struct StretchState {
+  double grain_phase = 0.0;
+  double position = 0.0;  // the base the grains are read around
+  double grain_offset = 0.0;
+  std::uint32_t rng = 0x12345678u;
+};
+
+// The stretch of a voice that starts at `position`; the random state is drawn
+// from the note counter.
+inline StretchState start_stretch(double position, std::uint64_t counter) {
+  StretchState s;
+  s.position = position;
+  s.rng = (static_cast<std::uint32_t>(counter) * 1664525u + 1013904223u) | 1u;
+  return s;
+}
 
 // Grain length in frames of a sample recorded at `source_rate` (Hz), for a grain size in ms.
 double grain_length(float source_rate, float grain_ms);
 
-// The stretch reader's values for one context and a sample recorded at `source_rate`.
+// The stretch reader's values for the settings and a sample recorded at
+// `source_rate`, played at `engine_rate`.
 struct StretchSetup {
   double grain = 128.0;        // G, frames
   double half_grain = 64.0;    // G / 2
@@ -28,7 +51,8 @@ struct StretchSetup {
   bool reverse = false;
 };
 
-StretchSetup stretch_setup(const VoiceContext& context, float source_rate);
+StretchSetup stretch_setup(const StretchSettings& settings, float source_rate, float engine_rate,
+                           bool loop, bool reverse);
 
 // Offset of the next grain, within ±G/4 at full jitter.
 ZELVO_INLINE double draw_grain_offset(std::uint32_t& rng, double jitter, double grain) {
@@ -53,28 +77,44 @@ ZELVO_INLINE double window_cosine(double phase, const StretchSetup& s) {
   return fast::cos(6.283185307179586 * phase / s.grain);
 }
 
-// The stretch reader's part of a voice, held in locals while a run plays.
-// `window` is window_cosine(grain_phase), computed one sample ahead: it depends
-// only on the phase, so its long computation overlaps the rest of the sample.
-struct StretchState {
+// The stretch state held in registers while a run plays. `window` is
+// window_cosine(grain_phase), computed one sample ahead: it depends only on the
+// phase, so its long computation overlaps the rest of the sample.
+struct StretchRegisters {
   double grain_phase = 0.0;
-  double base = 0.0;  // the voice's stretch_position
+  double base = 0.0;  // the state's position
   double grain_offset = 0.0;
   std::uint32_t rng = 1;
   double window = 1.0;
 };
 
+// The window is computed only when the stretch plays.
+template <bool kStretch>
+ZELVO_INLINE StretchRegisters load_stretch(const StretchState& state, const StretchSetup& s) {
+  StretchRegisters r{state.grain_phase, state.position, state.grain_offset, state.rng};
+  if constexpr (kStretch) r.window = window_cosine(r.grain_phase, s);
+  return r;
+}
+
+ZELVO_INLINE void store_stretch(const StretchRegisters& r, StretchState& state) {
+  state.grain_phase = r.grain_phase;
+  state.position = r.base;
+  state.grain_offset = r.grain_offset;
+  state.rng = r.rng;
+}
+
 // One sample of the two-grain reader at step ratio r over the region
-// [start, end). False when the base ran past the region without loop: the
-// voice then ends and is silent in this sample.
-template <bool kInterpolate>
-ZELVO_INLINE bool read_stretched(StretchState& st, const SourceView& source, const StretchSetup& s,
+// [start, end); `read(p)` gives the source frame at position p. False when the
+// base ran past the region without loop: the voice then ends and is silent in
+// this sample.
+template <typename Reader>
+ZELVO_INLINE bool read_stretched(StretchRegisters& st, const Reader& read, const StretchSetup& s,
                                  double r, double start, double end, F32x2& out) {
   const double g = s.grain;
   const double phase = st.grain_phase;
   const double phase_b = wrap_phase(s.half_grain + phase, g, s.twice_grain);
-  const F32x2 a = read_source<kInterpolate>(source, st.base + phase + st.grain_offset);
-  const F32x2 b = read_source<kInterpolate>(source, st.base + phase_b - 0.5 * st.grain_offset);
+  const F32x2 a = read(st.base + phase + st.grain_offset);
+  const F32x2 b = read(st.base + phase_b - 0.5 * st.grain_offset);
   const auto h = static_cast<float>((1.0 - st.window) * 0.5);
 
   st.grain_phase = phase + r;

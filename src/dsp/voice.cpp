@@ -7,18 +7,11 @@
 #include <utility>
 
 #include "dsp/clamp.h"
-#include "dsp/converter.h"
-#include "dsp/envelope.h"
-#include "dsp/filter.h"
-#include "dsp/source_reader.h"
 #include "dsp/stereo_pair.h"
-#include "dsp/time_stretch.h"
 
 namespace zelvo {
 namespace {
 
-constexpr double kMinRegionFrames = 64.0;
-constexpr std::uint8_t kFirstSliceNote = 48;
 // Far beyond any real recording; keeps hostile sample values from overflowing
 // the quantiser and the filter states.
 constexpr float kSourceLimit = 1.0e6f;
@@ -48,8 +41,7 @@ struct RunSetup {
   ConverterSetup converter;
   VoiceFilter filter;
   StretchSetup stretch;
-  double start = 0.0;
-  double end = 0.0;
+  PlaybackSetup playback;
   double rate_ratio = 1.0;  // sample rate / engine rate
   float note = 60.0f;
   float velocity = 1.0f;
@@ -59,24 +51,15 @@ struct RunSetup {
   bool glide = false;
   bool chromatic = true;
   bool stretch_on = false;
-  bool loop = false;
-  bool reverse = false;
-  bool crossfade = false;
-  double crossfade_length = 0.0;  // X, frames
-  double crossfade_from = 0.0;    // end - X: the forward fade begins here
-  double crossfade_until = 0.0;   // start + X: the reverse fade runs until here
 };
 
-RunSetup run_setup(const Voice& voice, const SampleData& sample, const VoiceContext& context) {
+RunSetup run_setup(const Voice& voice, const SourceView& source, const VoiceContext& context) {
   RunSetup s;
-  s.source = source_view(sample);
-  s.envelope = envelope_rates(context);
-  s.converter = converter_setup(context);
-  s.filter = voice_filter(context, voice.velocity);
-  s.start = voice.start;
-  s.end = voice.end;
-  s.rate_ratio =
-      static_cast<double>(sample.sample_rate()) / static_cast<double>(context.sample_rate);
+  s.source = source;
+  s.envelope = envelope_rates(context.envelope, context.sample_rate);
+  s.converter = converter_setup(context.converter, context.sample_rate);
+  s.filter = voice_filter(context.filter, context.sample_rate, voice.velocity);
+  s.rate_ratio = static_cast<double>(source.sample_rate) / static_cast<double>(context.sample_rate);
   s.note = static_cast<float>(voice.note);
   s.velocity = voice.velocity;
   s.bend = context.bend;
@@ -84,69 +67,13 @@ RunSetup run_setup(const Voice& voice, const SampleData& sample, const VoiceCont
   if (s.glide) s.glide_coefficient = std::min(1.0f / (context.glide * context.sample_rate), 1.0f);
   s.chromatic = context.play_mode == PlayMode::Chromatic;
   s.pitch_base = s.chromatic ? s.note - 60.0f : 0.0f;
-  s.stretch_on = context.stretch;
-  s.loop = context.loop_on;
-  s.reverse = context.reverse;
+  s.stretch_on = context.stretch.on;
   if (s.stretch_on) {
-    s.stretch = stretch_setup(context, sample.sample_rate());
-  } else if (s.loop && context.loop_xfade > 0.1f) {
-    const double length = std::max(voice.end - voice.start, 1.0);
-    const double x = std::min(
-        static_cast<double>(sample.sample_rate()) * static_cast<double>(context.loop_xfade) * 0.001,
-        length * 0.25);
-    if (x >= 2.0) {
-      s.crossfade = true;
-      s.crossfade_length = x;
-      s.crossfade_from = voice.end - x;
-      s.crossfade_until = voice.start + x;
-    }
+    s.stretch = stretch_setup(context.stretch, source.sample_rate, context.sample_rate,
+                              context.playback.loop, context.playback.reverse);
   }
+  s.playback = playback_setup(context.playback, voice.playback, source.sample_rate);
   return s;
-}
-
-ZELVO_INLINE F32x2 crossfade(F32x2 a, F32x2 b, double d, double length) {
-  const auto f = static_cast<float>(clamp_nan_low(d / length, 0.0, 1.0));
-  return a * splat(1.0f - f) + b * splat(f);
-}
-
-// Plain playback: read at the position, fade over the loop seam, advance. Past
-// the region without loop the voice ends after this sample.
-template <bool kInterpolate>
-ZELVO_INLINE F32x2 read_plain(double& position, bool& active, const RunSetup& s, double r) {
-  F32x2 frame = read_source<kInterpolate>(s.source, position);
-  if (s.crossfade) {
-    if (!s.reverse) {
-      if (position >= s.crossfade_from) {
-        const double d = position - s.crossfade_from;
-        frame = crossfade(frame, read_source<kInterpolate>(s.source, s.start + d), d,
-                          s.crossfade_length);
-      }
-    } else if (position <= s.crossfade_until) {
-      const double d = s.crossfade_until - position;
-      frame = crossfade(frame, read_source<kInterpolate>(s.source, (s.end - 1.0) - d), d,
-                        s.crossfade_length);
-    }
-  }
-  if (!s.reverse) {
-    position += r;
-    if (position >= s.end) {
-      if (s.loop) {
-        position = s.start;
-      } else {
-        active = false;
-      }
-    }
-  } else {
-    position -= r;
-    if (position <= s.start) {
-      if (s.loop) {
-        position = std::max(s.end - 1.0, s.start);
-      } else {
-        active = false;
-      }
-    }
-  }
-  return frame;
 }
 
 // The voice chain over `frames` samples of an active voice, specialised for one
@@ -158,14 +85,13 @@ template <bool kStretch, bool kInterpolate, FilterKind kFilter, ConverterKind kC
 std::size_t run_chain(Voice& voice, const RunSetup& setup, const float* tune, std::size_t frames,
                       float* left, float* right) {
   const RunSetup s = setup;  // a local copy: the output stores cannot alias it
-  EnvelopeState envelope{voice.level, voice.stage};
+  const SourceReader<kInterpolate> read{s.source};
+  EnvelopeState envelope = voice.envelope;
   float pitch = voice.pitch;
-  double position = voice.position;
-  StretchState stretch{voice.grain_phase, voice.stretch_position, voice.grain_offset, voice.rng};
-  if constexpr (kStretch) stretch.window = window_cosine(stretch.grain_phase, s.stretch);
-  ConverterState converter = converter_state(voice, s.converter);
-  FilterState filter{pair(voice.filter_state[0][0], voice.filter_state[1][0]),
-                     pair(voice.filter_state[0][1], voice.filter_state[1][1])};
+  double position = voice.playback.position;
+  StretchRegisters stretch = load_stretch<kStretch>(voice.stretch, s.stretch);
+  ConverterRegisters converter = load_converter(voice.converter, s.converter);
+  FilterRegisters filter = load_filter(voice.filter);
   // The step ratio, recomputed only when the semitones move.
   float semitones_then = std::numeric_limits<float>::quiet_NaN();
   double ratio = 0.0;
@@ -192,9 +118,9 @@ std::size_t run_chain(Voice& voice, const RunSetup& setup, const float* tune, st
       F32x2 x;
       if constexpr (kStretch) {
         sounding =
-            read_stretched<kInterpolate>(stretch, s.source, s.stretch, ratio, s.start, s.end, x);
+            read_stretched(stretch, read, s.stretch, ratio, s.playback.start, s.playback.end, x);
       } else {
-        x = read_plain<kInterpolate>(position, active, s, ratio);  // may end after this sample
+        x = read_plain(read, position, active, s.playback, ratio);  // may end after this sample
       }
       if (sounding) {
         F32x2 y = convert<kConverter>(converter, s.converter, guard_source(x));
@@ -208,19 +134,12 @@ std::size_t run_chain(Voice& voice, const RunSetup& setup, const float* tune, st
     ++i;
   }
 
-  voice.level = envelope.level;
-  voice.stage = envelope.stage;
+  voice.envelope = envelope;
   voice.pitch = pitch;
-  voice.position = position;
-  voice.grain_phase = stretch.grain_phase;
-  voice.stretch_position = stretch.base;
-  voice.grain_offset = stretch.grain_offset;
-  voice.rng = stretch.rng;
-  store_converter_state(converter, voice);
-  voice.filter_state[0][0] = left_of(filter.s1);
-  voice.filter_state[1][0] = right_of(filter.s1);
-  voice.filter_state[0][1] = left_of(filter.s2);
-  voice.filter_state[1][1] = right_of(filter.s2);
+  voice.playback.position = position;
+  store_stretch(stretch, voice.stretch);
+  store_converter(converter, voice.converter);
+  store_filter(filter, voice.filter);
   voice.active = active;
   return i;
 }
@@ -249,53 +168,28 @@ std::size_t chain_of(const RunSetup& s) {
 }  // namespace
 
 void start_voice(Voice& voice, std::uint8_t note, float velocity, std::uint64_t counter,
-                 const SampleData& sample, float start_fraction, float end_fraction, PlayMode mode,
+                 const SourceView& source, float start_fraction, float end_fraction, PlayMode mode,
                  bool reverse, std::optional<float> glide_source) {
-  const std::size_t frame_count = sample.frame_count();
-  if (frame_count < 2) return;
-  const auto frames = static_cast<double>(frame_count);
-
-  double start = 0.0;
-  double end = frames;
-  const SliceMarkers& slices = sample.slices();
-  if (mode == PlayMode::Slice && !slices.empty()) {
-    const std::size_t m = slices.size();
-    std::size_t index = note >= kFirstSliceNote ? note - kFirstSliceNote : 0u;
-    if (index >= m) index %= m;
-    start = static_cast<double>(slices[index]) * frames;
-    end = index + 1 < m ? static_cast<double>(slices[index + 1]) * frames : frames;
-  } else {
-    start = static_cast<double>(clamp_nan_low(start_fraction, 0.0f, 0.99f)) * frames;
-    end = static_cast<double>(clamp_nan_low(end_fraction, start_fraction + 0.01f, 1.0f)) * frames;
-  }
-  end = std::min(std::max(end, start + kMinRegionFrames), frames);
-
+  if (source.frames < 2) return;
   voice.note = note;
   voice.pitch = glide_source ? *glide_source : static_cast<float>(note);
   voice.velocity = clamp_nan_low(velocity, 0.05f, 1.0f);
   voice.started = counter;
-  voice.start = start;
-  voice.end = end;
-  voice.position = reverse ? std::max(end - 1.0, start) : start;
-  voice.stretch_position = voice.position;
-  voice.grain_phase = 0.0;
-  voice.grain_offset = 0.0;
-  voice.rng = (static_cast<std::uint32_t>(counter) * 1664525u + 1013904223u) | 1u;
-  voice.stage = EnvelopeStage::Attack;
+  voice.playback = start_playback(source.frames, source.slices, note, start_fraction, end_fraction,
+                                  mode, reverse);
+  voice.stretch = start_stretch(voice.playback.position, counter);
+  voice.envelope = {0.0f, EnvelopeStage::Attack};
   voice.active = true;
-  voice.level = 0.0f;
-  voice.hold_phase = 1.0f;  // the converter takes a value on the first sample
-  voice.led_state[0] = 0.0f;
-  voice.led_state[1] = 0.0f;
-  voice.filter_state[0][0] = 0.0f;
-  voice.filter_state[0][1] = 0.0f;
-  voice.filter_state[1][0] = 0.0f;
-  voice.filter_state[1][1] = 0.0f;
+  // The held frame stays: the first sample takes a new one.
+  voice.converter.hold_phase = 1.0f;
+  voice.converter.led[0] = 0.0f;
+  voice.converter.led[1] = 0.0f;
+  voice.filter = FilterState{};
 }
 
-StereoFrame render_voice(Voice& voice, const SampleData& sample, const VoiceContext& context) {
-  if (!voice.active || sample.frame_count() < 2) return {};
-  const RunSetup s = run_setup(voice, sample, context);
+StereoFrame render_voice(Voice& voice, const SourceView& source, const VoiceContext& context) {
+  if (!voice.active || source.frames < 2) return {};
+  const RunSetup s = run_setup(voice, source, context);
   // -0 + x is x for every float, so adding the one sample to -0 gives it exactly.
   float left = -0.0f;
   float right = -0.0f;
@@ -303,11 +197,11 @@ StereoFrame render_voice(Voice& voice, const SampleData& sample, const VoiceCont
   return {left, right};
 }
 
-void render_voice_run(Voice& voice, const SampleData& sample, const VoiceContext& context,
+void render_voice_run(Voice& voice, const SourceView& source, const VoiceContext& context,
                       const float* tune, std::size_t frames, float* left, float* right) {
   std::size_t rendered = 0;
-  if (frames > 0 && voice.active && sample.frame_count() >= 2) {
-    const RunSetup s = run_setup(voice, sample, context);
+  if (frames > 0 && voice.active && source.frames >= 2) {
+    const RunSetup s = run_setup(voice, source, context);
     rendered = kChains[chain_of(s)](voice, s, tune, frames, left, right);
   }
   // An inactive voice gives (0, 0), which the caller would have added as well.
@@ -317,8 +211,7 @@ void render_voice_run(Voice& voice, const SampleData& sample, const VoiceContext
   }
 }
 
-StereoFrame read_frame(const SampleData& sample, double position, bool interpolate) {
-  const SourceView source = source_view(sample);
+StereoFrame read_frame(const SourceView& source, double position, bool interpolate) {
   if (source.frames == 0) return {};
   const F32x2 f =
       interpolate ? read_source<true>(source, position) : read_source<false>(source, position);

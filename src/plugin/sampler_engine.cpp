@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "dsp/converter.h"
+#include "plugin/sample_source.h"
 #include "sample/builtin_sample.h"
 
 namespace zelvo {
@@ -16,17 +17,13 @@ constexpr std::size_t kMaxRun = 256;         // longest stretch rendered at once
 constexpr float kPreviewVelocity = 0.9f;
 constexpr float kMeterDecay = 0.85f;
 constexpr float kOutputLimit = 2.0f;
+constexpr float kPitchBendRange = 2.0f;        // semitones either way
+constexpr float kModWheelCutoffDepth = 0.85f;  // the share of the cutoff a full wheel takes away
+constexpr std::uint8_t kModWheelController = 1;
 
 float engine_rate_from(float host_rate) {
   // NaN and rates below 8 kHz are treated as 8 kHz.
   return host_rate >= kMinEngineRate ? host_rate : kMinEngineRate;
-}
-
-bool sorted_by_offset(std::span<const fw::NoteEvent> events) {
-  for (std::size_t i = 1; i < events.size(); ++i) {
-    if (events[i].offset < events[i - 1].offset) return false;
-  }
-  return true;
 }
 
 // Writes the smoother's next `count` values; true when it was still gliding.
@@ -39,12 +36,10 @@ bool advance_into(fw::Smoother& smoother, float* out, std::size_t count) {
   return true;
 }
 
-// Whether the shared filter values in `context` already are these.
-bool same_filter(const VoiceContext& context, float cutoff, float resonance,
-                 const FilterCoefficients& k) {
-  return context.cutoff == cutoff && context.resonance == resonance && context.a1 == k.a1 &&
-         context.a2 == k.a2 && context.a3 == k.a3 && context.k == k.k &&
-         context.filter_on == k.filter_on;
+// Whether the shared filter values of the snapshot already are these.
+bool same_filter(const FilterSettings& filter, float cutoff, float resonance,
+                 const FilterCoefficients& shared) {
+  return filter.cutoff == cutoff && filter.resonance == resonance && filter.shared == shared;
 }
 
 // The ±2 limit; a NaN, which no clamp can bound, becomes silence.
@@ -59,6 +54,7 @@ SamplerEngine::SamplerEngine() {
   auto builtin = std::make_shared<const SampleData>(make_builtin_sample());
   params_ = std::make_shared<SamplerParams>();
   current_ = builtin;
+  source_ = sample_source(*current_);
   slot_ = std::make_shared<SampleSlot>(std::move(builtin));
   feedback_ = std::make_shared<FeedbackCells>();
   host_sample_rate_ = std::make_shared<std::atomic<float>>(44100.0f);
@@ -101,162 +97,196 @@ void SamplerEngine::pick_up_pending_sample() {
   SharedSample next = slot_->take_pending();
   if (!next) return;
   slot_->retire(std::exchange(current_, std::move(next)));
+  source_ = sample_source(*current_);
   for (Voice& voice : voices_) voice.active = false;
+}
+
+struct SamplerEngine::BlockOutput {
+  float* left = nullptr;  // null when the host gave no such channel
+  float* right = nullptr;
+  float peak_left = 0.0f;
+  float peak_right = 0.0f;
+};
+
+struct SamplerEngine::StretchBuffers {
+  // Smoothed values for every sample of the stretch.
+  float tune[kMaxRun];
+  float cutoff[kMaxRun];
+  float resonance[kMaxRun];
+  float gain_db[kMaxRun];
+  float gain[kMaxRun];  // linear
+  // What the voices add up to.
+  float sum_left[kMaxRun] = {};
+  float sum_right[kMaxRun] = {};
+};
+
+void SamplerEngine::process(float* const* outputs, std::size_t channel_count, std::size_t frames,
+                            std::span<const fw::NoteEvent> events) {
+  pick_up_pending_sample();
+  play_preview_note();
+  const float engine_rate = engine_rate_from(host_sample_rate_->load(std::memory_order_relaxed));
+  VoiceContext context = block_snapshot(engine_rate);
+  update_smoothers(engine_rate);
+
+  BlockOutput out;
+  out.left = channel_count >= 1 ? outputs[0] : nullptr;
+  out.right = channel_count >= 2 ? outputs[1] : nullptr;
+  if (idle(events)) {
+    render_idle_block(out, frames);
+  } else {
+    render_stretches(context, frames, events, out);
+  }
+  publish_feedback(out.peak_left, out.peak_right, context.stretch.on);
+}
+
+void SamplerEngine::play_preview_note() {
+  const std::uint32_t preview = feedback_->preview_note.exchange(0, std::memory_order_relaxed);
+  if (preview >= 1 && preview <= 127) note_on(static_cast<std::uint8_t>(preview), kPreviewVelocity);
 }
 
 VoiceContext SamplerEngine::block_snapshot(float engine_rate) const {
   const SamplerParams& p = *params_;
   VoiceContext c;
   c.sample_rate = engine_rate;
-  c.loop_xfade = p.loop_xfade.value();
   c.glide = p.glide.value();
-  c.speed = p.speed.value();
-  c.grain = p.grain.value();
-  c.jitter = p.jitter.value();
-  c.bits = p.bits.value();
-  c.rate = p.rate.value();
-  c.led_coefficient = led_coefficient_for(engine_rate);
-  c.vel_to_filter = p.vel_flt.value();
-  c.attack = p.atk.value();
-  c.decay = p.dec.value();
-  c.sustain = p.sus.value();
-  c.release = p.rel.value();
-  c.dac = p.dac_value();
-  c.filter_mode = p.flt_mode_value();
   c.play_mode = p.play_mode_value();
-  c.loop_on = p.loop.value();
-  c.reverse = p.reverse.value();
-  c.stretch = p.stretch.value();
-  c.led = p.led.value();
-  c.filter_on = false;
+  c.playback.loop_xfade = p.loop_xfade.value();
+  c.playback.loop = p.loop.value();
+  c.playback.reverse = p.reverse.value();
+  c.stretch.on = p.stretch.value();
+  c.stretch.speed = p.speed.value();
+  c.stretch.grain = p.grain.value();
+  c.stretch.jitter = p.jitter.value();
+  c.converter.dac = p.dac_value();
+  c.converter.bits = p.bits.value();
+  c.converter.rate = p.rate.value();
+  c.converter.led = p.led.value();
+  c.converter.led_coefficient = led_coefficient_for(engine_rate);
+  // The cutoff, resonance and shared coefficients follow with the first filter update.
+  c.filter.mode = p.flt_mode_value();
+  c.filter.vel_to_filter = p.vel_flt.value();
+  c.envelope.attack = p.atk.value();
+  c.envelope.decay = p.dec.value();
+  c.envelope.sustain = p.sus.value();
+  c.envelope.release = p.rel.value();
   return c;
 }
 
-void SamplerEngine::process(float* const* outputs, std::size_t channel_count, std::size_t frames,
-                            std::span<const fw::NoteEvent> events) {
-  SamplerParams& p = *params_;
-  pick_up_pending_sample();
+void SamplerEngine::update_smoothers(float engine_rate) {
+  for (fw::FloatParam* smoothed : params_->smoothed()) smoothed->update_smoother(engine_rate);
+}
 
-  const std::uint32_t preview = feedback_->preview_note.exchange(0, std::memory_order_relaxed);
-  if (preview >= 1 && preview <= 127) note_on(static_cast<std::uint8_t>(preview), kPreviewVelocity);
+// Nothing sounds and nothing will start.
+bool SamplerEngine::idle(std::span<const fw::NoteEvent> events) const {
+  return events.empty() &&
+         std::none_of(voices_.begin(), voices_.end(), [](const Voice& v) { return v.active; });
+}
 
-  const float engine_rate = engine_rate_from(host_sample_rate_->load(std::memory_order_relaxed));
-  VoiceContext context = block_snapshot(engine_rate);
-  for (fw::FloatParam* smoothed : p.smoothed()) {
-    smoothed->update_smoother(engine_rate);
+// Silence, with the smoothers moved on exactly as the sample loop would.
+void SamplerEngine::render_idle_block(BlockOutput& out, std::size_t frames) {
+  for (fw::FloatParam* smoothed : params_->smoothed()) {
+    fw::Smoother& smoother = smoothed->smoother();
+    for (std::size_t i = 0; i < frames && smoother.steps_left() > 0; ++i) smoother.next();
   }
+  if (out.left != nullptr) std::fill(out.left, out.left + frames, 0.0f);
+  if (out.right != nullptr) std::fill(out.right, out.right + frames, 0.0f);
+}
 
-  float* out_left = channel_count >= 1 ? outputs[0] : nullptr;
-  float* out_right = channel_count >= 2 ? outputs[1] : nullptr;
-
-  // Nothing sounds and nothing will start: silence, with the smoothers moved on
-  // exactly as the sample loop would.
-  const bool idle = events.empty() &&
-                    std::none_of(voices_.begin(), voices_.end(), [](const Voice& v) { return v.active; });
-  if (idle) {
-    for (fw::FloatParam* smoothed : p.smoothed()) {
-      for (std::size_t i = 0; i < frames && smoothed->smoother().steps_left() > 0; ++i) {
-        smoothed->smoother().next();
-      }
-    }
-    if (out_left != nullptr) std::fill(out_left, out_left + frames, 0.0f);
-    if (out_right != nullptr) std::fill(out_right, out_right + frames, 0.0f);
-    publish_feedback(0.0f, 0.0f, context.stretch);
-    return;
-  }
-
-  const bool events_sorted = sorted_by_offset(events);
+// The block runs in stretches of up to kMaxRun samples that end at the next
+// event; the events of a sample apply before it is rendered.
+void SamplerEngine::render_stretches(VoiceContext& context, std::size_t frames,
+                                     std::span<const fw::NoteEvent> events, BlockOutput& out) {
   std::size_t next_event = 0;
-  float peak_left = 0.0f;
-  float peak_right = 0.0f;
-
-  // The block runs in stretches of up to kMaxRun samples that end at the next
-  // event. Within a stretch the voices render in runs, which end only where the
-  // shared filter (recomputed every 32nd sample) actually changes.
   std::size_t i = 0;
   while (i < frames) {
+    while (next_event < events.size() && events[next_event].offset <= i) {
+      apply_event(events[next_event++]);
+    }
     std::size_t end = std::min(frames, i + kMaxRun);
-    if (events_sorted) {
-      while (next_event < events.size() && events[next_event].offset <= i) {
-        apply_event(events[next_event++]);
-      }
-      if (next_event < events.size()) end = std::min<std::size_t>(end, events[next_event].offset);
-    } else {
-      // Out-of-order queues: apply what falls on this sample in queue order.
-      for (const fw::NoteEvent& event : events) {
-        if (event.offset == i) apply_event(event);
-      }
-      for (const fw::NoteEvent& event : events) {
-        if (event.offset > i) end = std::min<std::size_t>(end, event.offset);
-      }
-    }
-    const std::size_t length = end - i;
+    if (next_event < events.size()) end = std::min<std::size_t>(end, events[next_event].offset);
     context.bend = pitch_bend_;
-
-    float tune[kMaxRun];
-    float gain[kMaxRun];
-    float sum_left[kMaxRun] = {};
-    float sum_right[kMaxRun] = {};
-    const auto render_run = [&](std::size_t first, std::size_t last) {
-      if (last <= first) return;
-      for (Voice& voice : voices_) {
-        if (voice.active) {
-          render_voice_run(voice, *current_, context, tune + first, last - first, sum_left + first,
-                           sum_right + first);
-        }
-      }
-    };
-
-    // Smoothed values for every sample of the stretch; a smoother at rest fills.
-    float cutoff[kMaxRun];
-    float resonance[kMaxRun];
-    float gain_db[kMaxRun];
-    const bool filter_gliding = advance_into(p.cutoff.smoother(), cutoff, length) |
-                                advance_into(p.res.smoother(), resonance, length);
-    advance_into(p.tune.smoother(), tune, length);
-    advance_into(p.out_gain.smoother(), gain_db, length);
-
-    std::size_t run_start = 0;
-    const std::size_t first_update = (kFilterInterval - i % kFilterInterval) % kFilterInterval;
-    for (std::size_t j = first_update; j < length; j += kFilterInterval) {
-      // At rest, every update of this stretch gives what the first one gave.
-      if (j > first_update && !filter_gliding) break;
-      const float effective = std::clamp(cutoff[j] * (1.0f - 0.85f * mod_wheel_), 80.0f, 20000.0f);
-      const FilterCoefficients k = shared_filter_coefficients(context.filter_mode, effective,
-                                                              resonance[j], context.sample_rate);
-      if (!same_filter(context, effective, resonance[j], k)) {
-        render_run(run_start, j);
-        run_start = j;
-        context.cutoff = effective;
-        context.resonance = resonance[j];
-        context.a1 = k.a1;
-        context.a2 = k.a2;
-        context.a3 = k.a3;
-        context.k = k.k;
-        context.filter_on = k.filter_on;
-      }
-    }
-    for (std::size_t j = 0; j < length; ++j) {
-      if (gain_db[j] != gain_db_) {
-        gain_db_ = gain_db[j];
-        gain_linear_ = gain_db_ > -100.0f ? std::pow(10.0f, gain_db_ * 0.05f) : 0.0f;
-      }
-      gain[j] = gain_linear_;
-    }
-    render_run(run_start, length);
-
-    for (std::size_t j = 0; j < length; ++j) {
-      const float left = limit_output(gain[j] * sum_left[j]);
-      const float right = limit_output(gain[j] * sum_right[j]);
-      if (out_left != nullptr) out_left[i + j] = left;
-      if (out_right != nullptr) out_right[i + j] = right;
-      peak_left = std::max(peak_left, std::fabs(left));
-      peak_right = std::max(peak_right, std::fabs(right));
-    }
+    render_stretch(context, i, end - i, out);
     i = end;
   }
+}
 
-  publish_feedback(peak_left, peak_right, context.stretch);
+void SamplerEngine::render_stretch(VoiceContext& context, std::size_t first, std::size_t length,
+                                   BlockOutput& out) {
+  StretchBuffers buffers;
+  const bool filter_gliding = fill_smoothed_values(buffers, length);
+  render_voices_with_filter_updates(context, buffers, first, length, filter_gliding);
+  write_output(buffers, first, length, out);
+}
+
+// A smoother at rest fills; true when the cutoff or resonance glides.
+bool SamplerEngine::fill_smoothed_values(StretchBuffers& buffers, std::size_t length) {
+  SamplerParams& p = *params_;
+  const bool cutoff_gliding = advance_into(p.cutoff.smoother(), buffers.cutoff, length);
+  const bool resonance_gliding = advance_into(p.res.smoother(), buffers.resonance, length);
+  advance_into(p.tune.smoother(), buffers.tune, length);
+  advance_into(p.out_gain.smoother(), buffers.gain_db, length);
+  return cutoff_gliding || resonance_gliding;
+}
+
+// The shared filter is recomputed on every 32nd sample of the block; the voices
+// render in runs that end only where it actually changes.
+void SamplerEngine::render_voices_with_filter_updates(VoiceContext& context,
+                                                      StretchBuffers& buffers, std::size_t first,
+                                                      std::size_t length, bool filter_gliding) {
+  std::size_t run_start = 0;
+  const std::size_t first_update = (kFilterInterval - first % kFilterInterval) % kFilterInterval;
+  for (std::size_t j = first_update; j < length; j += kFilterInterval) {
+    // At rest, every update of this stretch gives what the first one gave.
+    if (j > first_update && !filter_gliding) break;
+    const float cutoff =
+        std::clamp(buffers.cutoff[j] * (1.0f - kModWheelCutoffDepth * mod_wheel_), 80.0f, 20000.0f);
+    const float resonance = buffers.resonance[j];
+    const FilterCoefficients shared =
+        shared_filter_coefficients(context.filter.mode, cutoff, resonance, context.sample_rate);
+    if (same_filter(context.filter, cutoff, resonance, shared)) continue;
+    render_voices(context, buffers, run_start, j);
+    run_start = j;
+    context.filter.cutoff = cutoff;
+    context.filter.resonance = resonance;
+    context.filter.shared = shared;
+  }
+  render_voices(context, buffers, run_start, length);
+}
+
+void SamplerEngine::render_voices(const VoiceContext& context, StretchBuffers& buffers,
+                                  std::size_t from, std::size_t to) {
+  if (to <= from) return;
+  for (Voice& voice : voices_) {
+    if (voice.active) {
+      render_voice_run(voice, source_, context, buffers.tune + from, to - from,
+                       buffers.sum_left + from, buffers.sum_right + from);
+    }
+  }
+}
+
+// The output gain, the ±2 limit and the peaks.
+void SamplerEngine::write_output(StretchBuffers& buffers, std::size_t first, std::size_t length,
+                                 BlockOutput& out) {
+  for (std::size_t j = 0; j < length; ++j) {
+    if (buffers.gain_db[j] != gain_db_) {
+      gain_db_ = buffers.gain_db[j];
+      gain_linear_ = gain_db_ > -100.0f ? std::pow(10.0f, gain_db_ * 0.05f) : 0.0f;
+    }
+    buffers.gain[j] = gain_linear_;
+  }
+  // Locals, so that the channel stores cannot alias the peaks.
+  float peak_left = out.peak_left;
+  float peak_right = out.peak_right;
+  for (std::size_t j = 0; j < length; ++j) {
+    const float left = limit_output(buffers.gain[j] * buffers.sum_left[j]);
+    const float right = limit_output(buffers.gain[j] * buffers.sum_right[j]);
+    if (out.left != nullptr) out.left[first + j] = left;
+    if (out.right != nullptr) out.right[first + j] = right;
+    peak_left = std::max(peak_left, std::fabs(left));
+    peak_right = std::max(peak_right, std::fabs(right));
+  }
+  out.peak_left = peak_left;
+  out.peak_right = peak_right;
 }
 
 void SamplerEngine::publish_feedback(float peak_left, float peak_right, bool stretch) {
@@ -277,7 +307,7 @@ void SamplerEngine::publish_feedback(float peak_left, float peak_right, bool str
   const std::size_t frame_count = current_->frame_count();
   float playhead = -1.0f;
   if (latest != nullptr && frame_count >= 2) {
-    const double position = stretch ? latest->stretch_position : latest->position;
+    const double position = stretch ? latest->stretch.position : latest->playback.position;
     playhead = static_cast<float>(std::clamp(position / static_cast<double>(frame_count), 0.0, 1.0));
   }
   cells.playhead.store(playhead, std::memory_order_relaxed);
@@ -292,10 +322,10 @@ void SamplerEngine::apply_event(const fw::NoteEvent& event) {
       note_off(event.note);
       break;
     case fw::NoteEvent::Kind::PitchBend:
-      if (!std::isnan(event.value)) pitch_bend_ = (2.0f * event.value - 1.0f) * 2.0f;
+      if (!std::isnan(event.value)) pitch_bend_ = (2.0f * event.value - 1.0f) * kPitchBendRange;
       break;
     case fw::NoteEvent::Kind::ControlChange:
-      if (event.controller == 1 && !std::isnan(event.value)) {
+      if (event.controller == kModWheelController && !std::isnan(event.value)) {
         mod_wheel_ = std::clamp(event.value, 0.0f, 1.0f);
       }
       break;
@@ -312,7 +342,9 @@ void SamplerEngine::note_on(std::uint8_t note, float velocity) {
   const bool choke = mode == PlayMode::Slice ? (p.slice_choke.value() || mono) : mono;
   if (choke) {
     for (Voice& voice : voices_) {
-      if (voice.active && voice.stage != EnvelopeStage::Idle) voice.stage = EnvelopeStage::Choke;
+      if (voice.active && voice.envelope.stage != EnvelopeStage::Idle) {
+        voice.envelope.stage = EnvelopeStage::Choke;
+      }
     }
   }
 
@@ -337,15 +369,15 @@ void SamplerEngine::note_on(std::uint8_t note, float velocity) {
   ++note_counter_;
   // NaN velocities play at the quietest level rather than poisoning the voice.
   const float safe_velocity = std::isnan(velocity) ? 0.0f : velocity;
-  start_voice(*chosen, note, safe_velocity, note_counter_, *current_, p.start.value(),
-              p.end.value(), mode, p.reverse.value(), glide_source);
+  start_voice(*chosen, note, safe_velocity, note_counter_, source_, p.start.value(), p.end.value(),
+              mode, p.reverse.value(), glide_source);
 }
 
 void SamplerEngine::note_off(std::uint8_t note) {
   if (params_->play_mode_value() == PlayMode::OneShot) return;
   for (Voice& voice : voices_) {
-    if (voice.active && voice.note == note && voice.stage != EnvelopeStage::Idle) {
-      voice.stage = EnvelopeStage::Release;
+    if (voice.active && voice.note == note && voice.envelope.stage != EnvelopeStage::Idle) {
+      voice.envelope.stage = EnvelopeStage::Release;
     }
   }
 }

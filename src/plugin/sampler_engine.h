@@ -54,7 +54,10 @@ class SamplerEngine {
   void reset();
 
   // The audio callback. `outputs` holds `channel_count` channel pointers of
-  // `frames` samples; the first two are written. `events` are in timing order.
+  // `frames` samples; the first two are written. `events` must be ordered by
+  // offset, as fw::Plugin promises (the format wrappers and the tool sort them);
+  // among equal offsets they apply in queue order, and those at or beyond
+  // `frames` are dropped.
   void process(float* const* outputs, std::size_t channel_count, std::size_t frames,
                std::span<const fw::NoteEvent> events);
 
@@ -67,12 +70,39 @@ class SamplerEngine {
   float mod_wheel() const { return mod_wheel_; }
 
  private:
-  void pick_up_pending_sample();
+  struct BlockOutput;     // the channels written and the block's peaks
+  struct StretchBuffers;  // one stretch's smoothed values and voice sums
+
+  // The steps of process, in order. Declared inline (they are defined and used
+  // only in the .cpp) so that process still compiles into one function: in a
+  // position-independent build the compiler inlines no function that could be
+  // interposed.
+  inline void pick_up_pending_sample();
+  inline void play_preview_note();
+  inline VoiceContext block_snapshot(float engine_rate) const;
+  inline void update_smoothers(float engine_rate);
+  inline bool idle(std::span<const fw::NoteEvent> events) const;
+  inline void render_idle_block(BlockOutput& out, std::size_t frames);
+  inline void render_stretches(VoiceContext& context, std::size_t frames,
+                               std::span<const fw::NoteEvent> events, BlockOutput& out);
+  void publish_feedback(float peak_left, float peak_right, bool stretch);
+
+  // One stretch: the smoothed values, the voices in runs between shared filter
+  // updates, the output stage.
+  inline void render_stretch(VoiceContext& context, std::size_t first, std::size_t length,
+                             BlockOutput& out);
+  inline bool fill_smoothed_values(StretchBuffers& buffers, std::size_t length);
+  inline void render_voices_with_filter_updates(VoiceContext& context, StretchBuffers& buffers,
+                                                std::size_t first, std::size_t length,
+                                                bool filter_gliding);
+  inline void render_voices(const VoiceContext& context, StretchBuffers& buffers, std::size_t from,
+                            std::size_t to);
+  inline void write_output(StretchBuffers& buffers, std::size_t first, std::size_t length,
+                           BlockOutput& out);
+
   void apply_event(const fw::NoteEvent& event);
   void note_on(std::uint8_t note, float velocity);
   void note_off(std::uint8_t note);
-  VoiceContext block_snapshot(float engine_rate) const;
-  void publish_feedback(float peak_left, float peak_right, bool stretch);
   // Loads a saved "sample-path" in the background when it names another file.
   void start_restore_if_due();
 
@@ -83,6 +113,7 @@ class SamplerEngine {
   float pitch_bend_ = 0.0f;
   float mod_wheel_ = 0.0f;
   SharedSample current_;
+  SourceView source_;  // the voices' view of current_, rebuilt whenever it changes
   std::shared_ptr<SampleSlot> slot_;
   std::shared_ptr<FeedbackCells> feedback_;
   std::shared_ptr<std::atomic<float>> host_sample_rate_;

@@ -10,7 +10,7 @@ namespace zelvo::test {
 inline VoiceContext context_at(float rate) {
   VoiceContext c;
   c.sample_rate = rate;
-  c.led_coefficient = led_coefficient_for(rate);
+  c.converter.led_coefficient = led_coefficient_for(rate);
   return c;
 }
 
@@ -18,10 +18,10 @@ inline VoiceContext context_at(float rate) {
 // no rate reduction, no LED filter), so tests see the playback itself.
 inline VoiceContext transparent_context(float rate) {
   VoiceContext c = context_at(rate);
-  c.dac = DacProfile::Clean;
-  c.bits = 24.0f;
-  c.rate = 44100.0f;
-  c.led = false;
+  c.converter.dac = DacProfile::Clean;
+  c.converter.bits = 24.0f;
+  c.converter.rate = 44100.0f;
+  c.converter.led = false;
   return c;
 }
 
