@@ -25,6 +25,7 @@ add_library(zelvo_vst3_sdk STATIC
   "${ZELVO_VST3_SDK_DIR}/pluginterfaces/base/funknown.cpp"
   "${ZELVO_VST3_SDK_DIR}/pluginterfaces/base/coreiids.cpp"
   "${ZELVO_VST3_SDK_DIR}/public.sdk/source/vst/vstinitiids.cpp"
+  framework/vst3/vst3_view_iids.cpp
 )
 target_include_directories(zelvo_vst3_sdk SYSTEM PUBLIC "${ZELVO_VST3_SDK_DIR}")
 # The SDK version text hosts are told, set once for the SDK's own headers too
@@ -42,10 +43,13 @@ add_library(zelvo_formats STATIC
   framework/param_index.cpp
   framework/host_text.cpp
   framework/editor_host.cpp
+  framework/editor_session.cpp
   framework/clap/clap_entry.cpp
+  framework/clap/clap_gui.cpp
   framework/clap/clap_instance.cpp
   framework/vst3/vst3_component.cpp
   framework/vst3/vst3_factory.cpp
+  framework/vst3/vst3_view.cpp
 )
 target_link_libraries(zelvo_formats PUBLIC zelvo_framework zelvo_clap_headers zelvo_vst3_sdk)
 
