@@ -42,7 +42,6 @@ add_library(zelvo_formats STATIC
   framework/instance_core.cpp
   framework/param_index.cpp
   framework/host_text.cpp
-  framework/editor_host.cpp
   framework/editor_session.cpp
   framework/clap/clap_entry.cpp
   framework/clap/clap_gui.cpp
@@ -53,9 +52,16 @@ add_library(zelvo_formats STATIC
 )
 target_link_libraries(zelvo_formats PUBLIC zelvo_framework zelvo_clap_headers zelvo_vst3_sdk)
 
+# The editor's window host, apart from the wrappers that drive it, so that tests
+# can drive the wrappers' editor code with a window host of their own.
+add_library(zelvo_editor_host STATIC
+  framework/editor_host.cpp
+)
+target_link_libraries(zelvo_editor_host PUBLIC zelvo_framework)
+
 # Two plug-ins in one host must never share symbols: everything is hidden, and the
 # version script keeps the static libraries' symbols local as well.
-set_target_properties(zelvo_vst3_sdk zelvo_formats PROPERTIES
+set_target_properties(zelvo_vst3_sdk zelvo_formats zelvo_editor_host PROPERTIES
   CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 
 # The instrument as the format wrappers serve it: its description and plug-in
@@ -69,7 +75,7 @@ target_link_libraries(zelvo_hosted PUBLIC zelvo_plugin zelvo_editor)
 add_library(zelvo_plugin_module MODULE
   plugin/plugin_entry.cpp
 )
-target_link_libraries(zelvo_plugin_module PRIVATE zelvo_formats zelvo_hosted)
+target_link_libraries(zelvo_plugin_module PRIVATE zelvo_formats zelvo_editor_host zelvo_hosted)
 set(ZELVO_PLUGIN_DIR "${CMAKE_BINARY_DIR}/plugins")
 set_target_properties(zelvo_plugin_module PROPERTIES
   OUTPUT_NAME "${ZELVO_PLUGIN_NAME}"

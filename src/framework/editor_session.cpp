@@ -58,20 +58,22 @@ EditorSize::Size EditorSession::logical(EditorSize::Size physical) const {
 EditorSize::Size EditorSession::size() const { return physical(host_.size()); }
 
 EditorSize::Size EditorSession::adjusted(EditorSize::Size size) const {
+  return physical(kept_logical(size));
+}
+
+EditorSize::Size EditorSession::kept_logical(EditorSize::Size physical_size) const {
+  // Sizes go in whole logical pixels, which are what the editor records.
+  const EditorSize::Size wanted = logical(physical_size);
   const EditorSize::Size least = host_.min_size();
-  // The least physical size is rounded up, so that it never maps below the minimum.
-  const auto least_side = [this](std::uint32_t side) {
-    return static_cast<std::uint32_t>(
-        std::min(std::ceil(static_cast<double>(side) * scale()), double{kMaxPhysicalSide}));
-  };
-  return {within(size.width, least_side(least.width), kMaxPhysicalSide),
-          within(size.height, least_side(least.height), kMaxPhysicalSide)};
+  const auto most = static_cast<std::uint32_t>(std::floor(double{kMaxPhysicalSide} / scale()));
+  return {within(wanted.width, least.width, most), within(wanted.height, least.height, most)};
 }
 
 bool EditorSession::set_size(EditorSize::Size size) {
-  const EditorSize::Size kept = adjusted(size);
-  host_.set_size(logical(kept));
-  return kept.width == size.width && kept.height == size.height;
+  const EditorSize::Size kept = kept_logical(size);
+  host_.set_size(kept);
+  const EditorSize::Size applied = physical(kept);
+  return applied.width == size.width && applied.height == size.height;
 }
 
 void EditorSession::set_visible(bool visible) { host_.set_visible(visible); }

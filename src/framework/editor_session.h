@@ -42,7 +42,8 @@ class EditorSession {
 
   // Physical pixels.
   EditorSize::Size size() const;
-  // The nearest size the editor takes: at least its minimum, at most the maximum.
+  // The nearest size the editor takes: whole logical pixels, at least its minimum,
+  // at most the maximum.
   EditorSize::Size adjusted(EditorSize::Size size) const;
   // Resizes to the adjusted size; false when that is not the size asked for.
   bool set_size(EditorSize::Size size);
@@ -56,6 +57,7 @@ class EditorSession {
  private:
   EditorSize::Size physical(EditorSize::Size logical) const;
   EditorSize::Size logical(EditorSize::Size physical) const;
+  EditorSize::Size kept_logical(EditorSize::Size physical) const;
 
   InstanceCore& core_;
   ResizeRequest request_resize_;
