@@ -1,0 +1,248 @@
+// The editor of the built plug-ins in a real X server (Xvfb, Mesa's OpenGL), as a
+// DAW hosts it in both formats: embedded in a window the host made, drawn from
+// the host's timers, looked at in screenshots and used with the pointer and keys
+// through xdotool.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "hosts/expected_params.h"
+#include "hosts/hosted_editor.h"
+
+namespace zelvo::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The palette.
+constexpr Rgb kPanelFill{19, 23, 30};
+constexpr Rgb kSignal{56, 224, 112};
+constexpr Rgb kActiveFill{28, 138, 184};
+
+// The header panel's place at the default width (the sound panel is 0.39 of it).
+constexpr int kHeaderLeft = 328;
+constexpr int kUpperRowHeight = 158;
+
+// DAC button widths and the row's spacing.
+constexpr int kDacSpacing = 5;
+constexpr int kAmigaWidth = 78;
+constexpr int kSp1200Width = 66;
+
+std::uint32_t id_of(std::string_view param) { return expected_numeric_id(param); }
+
+// The loudest sample of a note's first blocks.
+float peak_of_note(HostedEditor& editor) {
+  float peak = editor.play(60);
+  for (int block = 0; block < 4; ++block) peak = std::max(peak, editor.play());
+  return peak;
+}
+
+class EditorGui : public ::testing::TestWithParam<Format> {
+ protected:
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+    editor_ = HostedEditor::make(GetParam());
+    ASSERT_TRUE(editor_->created());
+  }
+
+  // Opens the editor and lets it draw a few frames.
+  void open_and_settle(HostedEditor& editor, int x = 0, int y = 0) {
+    ASSERT_TRUE(editor.open(x, y));
+    editor.pump(300ms);
+  }
+
+  // The active DAC button's box in a screenshot of the default-sized editor.
+  static std::optional<Screenshot::Box> active_dac_button(const Screenshot& shot) {
+    return shot.find(kActiveFill, kHeaderLeft, 0, shot.width, kUpperRowHeight / 2 + 20);
+  }
+
+  // A click at (x, y) of the editor's parent, with frames between the steps so that
+  // the editor sees the press and the release apart.
+  void click(HostedEditor& editor, int x, int y) {
+    const X11Parent& parent = *editor.parent();
+    ASSERT_TRUE(xdotool("mousemove --sync " + std::to_string(parent.x() + x) + " " +
+                        std::to_string(parent.y() + y)));
+    editor.pump(50ms);
+    ASSERT_TRUE(xdotool("mousedown 1"));
+    editor.pump(50ms);
+    ASSERT_TRUE(xdotool("mouseup 1"));
+    editor.pump(50ms);
+  }
+
+  std::unique_ptr<HostedEditor> editor_;
+};
+
+TEST_P(EditorGui, OpensInTheHostsWindowAndShowsThePalette) {
+  open_and_settle(*editor_);
+  X11Parent& parent = *editor_->parent();
+  EXPECT_EQ(parent.children().size(), 1u);
+  const auto shot = parent.screenshot();
+  ASSERT_TRUE(shot);
+  ASSERT_EQ(shot->width, 840);
+  ASSERT_EQ(shot->height, 518);
+  const std::filesystem::path png =
+      std::filesystem::path(::testing::TempDir()) /
+      (std::string("editor_") + (GetParam() == Format::Clap ? "clap" : "vst3") + ".png");
+  parent.save_png(png);
+  std::printf("screenshot: %s\n", png.c_str());
+
+  // Inside the sound panel's outline, and in the header panel.
+  EXPECT_EQ(shot->at(5, 5), kPanelFill);
+  EXPECT_EQ(shot->at(kHeaderLeft + 5, 5), kPanelFill);
+  // The waveform's bars, below the upper row.
+  EXPECT_GT(shot->count(kSignal, 0, kUpperRowHeight + 30, 800, shot->height - 150), 200);
+  // The first DAC profile's button is active.
+  const auto active = active_dac_button(*shot);
+  ASSERT_TRUE(active);
+  EXPECT_NEAR(active->right - active->left + 1, kAmigaWidth, 2);
+}
+
+TEST_P(EditorGui, AClickOnADacButtonIsAGestureTheHostHears) {
+  open_and_settle(*editor_);
+  const auto shot = editor_->parent()->screenshot();
+  ASSERT_TRUE(shot);
+  const auto amiga = active_dac_button(*shot);
+  ASSERT_TRUE(amiga);
+  editor_->gestures();
+
+  // The next button, SP-1200.
+  click(*editor_, amiga->right + 1 + kDacSpacing + kSp1200Width / 2, (amiga->top + amiga->bottom) / 2);
+  const std::uint32_t dac = id_of("dac");
+  EXPECT_TRUE(editor_->pump_until([&] { return editor_->normalized_value(dac) > 0.3; }, 2s));
+  EXPECT_NEAR(editor_->normalized_value(dac), 1.0 / 3.0, 1e-6);
+  EXPECT_EQ(editor_->gestures(), (std::vector<HostGesture>{{HostGesture::Kind::Begin, dac},
+                                                          {HostGesture::Kind::Value, dac},
+                                                          {HostGesture::Kind::End, dac}}));
+  // And the editor shows it.
+  editor_->pump(100ms);
+  const auto after = editor_->parent()->screenshot();
+  const auto active = active_dac_button(*after);
+  ASSERT_TRUE(active);
+  EXPECT_NEAR(active->left, amiga->right + 1 + kDacSpacing, 2);
+}
+
+TEST_P(EditorGui, PreviewSoundsInTheHostsAudio) {
+  ASSERT_TRUE(editor_->activate());
+  open_and_settle(*editor_);
+  EXPECT_EQ(editor_->play(), 0.0f);
+  const auto shot = editor_->parent()->screenshot();
+  const auto dac = active_dac_button(*shot);
+  ASSERT_TRUE(dac);
+  // PREVIEW (C3) opens the row below the DAC row, at the header's content edge.
+  const int row_top = dac->bottom + 1 + 6;
+  click(*editor_, kHeaderLeft + 15 + 48, row_top + 12);
+  float peak = 0.0f;
+  for (int block = 0; block < 8; ++block) peak = std::max(peak, editor_->play());
+  EXPECT_GT(peak, 0.01f);
+  // Once: the request is taken by one block.
+  for (int block = 0; block < 200; ++block) editor_->play();
+  EXPECT_EQ(editor_->play(), 0.0f);
+}
+
+TEST_P(EditorGui, TheGripResizesAndTheStateKeepsTheSize) {
+  open_and_settle(*editor_);
+  const X11Parent& parent = *editor_->parent();
+  const int x = parent.x() + 840 - 4, y = parent.y() + 518 - 4;
+  ASSERT_TRUE(xdotool("mousemove --sync " + std::to_string(x) + " " + std::to_string(y)));
+  editor_->pump(50ms);
+  ASSERT_TRUE(xdotool("mousedown 1"));
+  editor_->pump(50ms);
+  for (int step = 1; step <= 4; ++step) {
+    ASSERT_TRUE(xdotool("mousemove --sync " + std::to_string(x + 25 * step) + " " +
+                        std::to_string(y + 15 * step)));
+    editor_->pump(50ms);
+  }
+  ASSERT_TRUE(xdotool("mouseup 1"));
+  EXPECT_TRUE(editor_->pump_until([&] { return editor_->size() == HostedEditor::Size{940, 578}; }));
+  const auto state = editor_->saved_state();
+  ASSERT_TRUE(state);
+  EXPECT_NE(state->find("940"), std::string::npos) << *state;
+  EXPECT_NE(state->find("578"), std::string::npos) << *state;
+  // The host's window followed.
+  const auto shot = editor_->parent()->screenshot();
+  ASSERT_TRUE(shot);
+  EXPECT_EQ(shot->width, 940);
+  EXPECT_EQ(shot->height, 578);
+}
+
+TEST_P(EditorGui, OpensAndClosesAHundredTimesWhileAudioRuns) {
+  ASSERT_TRUE(editor_->activate());
+  std::atomic<bool> running{true};
+  std::atomic<int> blocks{0};
+  std::thread audio([&] {
+    while (running.load()) {
+      editor_->play(blocks.load() % 50 == 0 ? std::optional<int>(60) : std::nullopt);
+      ++blocks;
+      std::this_thread::sleep_for(1ms);
+    }
+  });
+  for (int i = 0; i < 100; ++i) {
+    ASSERT_TRUE(editor_->open()) << i;
+    editor_->frame();
+    editor_->frame();
+    editor_->close();
+  }
+  running = false;
+  audio.join();
+  EXPECT_GT(blocks.load(), 100);
+  // And once more, for good.
+  open_and_settle(*editor_);
+  EXPECT_TRUE(active_dac_button(*editor_->parent()->screenshot()));
+}
+
+TEST_P(EditorGui, TwoEditorsAtOnceEachShowTheirOwnInstance) {
+  std::unique_ptr<HostedEditor> other = HostedEditor::make(GetParam());
+  open_and_settle(*editor_, 0, 0);
+  open_and_settle(*other, 900, 0);
+  editor_->pump(100ms);
+  other->pump(100ms);
+  const auto first = editor_->parent()->screenshot();
+  const auto second = other->parent()->screenshot();
+  const auto amiga = active_dac_button(*first);
+  ASSERT_TRUE(amiga);
+  ASSERT_TRUE(active_dac_button(*second));
+
+  click(*other, amiga->right + 1 + kDacSpacing + kSp1200Width / 2, (amiga->top + amiga->bottom) / 2);
+  const std::uint32_t dac = id_of("dac");
+  EXPECT_TRUE(other->pump_until([&] { return other->normalized_value(dac) > 0.3; }, 2s));
+  editor_->pump(100ms);
+  EXPECT_EQ(editor_->normalized_value(dac), 0.0);
+  EXPECT_TRUE(editor_->gestures().empty());
+}
+
+TEST_P(EditorGui, AParentDestroyedBeforeTheEditorClosesEndsNothingButTheWindow) {
+  ASSERT_TRUE(editor_->activate());
+  open_and_settle(*editor_);
+  editor_->parent()->destroy();
+  editor_->pump(200ms);
+  editor_->close();
+  // The instance plays on, and opens again in a new parent.
+  EXPECT_GT(peak_of_note(*editor_), 0.01f);
+  open_and_settle(*editor_);
+  EXPECT_TRUE(active_dac_button(*editor_->parent()->screenshot()));
+}
+
+TEST_P(EditorGui, TheInstanceDestroyedWithItsEditorOpen) {
+  ASSERT_TRUE(editor_->activate());
+  open_and_settle(*editor_);
+  editor_->destroy_instance();
+  editor_->pump(100ms);
+  editor_->close();
+  editor_->pump(50ms);
+  // The host goes on with another instance.
+  std::unique_ptr<HostedEditor> next = HostedEditor::make(GetParam());
+  open_and_settle(*next);
+  EXPECT_TRUE(active_dac_button(*next->parent()->screenshot()));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothFormats, EditorGui, ::testing::Values(Format::Clap, Format::Vst3),
+                         [](const auto& format) {
+                           return format.param == Format::Clap ? "Clap" : "Vst3";
+                         });
+
+}  // namespace
+}  // namespace zelvo::test
