@@ -19,7 +19,7 @@ std::uint32_t within(std::uint32_t side, std::uint32_t least, std::uint32_t most
 
 }  // namespace
 
-EditorSession::EditorSession(InstanceCore& core, ResizeRequest request_resize)
+EditorSession::EditorSession(InstanceCore& core, ResizeCallback request_resize)
     : core_(core),
       request_resize_(std::move(request_resize)),
       host_(core.editor(), core.gestures(), [this](EditorSize::Size size) {

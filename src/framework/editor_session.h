@@ -23,9 +23,9 @@ class EditorSession {
   static constexpr std::uint32_t kMaxPhysicalSide = 16384;
 
   // Asks the host to make its window this many physical pixels; true when it did.
-  using ResizeRequest = std::function<bool(EditorSize::Size)>;
+  using ResizeCallback = std::function<bool(EditorSize::Size)>;
 
-  EditorSession(InstanceCore& core, ResizeRequest request_resize);
+  EditorSession(InstanceCore& core, ResizeCallback request_resize);
   EditorSession(const EditorSession&) = delete;
   EditorSession& operator=(const EditorSession&) = delete;
 
@@ -60,7 +60,7 @@ class EditorSession {
   EditorSize::Size kept_logical(EditorSize::Size physical) const;
 
   InstanceCore& core_;
-  ResizeRequest request_resize_;
+  ResizeCallback request_resize_;
   EditorHost host_;
 };
 

@@ -36,7 +36,8 @@ struct EditorHost::Window {
   }
 };
 
-EditorHost::EditorHost(Editor& editor, ParamGestures& gestures, ResizeRequest request_resize)
+EditorHost::EditorHost(Editor& editor, ParamGestures& gestures,
+                       std::function<bool(EditorSize::Size)> request_resize)
     : editor_(editor), gestures_(gestures), request_resize_(std::move(request_resize)) {}
 
 EditorHost::~EditorHost() { close(); }

@@ -55,9 +55,14 @@ class EditorGui : public ::testing::TestWithParam<Format> {
     editor.pump(300ms);
   }
 
-  // The active DAC button's box in a screenshot of the default-sized editor.
+  // The fill of the active DAC button in a screenshot of the default-sized editor
+  // (inside the button's 1-px outline).
   static std::optional<Screenshot::Box> active_dac_button(const Screenshot& shot) {
     return shot.find(kActiveFill, kHeaderLeft, 0, shot.width, kUpperRowHeight / 2 + 20);
+  }
+  // The left edge of the button after the one whose fill is `active`.
+  static int next_dac_button(const Screenshot::Box& active, int active_width) {
+    return active.left - 1 + active_width + kDacSpacing;
   }
 
   // A click at (x, y) of the editor's parent, with frames between the steps so that
@@ -98,7 +103,7 @@ TEST_P(EditorGui, OpensInTheHostsWindowAndShowsThePalette) {
   // The first DAC profile's button is active.
   const auto active = active_dac_button(*shot);
   ASSERT_TRUE(active);
-  EXPECT_NEAR(active->right - active->left + 1, kAmigaWidth, 2);
+  EXPECT_NEAR(active->right - active->left + 1, kAmigaWidth - 2, 2);
 }
 
 TEST_P(EditorGui, AClickOnADacButtonIsAGestureTheHostHears) {
@@ -110,7 +115,8 @@ TEST_P(EditorGui, AClickOnADacButtonIsAGestureTheHostHears) {
   editor_->gestures();
 
   // The next button, SP-1200.
-  click(*editor_, amiga->right + 1 + kDacSpacing + kSp1200Width / 2, (amiga->top + amiga->bottom) / 2);
+  const int sp1200 = next_dac_button(*amiga, kAmigaWidth);
+  click(*editor_, sp1200 + kSp1200Width / 2, (amiga->top + amiga->bottom) / 2);
   const std::uint32_t dac = id_of("dac");
   EXPECT_TRUE(editor_->pump_until([&] { return editor_->normalized_value(dac) > 0.3; }, 2s));
   EXPECT_NEAR(editor_->normalized_value(dac), 1.0 / 3.0, 1e-6);
@@ -122,7 +128,7 @@ TEST_P(EditorGui, AClickOnADacButtonIsAGestureTheHostHears) {
   const auto after = editor_->parent()->screenshot();
   const auto active = active_dac_button(*after);
   ASSERT_TRUE(active);
-  EXPECT_NEAR(active->left, amiga->right + 1 + kDacSpacing, 2);
+  EXPECT_NEAR(active->left, sp1200 + 1, 1);
 }
 
 TEST_P(EditorGui, PreviewSoundsInTheHostsAudio) {
@@ -171,23 +177,25 @@ TEST_P(EditorGui, TheGripResizesAndTheStateKeepsTheSize) {
 
 TEST_P(EditorGui, OpensAndClosesAHundredTimesWhileAudioRuns) {
   ASSERT_TRUE(editor_->activate());
-  std::atomic<bool> running{true};
   std::atomic<int> blocks{0};
-  std::thread audio([&] {
-    while (running.load()) {
-      editor_->play(blocks.load() % 50 == 0 ? std::optional<int>(60) : std::nullopt);
-      ++blocks;
-      std::this_thread::sleep_for(1ms);
+  int opened = 0;
+  {
+    std::atomic<bool> running{true};
+    std::jthread audio([&] {
+      while (running.load()) {
+        editor_->play(blocks.load() % 50 == 0 ? std::optional<int>(60) : std::nullopt);
+        ++blocks;
+        std::this_thread::sleep_for(1ms);
+      }
+    });
+    for (; opened < 100 && editor_->open(); ++opened) {
+      editor_->frame();
+      editor_->frame();
+      editor_->close();
     }
-  });
-  for (int i = 0; i < 100; ++i) {
-    ASSERT_TRUE(editor_->open()) << i;
-    editor_->frame();
-    editor_->frame();
-    editor_->close();
+    running = false;
   }
-  running = false;
-  audio.join();
+  EXPECT_EQ(opened, 100);
   EXPECT_GT(blocks.load(), 100);
   // And once more, for good.
   open_and_settle(*editor_);
@@ -206,7 +214,8 @@ TEST_P(EditorGui, TwoEditorsAtOnceEachShowTheirOwnInstance) {
   ASSERT_TRUE(amiga);
   ASSERT_TRUE(active_dac_button(*second));
 
-  click(*other, amiga->right + 1 + kDacSpacing + kSp1200Width / 2, (amiga->top + amiga->bottom) / 2);
+  click(*other, next_dac_button(*amiga, kAmigaWidth) + kSp1200Width / 2,
+        (amiga->top + amiga->bottom) / 2);
   const std::uint32_t dac = id_of("dac");
   EXPECT_TRUE(other->pump_until([&] { return other->normalized_value(dac) > 0.3; }, 2s));
   editor_->pump(100ms);
