@@ -43,6 +43,15 @@ class ClapHostedEditor final : public HostedEditor {
     return size;
   }
 
+  Size host_resize(std::uint32_t width, std::uint32_t height) override {
+    Size size{width, height};
+    if (!gui_created_) return {0, 0};
+    plugin_.gui()->adjust_size(plugin_.raw(), &size.first, &size.second);
+    if (parent_ != nullptr) parent_->resize(size.first, size.second);
+    plugin_.gui()->set_size(plugin_.raw(), size.first, size.second);
+    return size;
+  }
+
   void frame() override {
     if (!plugin_.created()) return;
     plugin_.run_timers();
@@ -144,6 +153,16 @@ class Vst3HostedEditor final : public HostedEditor {
             static_cast<std::uint32_t>(rect.getHeight())};
   }
 
+  Size host_resize(std::uint32_t width, std::uint32_t height) override {
+    if (view_ == nullptr) return {0, 0};
+    sb::ViewRect rect(0, 0, static_cast<sb::int32>(width), static_cast<sb::int32>(height));
+    view_->checkSizeConstraint(&rect);
+    if (parent_ != nullptr)
+      parent_->resize(static_cast<unsigned>(rect.getWidth()), static_cast<unsigned>(rect.getHeight()));
+    view_->onSize(&rect);
+    return {static_cast<std::uint32_t>(rect.getWidth()), static_cast<std::uint32_t>(rect.getHeight())};
+  }
+
   void frame() override {
     run_loop_.run_timers();
     run_loop_.run_fds();
@@ -226,10 +245,15 @@ bool HostedEditor::open(int x, int y) {
   return false;
 }
 
+void HostedEditor::turn() {
+  frame();
+  if (serve_) serve_();
+}
+
 void HostedEditor::pump(std::chrono::milliseconds duration) {
   const auto end = std::chrono::steady_clock::now() + duration;
   do {
-    frame();
+    turn();
     std::this_thread::sleep_for(std::chrono::milliseconds(16));
   } while (std::chrono::steady_clock::now() < end);
 }
@@ -237,7 +261,7 @@ void HostedEditor::pump(std::chrono::milliseconds duration) {
 bool HostedEditor::pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < end) {
-    frame();
+    turn();
     if (done()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(16));
   }

@@ -46,9 +46,14 @@ class HostedEditor {
   virtual void close() = 0;
   X11Parent* parent() const { return parent_.get(); }
   virtual Size size() const = 0;
+  // The user resizes the host's window: the host asks the editor for the nearest
+  // size it takes, resizes its window to that and tells the editor. The size taken.
+  virtual Size host_resize(std::uint32_t width, std::uint32_t height) = 0;
 
-  // One turn of the host's loop; `pump` turns it every 16 ms.
+  // One turn of the host's loop; `pump` turns it every 16 ms, and lets the test's
+  // own X clients (a clipboard owner, a drag source) answer in every turn.
   virtual void frame() = 0;
+  void serve_with(std::function<void()> serve) { serve_ = std::move(serve); }
   void pump(std::chrono::milliseconds duration);
   // Turns until `done` holds or `limit` has passed; whether it held.
   bool pump_until(const std::function<bool()>& done,
@@ -71,6 +76,10 @@ class HostedEditor {
   virtual bool prepare() = 0;
   virtual bool attach(std::uintptr_t parent) = 0;
   std::unique_ptr<X11Parent> parent_;
+
+ private:
+  void turn();
+  std::function<void()> serve_;
 };
 
 }  // namespace zelvo::test

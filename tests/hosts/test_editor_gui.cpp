@@ -3,83 +3,16 @@
 // the host's timers, looked at in screenshots and used with the pointer and keys
 // through xdotool.
 
-#include <gtest/gtest.h>
-
 #include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <thread>
 
-#include "hosts/expected_params.h"
-#include "hosts/hosted_editor.h"
+#include "hosts/editor_gui_fixture.h"
 
 namespace zelvo::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-// The palette.
-constexpr Rgb kPanelFill{19, 23, 30};
-constexpr Rgb kSignal{56, 224, 112};
-constexpr Rgb kActiveFill{28, 138, 184};
-
-// The header panel's place at the default width (the sound panel is 0.39 of it).
-constexpr int kHeaderLeft = 328;
-constexpr int kUpperRowHeight = 158;
-
-// DAC button widths and the row's spacing.
-constexpr int kDacSpacing = 5;
-constexpr int kAmigaWidth = 78;
-constexpr int kSp1200Width = 66;
-
-std::uint32_t id_of(std::string_view param) { return expected_numeric_id(param); }
-
-// The loudest sample of a note's first blocks.
-float peak_of_note(HostedEditor& editor) {
-  float peak = editor.play(60);
-  for (int block = 0; block < 4; ++block) peak = std::max(peak, editor.play());
-  return peak;
-}
-
-class EditorGui : public ::testing::TestWithParam<Format> {
- protected:
-  void SetUp() override {
-    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
-    editor_ = HostedEditor::make(GetParam());
-    ASSERT_TRUE(editor_->created());
-  }
-
-  // Opens the editor and lets it draw a few frames.
-  void open_and_settle(HostedEditor& editor, int x = 0, int y = 0) {
-    ASSERT_TRUE(editor.open(x, y));
-    editor.pump(300ms);
-  }
-
-  // The fill of the active DAC button in a screenshot of the default-sized editor
-  // (inside the button's 1-px outline).
-  static std::optional<Screenshot::Box> active_dac_button(const Screenshot& shot) {
-    return shot.find(kActiveFill, kHeaderLeft, 0, shot.width, kUpperRowHeight / 2 + 20);
-  }
-  // The left edge of the button after the one whose fill is `active`.
-  static int next_dac_button(const Screenshot::Box& active, int active_width) {
-    return active.left - 1 + active_width + kDacSpacing;
-  }
-
-  // A click at (x, y) of the editor's parent, with frames between the steps so that
-  // the editor sees the press and the release apart.
-  void click(HostedEditor& editor, int x, int y) {
-    const X11Parent& parent = *editor.parent();
-    ASSERT_TRUE(xdotool("mousemove --sync " + std::to_string(parent.x() + x) + " " +
-                        std::to_string(parent.y() + y)));
-    editor.pump(50ms);
-    ASSERT_TRUE(xdotool("mousedown 1"));
-    editor.pump(50ms);
-    ASSERT_TRUE(xdotool("mouseup 1"));
-    editor.pump(50ms);
-  }
-
-  std::unique_ptr<HostedEditor> editor_;
-};
 
 TEST_P(EditorGui, OpensInTheHostsWindowAndShowsThePalette) {
   open_and_settle(*editor_);
@@ -104,6 +37,18 @@ TEST_P(EditorGui, OpensInTheHostsWindowAndShowsThePalette) {
   const auto active = active_dac_button(*shot);
   ASSERT_TRUE(active);
   EXPECT_NEAR(active->right - active->left + 1, kAmigaWidth - 2, 2);
+}
+
+TEST_P(EditorGui, ATallerWindowShowsTheThemeBelowTheLayout) {
+  open_and_settle(*editor_);
+  EXPECT_EQ(editor_->host_resize(840, 1000), HostedEditor::Size(840, 1000));
+  editor_->pump(200ms);
+  const auto shot = editor_->parent()->screenshot();
+  ASSERT_TRUE(shot);
+  EXPECT_EQ(shot->height, 1000);
+  EXPECT_GT(shot->count(kThemeFill, 0, 700, 840, 1000), 1000);
+  // And it cannot be made smaller than the minimum.
+  EXPECT_EQ(editor_->host_resize(100, 100), HostedEditor::Size(760, 480));
 }
 
 TEST_P(EditorGui, AClickOnADacButtonIsAGestureTheHostHears) {
@@ -151,17 +96,12 @@ TEST_P(EditorGui, PreviewSoundsInTheHostsAudio) {
 
 TEST_P(EditorGui, TheGripResizesAndTheStateKeepsTheSize) {
   open_and_settle(*editor_);
-  const X11Parent& parent = *editor_->parent();
-  const int x = parent.x() + 840 - 4, y = parent.y() + 518 - 4;
-  ASSERT_TRUE(xdotool("mousemove --sync " + std::to_string(x) + " " + std::to_string(y)));
-  editor_->pump(50ms);
+  // From inside the grip's corner, 100 right and 60 down in four moves.
+  const int x = 840 - 4, y = 518 - 4;
+  point_at(*editor_, x, y);
   ASSERT_TRUE(xdotool("mousedown 1"));
   editor_->pump(50ms);
-  for (int step = 1; step <= 4; ++step) {
-    ASSERT_TRUE(xdotool("mousemove --sync " + std::to_string(x + 25 * step) + " " +
-                        std::to_string(y + 15 * step)));
-    editor_->pump(50ms);
-  }
+  for (int step = 1; step <= 4; ++step) point_at(*editor_, x + 25 * step, y + 15 * step);
   ASSERT_TRUE(xdotool("mouseup 1"));
   EXPECT_TRUE(editor_->pump_until([&] { return editor_->size() == HostedEditor::Size{940, 578}; }));
   const auto state = editor_->saved_state();
