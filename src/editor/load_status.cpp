@@ -51,10 +51,14 @@ std::string loading_status_text(const std::filesystem::path& path) {
   return "LOADING " + shown + "...";
 }
 
-std::string loaded_status_text(const SampleData& sample) {
+std::string length_text(const SampleData& sample) {
   const float rate = sample.sample_rate();
   const float seconds = rate > 0.0f ? static_cast<float>(sample.frame_count()) / rate : 0.0f;
-  return "LOADED " + sample.name() + " (" + two_decimals(seconds) + "s \u00B7 " +
+  return two_decimals(seconds);
+}
+
+std::string loaded_status_text(const SampleData& sample) {
+  return "LOADED " + sample.name() + " (" + length_text(sample) + "s \u00B7 " +
          std::to_string(sample.slices().size()) + " SLICES)";
 }
 
