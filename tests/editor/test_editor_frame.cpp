@@ -4,7 +4,9 @@
 
 #include <fstream>
 
+#include "editor/editor_theme.h"
 #include "editor/editor_window.h"
+#include "editor/painter.h"
 #include "editor/load_status.h"
 #include "editor/wave_math.h"
 #include "editor_fixture.h"
@@ -176,6 +178,36 @@ TEST_F(EditorFrame, TwoEditorsInTwoContextsKeepTheirOwnInput) {
   EXPECT_EQ(gestures.calls.back(), "end tune");
   EXPECT_TRUE(other_gestures.calls.empty());
   EXPECT_EQ(other_params->tune.value(), 0.0f);
+}
+
+}  // namespace
+}  // namespace zelvo::test
+
+namespace zelvo::test {
+namespace {
+
+TEST(EditorSetup, FontsAreRasterizedAtTheScaleAndMeasuredInPoints) {
+  float width_at_one = 0.0f;
+  {
+    ImGuiHarness one(840.0f, 518.0f, 1.0f);
+    ImGui::SetCurrentContext(one.context());
+    width_at_one = text_width("SAMPLENAME:", font_size::sample_info);
+  }
+  ImGuiHarness two(840.0f, 518.0f, 2.0f);
+  ImGui::SetCurrentContext(two.context());
+  const ImGuiIO& io = ImGui::GetIO();
+  ASSERT_EQ(io.Fonts->Fonts.Size, static_cast<int>(font_size::all.size()));
+  EXPECT_EQ(font_at(font_size::widget)->FontSize, 21.0f);
+  EXPECT_EQ(font_at(font_size::title_big)->FontSize, 48.0f);
+  EXPECT_NEAR(text_width("SAMPLENAME:", font_size::sample_info), width_at_one, 0.5f);
+  EXPECT_GT(width_at_one, 0.0f);
+
+  // A new scale replaces the fonts rather than adding more.
+  apply_editor_theme();
+  add_editor_fonts(1.5f);
+  EXPECT_EQ(io.Fonts->Fonts.Size, static_cast<int>(font_size::all.size()));
+  EXPECT_EQ(io.Fonts->ConfigData[0].SizePixels, 15.75f);  // the window builds them later
+  EXPECT_EQ(ImGui::GetStyle().Colors[ImGuiCol_WindowBg].x, 15.0f / 255.0f);
 }
 
 }  // namespace
