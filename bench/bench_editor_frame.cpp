@@ -3,7 +3,6 @@
 // showing a 60 s stereo sample at zoom 16 in Slice mode with 16 markers, the
 // pointer resting on the waveform. Target: a median under 0.3 ms.
 #include <benchmark/benchmark.h>
-
 #include <imgui.h>
 
 #include <cmath>
@@ -68,7 +67,10 @@ void BM_EditorFrame(benchmark::State& state) {
   }
   ImGui::DestroyContext(context);
 }
-BENCHMARK(BM_EditorFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_EditorFrame)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 BENCHMARK_MAIN();

@@ -23,12 +23,12 @@ struct DragTarget {
 // The editor's own state: made with the editor, kept while windows open and close.
 // The status text and the dialog flag live in the editor's LoadFlow.
 struct EditorUiState {
-  bool drop_installed = false;   // the system's drop target is installed
-  void* drop_window = nullptr;   // the window whose shell drops are taken
+  bool drop_installed = false;  // the system's drop target is installed
+  void* drop_window = nullptr;  // the window whose shell drops are taken
   DragTarget drag_target;
   std::size_t selected_slice = 0;
-  float zoom = 1.0f;          // 1..16; the view shows 1 / zoom of the sample
-  float view_offset = 0.0f;   // start of the view, 0 .. 1 - 1/zoom
+  float zoom = 1.0f;         // 1..16; the view shows 1 / zoom of the sample
+  float view_offset = 0.0f;  // start of the view, 0 .. 1 - 1/zoom
   ChopMode chop_mode = ChopMode::Transient;
 };
 

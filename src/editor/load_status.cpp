@@ -62,12 +62,11 @@ std::string loaded_status_text(const SampleData& sample) {
          std::to_string(sample.slices().size()) + " SLICES)";
 }
 
-std::string error_status_text(std::string_view message) {
-  return "ERROR: " + std::string(message);
-}
+std::string error_status_text(std::string_view message) { return "ERROR: " + std::string(message); }
 
 std::string outcome_status_text(const LoadOutcome& outcome) {
-  if (const auto* error = std::get_if<DecodeError>(&outcome)) return error_status_text(error->message);
+  if (const auto* error = std::get_if<DecodeError>(&outcome))
+    return error_status_text(error->message);
   return loaded_status_text(*std::get<SharedSample>(outcome));
 }
 

@@ -49,8 +49,8 @@ MainLayout::HeaderPanel header_panel(float x, float width, const TextMeasure& me
   panel.title_big = text_rect(title, "ZELVO", font_size::title_big);
   panel.badge = title.at_right_end(badge_width, badge_height);
   panel.badge_text = Rect::sized(panel.badge.x0 + 6.0f + kFrameStroke,
-                                 panel.badge.centre_y() - font_size::badge * 0.5f,
-                                 badge_text_width, font_size::badge);
+                                 panel.badge.centre_y() - font_size::badge * 0.5f, badge_text_width,
+                                 font_size::badge);
 
   RowFlow subtitle(content.x0, rows.next(font_size::subtitle), content.x1, font_size::subtitle,
                    0.0f);
@@ -70,8 +70,8 @@ MainLayout::HeaderPanel header_panel(float x, float width, const TextMeasure& me
 
   RowFlow status(content.x0, rows.next(font_size::status), content.x1, font_size::status, 0.0f);
   panel.ready = status.at_right_end(measure("READY", font_size::status), font_size::status);
-  panel.status = Rect::sized(content.x0, panel.ready.y0, panel.ready.x0 - content.x0,
-                             font_size::status);
+  panel.status =
+      Rect::sized(content.x0, panel.ready.y0, panel.ready.x0 - content.x0, font_size::status);
   return panel;
 }
 

@@ -37,7 +37,8 @@ ImFont* font_at(float size) {
 
 float text_width(std::string_view text, float size) {
   if (text.empty()) return 0.0f;
-  return font_at(size)->CalcTextSizeA(size, FLT_MAX, 0.0f, text.data(), text.data() + text.size())
+  return font_at(size)
+      ->CalcTextSizeA(size, FLT_MAX, 0.0f, text.data(), text.data() + text.size())
       .x;
 }
 
@@ -65,8 +66,7 @@ void text_left_clipped(std::string_view text, float size, Rgba colour, float x, 
   draw_text(text, size, colour, {x, centre_y - size * 0.5f}, &clip);
 }
 
-void text_centred(std::string_view text, float size, Rgba colour, float centre_x,
-                  float centre_y) {
+void text_centred(std::string_view text, float size, Rgba colour, float centre_x, float centre_y) {
   const float width = text_width(text, size);
   draw_text(text, size, colour, {centre_x - width * 0.5f, centre_y - size * 0.5f}, nullptr);
 }

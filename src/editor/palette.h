@@ -54,8 +54,8 @@ inline constexpr float sample_info = 11.0f;
 inline constexpr float title_small = 14.0f;
 inline constexpr float title_big = 24.0f;
 // In the order they are added to the atlas; the first is the toolkit's default.
-inline constexpr std::array<float, 8> all = {widget,      marker_label, status,      subtitle,
-                                             badge,       sample_info,  title_small, title_big};
+inline constexpr std::array<float, 8> all = {widget, marker_label, status,      subtitle,
+                                             badge,  sample_info,  title_small, title_big};
 }  // namespace font_size
 
 }  // namespace zelvo

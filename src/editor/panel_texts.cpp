@@ -20,9 +20,12 @@ std::string sample_info_text(const SampleData& sample) {
 
 std::string_view play_mode_text(PlayMode mode) {
   switch (mode) {
-    case PlayMode::Chromatic: return "MODE: CHROMATIC";
-    case PlayMode::OneShot: return "MODE: ONE-SHOT";
-    case PlayMode::Slice: return "MODE: SLICE";
+    case PlayMode::Chromatic:
+      return "MODE: CHROMATIC";
+    case PlayMode::OneShot:
+      return "MODE: ONE-SHOT";
+    case PlayMode::Slice:
+      return "MODE: SLICE";
   }
   return "MODE: CHROMATIC";
 }

@@ -39,7 +39,8 @@ void draw_columns(const FrameView& view, const MainLayout::LowerPanel& panel) {
   SamplerParams& params = view.params;
   EditorUiState& ui = view.ui;
 
-  if (flat_button(play_mode_text(params.play_mode_value()), panel.mode, true, false, "mode").clicked) {
+  if (flat_button(play_mode_text(params.play_mode_value()), panel.mode, true, false, "mode")
+          .clicked) {
     cycle(view.gestures, params.play_mode);
   }
   if (flat_button(chop_mode_label(ui.chop_mode), panel.chop, false, false, "chop").clicked) {
@@ -60,14 +61,18 @@ void draw_columns(const FrameView& view, const MainLayout::LowerPanel& panel) {
   value_bar(params.glide, view.gestures, panel.stretch_bars[2], "Mono Portamento Glide (s)");
 
   ViewWindow window{ui.zoom, ui.view_offset};
-  if (flat_button("SHOW ALL", panel.show_all, ui.zoom <= 1.05f, false).clicked) window = {1.0f, 0.0f};
-  if (flat_button("ZOOM +", panel.zoom_in, ui.zoom > 1.05f, false).clicked) window = zoom_in(window);
+  if (flat_button("SHOW ALL", panel.show_all, ui.zoom <= 1.05f, false).clicked)
+    window = {1.0f, 0.0f};
+  if (flat_button("ZOOM +", panel.zoom_in, ui.zoom > 1.05f, false).clicked)
+    window = zoom_in(window);
   if (flat_button("ZOOM -", panel.zoom_out, false, false).clicked) window = zoom_out(window);
   ui.zoom = window.zoom;
   ui.view_offset = window.offset;
 
-  const std::string& filter = params.flt_mode.variants()[static_cast<std::size_t>(
-      std::clamp(params.flt_mode.index(), 0, params.flt_mode.count() - 1))].name;
+  const std::string& filter = params.flt_mode
+                                  .variants()[static_cast<std::size_t>(std::clamp(
+                                      params.flt_mode.index(), 0, params.flt_mode.count() - 1))]
+                                  .name;
   if (flat_button(filter, panel.filter_mode, true, false, "filter").clicked) {
     cycle(view.gestures, params.flt_mode);
   }
@@ -88,7 +93,8 @@ void draw_preset_row(const FrameView& view, const MainLayout::LowerPanel& panel)
 void draw_key_row(const FrameView& view, const Rect& row) {
   const IdScope scope("keys");
   if (view.params.play_mode_value() == PlayMode::Slice) {
-    const std::size_t count = std::clamp<std::size_t>(view.sample.slices().size(), 1, kMaxSliceMarkers);
+    const std::size_t count =
+        std::clamp<std::size_t>(view.sample.slices().size(), 1, kMaxSliceMarkers);
     const std::vector<Rect> pads = key_row_cells(row, count);
     for (std::size_t i = 0; i < count; ++i) {
       const std::string label = std::to_string(i + 1);
@@ -136,7 +142,8 @@ void draw_header_panel(const FrameView& view, const MainLayout::HeaderPanel& pan
   text_in(panel.subtitle, "HYBRID VINTAGE SAMPLER", font_size::subtitle, palette::text_dim);
 
   text_in(panel.dac_caption, "DAC:", font_size::widget, palette::text_dim);
-  constexpr std::array<std::string_view, 4> dac_labels = {"AMIGA 500", "SP-1200", "MPC-60", "CLEAN"};
+  constexpr std::array<std::string_view, 4> dac_labels = {"AMIGA 500", "SP-1200", "MPC-60",
+                                                          "CLEAN"};
   for (std::size_t i = 0; i < dac_labels.size(); ++i) {
     const int index = static_cast<int>(i);
     if (flat_button(dac_labels[i], panel.dac_buttons[i], view.params.dac.index() == index, false)

@@ -15,9 +15,9 @@ PeakBins peak_window(const SampleData& sample, float a, float b) {
   if (n == 0) return bins;
 
   const double frames = static_cast<double>(n);
-  const std::size_t s = std::min(
-      static_cast<std::size_t>(std::floor(static_cast<double>(std::clamp(a, 0.0f, 0.999f)) * frames)),
-      n - 1);
+  const std::size_t s = std::min(static_cast<std::size_t>(std::floor(
+                                     static_cast<double>(std::clamp(a, 0.0f, 0.999f)) * frames)),
+                                 n - 1);
   // b kept at least 0.001 past a and at most 1 (in that order, so that an a near 1
   // cannot give an empty range to clamp into).
   const float end = std::min(std::max(b, a + 0.001f), 1.0f);

@@ -29,11 +29,11 @@ void normalize_shown_sample(SampleSlot& slot) { normalize_and_publish(*slot.disp
 void auto_slice_and_publish(const SampleData& shown, SamplerParams& params,
                             fw::ParamGestures& gestures, SampleSlot& slot, ChopMode mode) {
   gestures.begin_edit(params.play_mode);
-  gestures.set_normalized(params.play_mode,
-                          params.play_mode.plain_to_normalized(static_cast<float>(PlayMode::Slice)));
+  gestures.set_normalized(
+      params.play_mode, params.play_mode.plain_to_normalized(static_cast<float>(PlayMode::Slice)));
   gestures.end_edit(params.play_mode);
-  publish_with_slices(shown, auto_slice_markers(shown, mode, params.start.value(), params.end.value()),
-                      slot);
+  publish_with_slices(
+      shown, auto_slice_markers(shown, mode, params.start.value(), params.end.value()), slot);
 }
 
 void auto_slice_shown_sample(SamplerParams& params, fw::ParamGestures& gestures, SampleSlot& slot,

@@ -16,7 +16,8 @@ namespace zelvo {
 
 inline constexpr std::chrono::milliseconds kRedrawInterval{16};
 
-SamplerEditor::SamplerEditor(std::shared_ptr<SamplerParams> params, std::shared_ptr<SampleSlot> slot,
+SamplerEditor::SamplerEditor(std::shared_ptr<SamplerParams> params,
+                             std::shared_ptr<SampleSlot> slot,
                              std::shared_ptr<FeedbackCells> feedback, SampleLoadQueue& loads,
                              std::shared_ptr<fw::FileDialog> dialog)
     : params_(std::move(params)),

@@ -32,7 +32,8 @@ class SamplerEditor final : public fw::Editor {
   fw::EditorSize& size() override { return *params_->editor_state; }
   fw::EditorSize::Size min_size() const override { return {760, 480}; }
   void setup(float scale) override;
-  std::chrono::milliseconds frame(const fw::EditorInput& input, fw::ParamGestures& gestures) override;
+  std::chrono::milliseconds frame(const fw::EditorInput& input,
+                                  fw::ParamGestures& gestures) override;
 
  private:
   void take_shell_drop(const fw::EditorInput& input);

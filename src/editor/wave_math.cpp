@@ -40,8 +40,8 @@ ViewWindow wheel_view(ViewWindow view, float wheel, bool shift, std::optional<fl
     const float anchor =
         pointer_x ? std::clamp((*pointer_x - geometry.left()) / geometry.wave_width(), 0.0f, 1.0f)
                   : 0.5f;
-    view.zoom = std::clamp(view.zoom * std::clamp(1.0f + wheel * 0.004f, 0.75f, 1.35f), 1.0f,
-                           kMaxZoom);
+    view.zoom =
+        std::clamp(view.zoom * std::clamp(1.0f + wheel * 0.004f, 0.75f, 1.35f), 1.0f, kMaxZoom);
     // Keeps the sample point under the pointer where it was.
     offset = view.offset + visible * anchor - anchor / view.zoom;
   }

@@ -15,11 +15,11 @@ inline constexpr float kMaxZoom = 16.0f;
 // The waveform view of one frame: the wave area left of the meter column and the
 // visible window [K, E] of the sample.
 struct WaveGeometry {
-  Rect view;          // the whole view, meter included
-  float meter_left;   // xm: where the meter column starts
-  float visible;      // 1 / zoom
-  float window_start; // K
-  float window_end;   // E
+  Rect view;           // the whole view, meter included
+  float meter_left;    // xm: where the meter column starts
+  float visible;       // 1 / zoom
+  float window_start;  // K
+  float window_end;    // E
 
   float left() const { return view.x0; }
   float wave_width() const { return meter_left - view.x0; }

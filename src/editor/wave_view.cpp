@@ -92,8 +92,8 @@ void move_drag_target(const FrameView& view, const WaveGeometry& geometry, float
     case DragTarget::Kind::None:
       break;
     case DragTarget::Kind::Start:
-      view.gestures.set_normalized(
-          params.start, params.start.plain_to_normalized(dragged_start(fraction, params.end.value())));
+      view.gestures.set_normalized(params.start, params.start.plain_to_normalized(
+                                                     dragged_start(fraction, params.end.value())));
       break;
     case DragTarget::Kind::End:
       view.gestures.set_normalized(
@@ -186,7 +186,8 @@ void draw_wave_view(const FrameView& view, const Rect& wave, const Rect& strip) 
 
   const SliceMarkers& markers = view.sample.slices();
   std::optional<std::size_t> hovered;
-  if (slice_mode && facts.hovered && pointer) hovered = hovered_marker(markers, geometry, pointer->x);
+  if (slice_mode && facts.hovered && pointer)
+    hovered = hovered_marker(markers, geometry, pointer->x);
 
   if (facts.drag_started && facts.position) {
     // The marker hovered where the drag was pressed.

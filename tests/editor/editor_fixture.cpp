@@ -20,11 +20,12 @@ SharedSample sine_sample(const char* name) {
 
 EditorTest::EditorTest() {
   loads.set_decoder([](const std::filesystem::path& path, std::stop_token) {
-    return std::variant<SampleData, DecodeError>(
-        SampleData(path.filename().string(), path.string(), 44100.0f, std::vector<float>(441, 0.1f),
-                   std::vector<float>(441, 0.1f)));
+    return std::variant<SampleData, DecodeError>(SampleData(path.filename().string(), path.string(),
+                                                            44100.0f, std::vector<float>(441, 0.1f),
+                                                            std::vector<float>(441, 0.1f)));
   });
-  ui = std::make_unique<ImGuiHarness>(840.0f, 518.0f, 1.0f, [this](float scale) { editor.setup(scale); });
+  ui = std::make_unique<ImGuiHarness>(840.0f, 518.0f, 1.0f,
+                                      [this](float scale) { editor.setup(scale); });
   ImGui::SetCurrentContext(ui->context());
   layout = compute_main_layout(840.0f, 518.0f, text_width);
   frame();  // the window exists from the second frame on; only then is anything hovered

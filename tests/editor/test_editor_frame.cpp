@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
-
 #include <imgui_internal.h>
 
 #include <fstream>
 
 #include "editor/editor_theme.h"
 #include "editor/editor_window.h"
-#include "editor/painter.h"
 #include "editor/load_status.h"
+#include "editor/painter.h"
 #include "editor/wave_math.h"
 #include "editor_fixture.h"
 #include "sample/builtin_sample.h"
@@ -45,8 +44,8 @@ TEST_F(EditorFrame, DrawsTheWholeEditorInsideItsWindowAndAsksForTheNextFrameIn16
   const Rect whole{0.0f, 0.0f, 840.0f, 518.0f};
   ASSERT_FALSE(ui->solid_rects().empty());
   for (const auto& solid : ui->solid_rects()) {
-    EXPECT_TRUE(solid.rect.inside(whole)) << solid.rect.x0 << "," << solid.rect.y0 << " "
-                                          << solid.rect.x1 << "," << solid.rect.y1;
+    EXPECT_TRUE(solid.rect.inside(whole))
+        << solid.rect.x0 << "," << solid.rect.y0 << " " << solid.rect.x1 << "," << solid.rect.y1;
   }
   EXPECT_EQ(status(), kIdleStatusText);
 }
@@ -141,7 +140,8 @@ TEST_F(EditorFrame, ADragCutOffByItsWindowClosingIsEndedInTheNextWindow) {
   ASSERT_EQ(gestures.calls, (Calls{"begin tune", "set tune"}));
 
   // The host closes the window mid-drag and opens a new one.
-  ui = std::make_unique<ImGuiHarness>(840.0f, 518.0f, 1.0f, [this](float scale) { editor.setup(scale); });
+  ui = std::make_unique<ImGuiHarness>(840.0f, 518.0f, 1.0f,
+                                      [this](float scale) { editor.setup(scale); });
   frame();
   EXPECT_EQ(gestures.calls, (Calls{"begin tune", "set tune", "end tune"}));
   frame();

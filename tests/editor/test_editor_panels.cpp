@@ -30,7 +30,8 @@ TEST_F(EditorPanels, EveryControlDoesItsAction) {
   const std::vector<Case> cases = {
       {"SP-1200", header.dac_buttons[1], [] {}, [&] { EXPECT_EQ(params->dac.index(), 1); }},
       {"CLEAN", header.dac_buttons[3], [] {}, [&] { EXPECT_EQ(params->dac.index(), 3); }},
-      {"PREVIEW (C3)", header.preview, [] {}, [&] { EXPECT_EQ(feedback->preview_note.load(), 60u); }},
+      {"PREVIEW (C3)", header.preview, [] {},
+       [&] { EXPECT_EQ(feedback->preview_note.load(), 60u); }},
       {"NORM", header.norm, [] {},
        [&] {
          const SampleData& shown = *slot->display();
@@ -49,13 +50,17 @@ TEST_F(EditorPanels, EveryControlDoesItsAction) {
          editor.loading().wait_until_dialog_closed();
          EXPECT_EQ(dialog->shown.load(), 1);
        }},
-      {"VOLUME at its left end", Rect{layout.sound.bars[1].x0, layout.sound.bars[1].y0,
-                                      layout.sound.bars[1].x0 + 1.0f, layout.sound.bars[1].y1},
+      {"VOLUME at its left end",
+       Rect{layout.sound.bars[1].x0, layout.sound.bars[1].y0, layout.sound.bars[1].x0 + 1.0f,
+            layout.sound.bars[1].y1},
        [] {}, [&] { EXPECT_NEAR(params->out_gain.value(), -24.0f, 0.2f); }},
       {"MODE", lower.mode, [] {}, [&] { EXPECT_EQ(mode(), PlayMode::OneShot); }},
       {"MODE from Slice", lower.mode, [&] { params->play_mode.set_plain(2.0f); },
        [&] { EXPECT_EQ(mode(), PlayMode::Chromatic); }},
-      {"CHOP", lower.chop, [&] { publish_slices({0.0f, 0.5f}); },
+      {"CHOP", lower.chop,
+       [&] {
+         publish_slices({0.0f, 0.5f});
+       },
        [&] {
          EXPECT_EQ(editor.ui_state().chop_mode, ChopMode::Beat16);
          EXPECT_EQ(shown_slices(), (SliceMarkers{0.0f, 0.5f}));

@@ -16,12 +16,36 @@ std::vector<Rect> every_control(const MainLayout& layout) {
   const auto& s = layout.sound;
   const auto& h = layout.header;
   const auto& l = layout.lower;
-  std::vector<Rect> controls = {
-      h.title_small, h.title_big, h.badge, h.subtitle, h.dac_caption, h.preview, h.norm, h.tune,
-      h.status, h.ready, layout.info.caption, layout.info.name, layout.info.load, layout.wave,
-      layout.strip, l.mode, l.chop, l.auto_slice, l.reverse, l.stretch, l.led, l.show_all,
-      l.zoom_in, l.zoom_out, l.filter_mode, l.cutoff, l.res_caption, l.res, l.preset_caption,
-      l.key_row};
+  std::vector<Rect> controls = {h.title_small,
+                                h.title_big,
+                                h.badge,
+                                h.subtitle,
+                                h.dac_caption,
+                                h.preview,
+                                h.norm,
+                                h.tune,
+                                h.status,
+                                h.ready,
+                                layout.info.caption,
+                                layout.info.name,
+                                layout.info.load,
+                                layout.wave,
+                                layout.strip,
+                                l.mode,
+                                l.chop,
+                                l.auto_slice,
+                                l.reverse,
+                                l.stretch,
+                                l.led,
+                                l.show_all,
+                                l.zoom_in,
+                                l.zoom_out,
+                                l.filter_mode,
+                                l.cutoff,
+                                l.res_caption,
+                                l.res,
+                                l.preset_caption,
+                                l.key_row};
   auto add = [&](const auto& rects) {
     for (const Rect& rect : rects) controls.push_back(rect);
   };
@@ -36,11 +60,11 @@ std::vector<Rect> every_control(const MainLayout& layout) {
 
 struct WidthCase {
   float width;
-  float sound;        // Ws
-  float header;       // Wh
-  float sound_bar;    // the sound panel's bar width
-  float content;      // X
-  float column;       // C
+  float sound;      // Ws
+  float header;     // Wh
+  float sound_bar;  // the sound panel's bar width
+  float content;    // X
+  float column;     // C
 };
 
 TEST(MainLayout, PanelWidthsFollowTheWindowWidth) {
@@ -141,8 +165,8 @@ TEST(MainLayout, KeyRowCellsShareTheRowThreeApart) {
     std::size_t count;
     float width;
   };
-  const Case cases[] = {{1, 824.0f}, {0, 824.0f}, {13, (824.0f - 36.0f) / 13.0f},
-                        {16, (824.0f - 45.0f) / 16.0f}};
+  const Case cases[] = {
+      {1, 824.0f}, {0, 824.0f}, {13, (824.0f - 36.0f) / 13.0f}, {16, (824.0f - 45.0f) / 16.0f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.count);
     const std::vector<Rect> cells = key_row_cells(row, c.count);

@@ -16,10 +16,11 @@ TEST(LevelMeter, LightsSegmentsByDecibels) {
     int lit;
   };
   const Case cases[] = {
-      {0.0f, 0},  {0.001f, 0},  {0.002f, 3},  {0.5f, 24},  {1.0f, 27},
-      {std::pow(10.0f, 3.0f / 20.0f), 28},  {4.0f, 28},
-      {std::numeric_limits<float>::quiet_NaN(), 0},  {-1.0f, 0},
-      {std::numeric_limits<float>::infinity(), 28},
+      {0.0f, 0},   {0.001f, 0},
+      {0.002f, 3}, {0.5f, 24},
+      {1.0f, 27},  {std::pow(10.0f, 3.0f / 20.0f), 28},
+      {4.0f, 28},  {std::numeric_limits<float>::quiet_NaN(), 0},
+      {-1.0f, 0},  {std::numeric_limits<float>::infinity(), 28},
   };
   for (const Case& c : cases) EXPECT_EQ(lit_meter_segments(c.level), c.lit) << c.level;
 }
@@ -51,7 +52,7 @@ SampleData stereo(std::vector<float> left, std::vector<float> right) {
 TEST(PeakWindow, TheWholeSampleUsesTheOverviewAndAWindowReadsTheFrames) {
   std::vector<float> left(25600, 0.0f);
   std::vector<float> right(25600, 0.0f);
-  left[12800] = 0.5f;    // in bin 128 of the whole sample
+  left[12800] = 0.5f;  // in bin 128 of the whole sample
   right[12900] = -0.75f;
   const SampleData sample = stereo(left, right);
   EXPECT_EQ(peak_window(sample, 0.0f, 1.0f), sample.overview());
@@ -69,11 +70,11 @@ TEST(PeakWindow, WideBinsReadAStrideAndIgnoreNaN) {
   // The first half of 2 x 256 x 640 frames: bins of 640 frames, every 10th read.
   std::vector<float> left(2 * 256 * 640, 0.0f);
   std::vector<float> right(left.size(), 0.0f);
-  left[40] = 0.9f;     // bin 0, on the stride
-  left[45] = 1.0f;     // bin 0, between two reads
+  left[40] = 0.9f;  // bin 0, on the stride
+  left[45] = 1.0f;  // bin 0, between two reads
   right[60] = std::numeric_limits<float>::quiet_NaN();
-  right[650] = 3.0f;   // bin 1, limited to 1
-  left[1285] = 0.8f;   // bin 2, between two reads
+  right[650] = 3.0f;  // bin 1, limited to 1
+  left[1285] = 0.8f;  // bin 2, between two reads
   const PeakBins bins = peak_window(stereo(std::move(left), std::move(right)), 0.0f, 0.5f);
   EXPECT_EQ(bins[0], 0.9f);
   EXPECT_EQ(bins[1], 1.0f);

@@ -41,7 +41,8 @@ TEST(PastedPath, NamesOnlyExistingRegularFiles) {
   EXPECT_EQ(pasted_file((dir / "link.wav").string()), dir / "link.wav");
   for (const std::string& ignored :
        {(dir / "folder").string(), (dir / "missing.wav").string(), (dir / "dangling.wav").string(),
-        std::string("not a path at all"), std::string(), file.string() + std::string(1, '\0') + "x"}) {
+        std::string("not a path at all"), std::string(),
+        file.string() + std::string(1, '\0') + "x"}) {
     EXPECT_EQ(pasted_file(ignored), std::nullopt) << ignored;
   }
 }

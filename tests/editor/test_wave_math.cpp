@@ -90,8 +90,8 @@ TEST(DragLimits, StartAndEndStayApartAndMarkersStayBetweenTheirNeighbours) {
     float expected;
   };
   const Case cases[] = {
-      {1, 0.0f, 0.002f},   {1, 0.6f, 0.498f},  {1, 0.3f, 0.3f},
-      {3, 1.0f, 0.998f},   {3, 0.4f, 0.502f},  {2, 0.5f, 0.5f},
+      {1, 0.0f, 0.002f}, {1, 0.6f, 0.498f}, {1, 0.3f, 0.3f},
+      {3, 1.0f, 0.998f}, {3, 0.4f, 0.502f}, {2, 0.5f, 0.5f},
   };
   for (const Case& c : cases) {
     EXPECT_FLOAT_EQ(dragged_marker(markers, c.index, c.fraction), c.expected)
@@ -141,7 +141,8 @@ TEST(MarkerTexts, NameSlicesFromC3AndTheHintCountsThem) {
   EXPECT_EQ(marker_label(12), "13\u00B7C4");
   EXPECT_EQ(marker_label(15), "16\u00B7D#4");
   EXPECT_EQ(slice_note(100), 127u);
-  const std::string help = "  |  CLICK: PLAY \u00B7 DRAG: MOVE \u00B7 DBL-CLICK: ADD \u00B7 R-CLICK: DEL";
+  const std::string help =
+      "  |  CLICK: PLAY \u00B7 DRAG: MOVE \u00B7 DBL-CLICK: ADD \u00B7 R-CLICK: DEL";
   EXPECT_EQ(slice_hint_text(2, 8), "SLICE 3/8" + help);
   EXPECT_EQ(slice_hint_text(9, 4), "SLICE 4/4" + help);
   EXPECT_EQ(slice_hint_text(3, 0), "SLICE 1/0" + help);

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <imgui.h>
 
 #include <string>
@@ -31,7 +30,9 @@ class Widgets : public ::testing::Test {
     ImGui::End();
     ImGui::PopStyleVar();
   }
-  void frame() { ui.frame([this] { draw(); }); }
+  void frame() {
+    ui.frame([this] { draw(); });
+  }
   std::function<void()> body() {
     return [this] { draw(); };
   }
@@ -66,8 +67,8 @@ TEST_F(Widgets, AClickSetsThePointedValueInOneGesture) {
 TEST_F(Widgets, ADoubleClickResetsToTheDefaultAfterTheFirstClickSetsThePointer) {
   params.tune.set_plain(12.0f);
   ui.double_click(150.0f, 110.0f, body());
-  EXPECT_EQ(gestures.calls, (Calls{"begin tune", "set tune", "end tune", "begin tune", "set tune",
-                                   "end tune"}));
+  EXPECT_EQ(gestures.calls,
+            (Calls{"begin tune", "set tune", "end tune", "begin tune", "set tune", "end tune"}));
   EXPECT_EQ(gestures.values, (std::vector<float>{0.25f, 0.5f}));
   EXPECT_EQ(params.tune.value(), 0.0f);
 }
@@ -77,7 +78,8 @@ TEST_F(Widgets, ADragIsOneGestureThatFollowsThePointerAndStopsAtTheEnds) {
   ASSERT_GE(gestures.calls.size(), 3u);
   EXPECT_EQ(gestures.calls.front(), "begin tune");
   EXPECT_EQ(gestures.calls.back(), "end tune");
-  for (std::size_t i = 1; i + 1 < gestures.calls.size(); ++i) EXPECT_EQ(gestures.calls[i], "set tune");
+  for (std::size_t i = 1; i + 1 < gestures.calls.size(); ++i)
+    EXPECT_EQ(gestures.calls[i], "set tune");
   EXPECT_EQ(tune(), 1.0f);
 
   gestures.clear();
@@ -90,7 +92,8 @@ TEST_F(Widgets, AShiftDragMovesFromTheValueInFineSteps) {
   struct Case {
     float dx, dy, change;
   };
-  for (const Case c : {Case{100.0f, 0.0f, 0.12f}, Case{0.0f, -100.0f, 0.06f}, Case{-50.0f, 0.0f, -0.06f}}) {
+  for (const Case c :
+       {Case{100.0f, 0.0f, 0.12f}, Case{0.0f, -100.0f, 0.06f}, Case{-50.0f, 0.0f, -0.06f}}) {
     params.tune.set_normalized(0.5f);
     gestures.clear();
     ui.set_shift(true);
@@ -121,8 +124,8 @@ TEST_F(Widgets, TheWheelNudgesTheHoveredBar) {
     bool shift;
     float change;
   };
-  const Case cases[] = {{1.0f, false, 0.04f}, {1.0f, true, 0.008f}, {-0.5f, false, -0.02f},
-                        {0.0001f, false, 0.0f}};
+  const Case cases[] = {
+      {1.0f, false, 0.04f}, {1.0f, true, 0.008f}, {-0.5f, false, -0.02f}, {0.0001f, false, 0.0f}};
   for (const Case& c : cases) {
     params.tune.set_normalized(0.5f);
     gestures.clear();
@@ -146,12 +149,14 @@ TEST_F(Widgets, AValueBarFillsOnlyFromHalfAPoint) {
     float normalized;
     bool filled;
   };
-  for (const Case c : {Case{0.0f, false}, Case{0.002f, false}, Case{0.003f, true}, Case{0.5f, true}}) {
+  for (const Case c :
+       {Case{0.0f, false}, Case{0.002f, false}, Case{0.003f, true}, Case{0.5f, true}}) {
     params.tune.set_normalized(c.normalized);
     ui.leave();
     frame();
     EXPECT_EQ(ui.drew_colour_in(kBar, palette::bar_value), c.filled) << c.normalized;
-    EXPECT_EQ(ui.solid_rects_in(kBar.inset(-2, 0, -2, 0), palette::active_fill).size(), c.filled ? 1u : 0u);
+    EXPECT_EQ(ui.solid_rects_in(kBar.inset(-2, 0, -2, 0), palette::active_fill).size(),
+              c.filled ? 1u : 0u);
     EXPECT_TRUE(ui.drew_colour_in(kBar, palette::bar_fill));
   }
 }
