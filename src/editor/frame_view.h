@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "editor/editor_ui_state.h"
 #include "editor/load_flow.h"
 #include "framework/param_gestures.h"

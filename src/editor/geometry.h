@@ -1,7 +1,5 @@
 #pragma once
 
-#include <algorithm>
-
 namespace zelvo {
 
 // An axis-aligned rectangle in logical points, y growing downwards.

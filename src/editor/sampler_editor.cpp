@@ -13,8 +13,12 @@
 #include "sample/builtin_sample.h"
 
 namespace zelvo {
+namespace {
 
-inline constexpr std::chrono::milliseconds kRedrawInterval{16};
+// A new frame at the latest this long after the last one, even without input.
+constexpr std::chrono::milliseconds kRedrawInterval{16};
+
+}  // namespace
 
 SamplerEditor::SamplerEditor(std::shared_ptr<SamplerParams> params,
                              std::shared_ptr<SampleSlot> slot,

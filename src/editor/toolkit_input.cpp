@@ -83,12 +83,7 @@ bool tooltip_due() {
   return ImGui::IsItemHovered() && ImGui::GetCurrentContext()->HoveredIdTimer >= kTooltipDelay;
 }
 
-}  // namespace zelvo
-
-namespace zelvo {
-
 IdScope::IdScope(const char* name) { ImGui::PushID(name); }
-IdScope::IdScope(int index) { ImGui::PushID(index); }
 IdScope::~IdScope() { ImGui::PopID(); }
 
 }  // namespace zelvo

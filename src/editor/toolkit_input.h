@@ -54,15 +54,10 @@ bool shift_held();
 // The pointer has rested on the last widget long enough for its tooltip.
 bool tooltip_due();
 
-}  // namespace zelvo
-
-namespace zelvo {
-
 // Names the widgets made while it lives apart from others of the same names.
 class IdScope {
  public:
   explicit IdScope(const char* name);
-  explicit IdScope(int index);
   ~IdScope();
   IdScope(const IdScope&) = delete;
   IdScope& operator=(const IdScope&) = delete;

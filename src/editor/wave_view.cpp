@@ -1,6 +1,7 @@
 #include "editor/wave_view.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -69,12 +70,12 @@ void draw_slice_hint(const WaveGeometry& geometry, std::size_t selected, std::si
 }
 
 // Starts a drag of a marker (never the first), the start line or the end line.
-void start_drag(const FrameView& view, float x, std::optional<std::size_t> hovered, float start_x,
+void start_drag(const FrameView& view, float x, std::optional<std::size_t> grabbed, float start_x,
                 float end_x) {
   EditorUiState& ui = view.ui;
-  if (hovered && *hovered != 0) {
-    ui.drag_target = DragTarget::slice_marker(*hovered);
-    ui.selected_slice = *hovered;
+  if (grabbed && *grabbed != 0) {
+    ui.drag_target = DragTarget::slice_marker(*grabbed);
+    ui.selected_slice = *grabbed;
   } else if (std::fabs(x - start_x) < kGrabDistance) {
     ui.drag_target = DragTarget::start();
     view.gestures.begin_edit(view.params.start);
@@ -186,8 +187,9 @@ void draw_wave_view(const FrameView& view, const Rect& wave, const Rect& strip) 
 
   const SliceMarkers& markers = view.sample.slices();
   std::optional<std::size_t> hovered;
-  if (slice_mode && facts.hovered && pointer)
+  if (slice_mode && facts.hovered && pointer) {
     hovered = hovered_marker(markers, geometry, pointer->x);
+  }
 
   if (facts.drag_started && facts.position) {
     // The marker hovered where the drag was pressed.

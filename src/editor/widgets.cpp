@@ -58,8 +58,9 @@ void value_bar(fw::FloatParam& param, fw::ParamGestures& gestures, const Rect& r
     set_in_one_gesture(gestures, param, param.default_normalized());
   } else if (facts.drag_started) {
     gestures.begin_edit(param);
-    if (!shift && facts.position)
+    if (!shift && facts.position) {
       gestures.set_normalized(param, bar_position(rect, facts.position->x));
+    }
   } else if (facts.dragged) {
     if (shift) {
       const float change = (facts.drag_delta.x - 0.5f * facts.drag_delta.y) * 0.0012f;
