@@ -7,10 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -20,8 +17,7 @@
 #include "plugin/sampler_engine.h"
 #include "plugin/sampler_state.h"
 #include "sample/decode.h"
-#include "support/audio_fixtures.h"
-#include "support/temp_dir.h"
+#include "bench_fixtures.h"
 
 namespace {
 
@@ -34,20 +30,9 @@ constexpr std::size_t kFrames = 60 * kRate;
 
 // The WAV and FLAC files, written once on first use and removed at exit.
 const std::filesystem::path& fixture_path(AudioFormat format) {
-  static zelvo::test::TempDir dir;
-  static const std::map<AudioFormat, std::filesystem::path> paths = [] {
-    std::map<AudioFormat, std::filesystem::path> written;
-    for (AudioFormat each : {AudioFormat::Wav, AudioFormat::Flac}) {
-      auto path = dir / (std::string("large.") + zelvo::test::file_extension(each));
-      const std::string error = zelvo::test::write_tone_file(path, each, kRate, kChannels, kFrames);
-      if (!error.empty()) {
-        std::fprintf(stderr, "cannot write %s: %s\n", path.string().c_str(), error.c_str());
-        std::exit(1);
-      }
-      written.emplace(each, std::move(path));
-    }
-    return written;
-  }();
+  constexpr AudioFormat kFormats[] = {AudioFormat::Wav, AudioFormat::Flac};
+  static const auto paths = zelvo::bench::write_fixtures(
+      "large", kFormats, kRate, kChannels, zelvo::test::make_tones(kFrames, kChannels, kRate));
   return paths.at(format);
 }
 

@@ -5,17 +5,13 @@
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <map>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "sample/decode.h"
 #include "sample/sample_data.h"
-#include "support/audio_fixtures.h"
-#include "support/temp_dir.h"
+#include "bench_fixtures.h"
 
 namespace {
 
@@ -27,23 +23,13 @@ constexpr std::size_t kFrames = 60 * kRate;
 
 // The four files, written once on first use and removed at exit.
 const std::filesystem::path& fixture_path(AudioFormat format) {
-  static zelvo::test::TempDir dir;
-  static const std::map<AudioFormat, std::filesystem::path> paths = [] {
-    std::map<AudioFormat, std::filesystem::path> written;
+  static const auto paths = [] {
     // Noise over tones: the codecs cannot shrink it to nothing.
     std::vector<float> signal = zelvo::test::make_tones(kFrames, kChannels, kRate);
     const std::vector<float> noise = zelvo::test::make_noise(kFrames, kChannels, 1, 0.1f);
     for (std::size_t i = 0; i < signal.size(); ++i) signal[i] += noise[i];
-    for (AudioFormat each : zelvo::test::kAllAudioFormats) {
-      auto path = dir / (std::string("sixty-seconds.") + zelvo::test::file_extension(each));
-      const std::string error = zelvo::test::write_audio_file(path, each, kRate, kChannels, signal);
-      if (!error.empty()) {
-        std::fprintf(stderr, "cannot write %s: %s\n", path.string().c_str(), error.c_str());
-        std::exit(1);
-      }
-      written.emplace(each, std::move(path));
-    }
-    return written;
+    return zelvo::bench::write_fixtures("sixty-seconds", zelvo::test::kAllAudioFormats, kRate,
+                                        kChannels, signal);
   }();
   return paths.at(format);
 }

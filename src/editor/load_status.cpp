@@ -51,19 +51,22 @@ std::string loading_status_text(const std::filesystem::path& path) {
   return "LOADING " + shown + "...";
 }
 
-std::string loaded_status_text(const SampleData& sample) {
+std::string length_text(const SampleData& sample) {
   const float rate = sample.sample_rate();
   const float seconds = rate > 0.0f ? static_cast<float>(sample.frame_count()) / rate : 0.0f;
-  return "LOADED " + sample.name() + " (" + two_decimals(seconds) + "s \u00B7 " +
+  return two_decimals(seconds);
+}
+
+std::string loaded_status_text(const SampleData& sample) {
+  return "LOADED " + sample.name() + " (" + length_text(sample) + "s \u00B7 " +
          std::to_string(sample.slices().size()) + " SLICES)";
 }
 
-std::string error_status_text(std::string_view message) {
-  return "ERROR: " + std::string(message);
-}
+std::string error_status_text(std::string_view message) { return "ERROR: " + std::string(message); }
 
 std::string outcome_status_text(const LoadOutcome& outcome) {
-  if (const auto* error = std::get_if<DecodeError>(&outcome)) return error_status_text(error->message);
+  if (const auto* error = std::get_if<DecodeError>(&outcome))
+    return error_status_text(error->message);
   return loaded_status_text(*std::get<SharedSample>(outcome));
 }
 

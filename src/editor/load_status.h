@@ -38,6 +38,9 @@ class LoadStatus {
 // no file name or it is not valid Unicode.
 std::string loading_status_text(const std::filesystem::path& path);
 
+// A sample's length in seconds with two decimals, "1.50" (0 without a rate).
+std::string length_text(const SampleData& sample);
+
 // "LOADED Kick.wav (1.50s · 8 SLICES)".
 std::string loaded_status_text(const SampleData& sample);
 

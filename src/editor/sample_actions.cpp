@@ -20,20 +20,29 @@ SliceMarkers auto_slice_markers(const SampleData& sample, ChopMode mode, float s
   return {start};
 }
 
-void normalize_shown_sample(SampleSlot& slot) {
-  const SharedSample shown = slot.display();
-  slot.publish(std::make_shared<const SampleData>(normalize_and_trim(*shown)));
+void normalize_and_publish(const SampleData& shown, SampleSlot& slot) {
+  slot.publish(std::make_shared<const SampleData>(normalize_and_trim(shown)));
+}
+
+void normalize_shown_sample(SampleSlot& slot) { normalize_and_publish(*slot.display(), slot); }
+
+void auto_slice_and_publish(const SampleData& shown, SamplerParams& params,
+                            fw::ParamGestures& gestures, SampleSlot& slot, ChopMode mode) {
+  gestures.begin_edit(params.play_mode);
+  gestures.set_normalized(
+      params.play_mode, params.play_mode.plain_to_normalized(static_cast<float>(PlayMode::Slice)));
+  gestures.end_edit(params.play_mode);
+  publish_with_slices(
+      shown, auto_slice_markers(shown, mode, params.start.value(), params.end.value()), slot);
 }
 
 void auto_slice_shown_sample(SamplerParams& params, fw::ParamGestures& gestures, SampleSlot& slot,
                              ChopMode mode) {
-  gestures.begin_edit(params.play_mode);
-  gestures.set_normalized(params.play_mode,
-                          params.play_mode.plain_to_normalized(static_cast<float>(PlayMode::Slice)));
-  gestures.end_edit(params.play_mode);
-  const SharedSample shown = slot.display();
-  SliceMarkers markers = auto_slice_markers(*shown, mode, params.start.value(), params.end.value());
-  slot.publish(std::make_shared<const SampleData>(shown->with_slices(std::move(markers))));
+  auto_slice_and_publish(*slot.display(), params, gestures, slot, mode);
+}
+
+void publish_with_slices(const SampleData& shown, SliceMarkers markers, SampleSlot& slot) {
+  slot.publish(std::make_shared<const SampleData>(shown.with_slices(std::move(markers))));
 }
 
 }  // namespace zelvo

@@ -13,12 +13,20 @@ namespace zelvo {
 // at start. `start` and `end` are the current plain values of those parameters.
 SliceMarkers auto_slice_markers(const SampleData& sample, ChopMode mode, float start, float end);
 
-// "NORM": trims and normalizes the shown sample and publishes the result.
+// "NORM": trims and normalizes `shown` and publishes the result.
+void normalize_and_publish(const SampleData& shown, SampleSlot& slot);
+// The same for the sample the slot shows.
 void normalize_shown_sample(SampleSlot& slot);
 
-// "AUTO SLICE": switches to Slice mode in one gesture, then publishes the shown
-// sample with the markers of `mode`.
+// "AUTO SLICE": switches to Slice mode in one gesture, then publishes `shown` with
+// the markers of `mode`.
+void auto_slice_and_publish(const SampleData& shown, SamplerParams& params,
+                            fw::ParamGestures& gestures, SampleSlot& slot, ChopMode mode);
+// The same for the sample the slot shows.
 void auto_slice_shown_sample(SamplerParams& params, fw::ParamGestures& gestures, SampleSlot& slot,
                              ChopMode mode);
+
+// Publishes `shown` with other slice markers (a marker moved, added or removed).
+void publish_with_slices(const SampleData& shown, SliceMarkers markers, SampleSlot& slot);
 
 }  // namespace zelvo

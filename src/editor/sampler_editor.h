@@ -1,8 +1,11 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 
+#include "editor/editor_ui_state.h"
 #include "editor/load_flow.h"
+#include "editor/tracked_gestures.h"
 #include "framework/editor.h"
 #include "platform/file_dialog.h"
 #include "plugin/feedback_cells.h"
@@ -18,25 +21,31 @@ namespace zelvo {
 class SamplerEditor final : public fw::Editor {
  public:
   SamplerEditor(std::shared_ptr<SamplerParams> params, std::shared_ptr<SampleSlot> slot,
-                std::shared_ptr<FeedbackCells> feedback, SampleLoadQueue& loads)
-      : params_(std::move(params)),
-        slot_(std::move(slot)),
-        feedback_(std::move(feedback)),
-        loading_(loads, fw::make_system_file_dialog()) {}
+                std::shared_ptr<FeedbackCells> feedback, SampleLoadQueue& loads,
+                std::shared_ptr<fw::FileDialog> dialog = fw::make_system_file_dialog());
 
   LoadFlow& loading() { return loading_; }
+  const LoadFlow& loading() const { return loading_; }
+  const EditorUiState& ui_state() const { return ui_; }
+  EditorUiState& ui_state() { return ui_; }
 
   fw::EditorSize& size() override { return *params_->editor_state; }
   fw::EditorSize::Size min_size() const override { return {760, 480}; }
-  void setup(float) override {}
-  std::chrono::milliseconds frame(const fw::EditorInput&, fw::ParamGestures&) override {
-    return std::chrono::milliseconds(16);
-  }
+  void setup(float scale) override;
+  std::chrono::milliseconds frame(const fw::EditorInput& input,
+                                  fw::ParamGestures& gestures) override;
 
  private:
+  void take_shell_drop(const fw::EditorInput& input);
+  void take_dropped_and_pasted_files(const fw::EditorInput& input);
+
   std::shared_ptr<SamplerParams> params_;
   std::shared_ptr<SampleSlot> slot_;
   std::shared_ptr<FeedbackCells> feedback_;
+  EditorUiState ui_;
+  TrackedGestures gestures_;
+  // A window opened (or its scale changed) since the last frame.
+  bool new_window_ = true;
   LoadFlow loading_;
 };
 

@@ -1,0 +1,76 @@
+// One editor frame without a window or GL: the toolkit's new frame, everything the
+// editor draws and handles, and the finished draw data, at the default 840 x 518,
+// showing a 60 s stereo sample at zoom 16 in Slice mode with 16 markers, the
+// pointer resting on the waveform. Target: a median under 0.3 ms.
+#include <benchmark/benchmark.h>
+#include <imgui.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "editor/sampler_editor.h"
+#include "plugin/sample_load_queue.h"
+
+namespace {
+
+using namespace zelvo;
+
+SharedSample minute_of_stereo() {
+  const std::size_t frames = 44100 * 60;
+  std::vector<float> left(frames), right(frames);
+  for (std::size_t i = 0; i < frames; ++i) {
+    const auto t = static_cast<float>(i) / 44100.0f;
+    const float beat = std::exp(-8.0f * std::fmod(t, 0.5f));
+    left[i] = beat * 0.8f * std::sin(2.0f * 3.14159265f * 110.0f * t);
+    right[i] = beat * 0.6f * std::sin(2.0f * 3.14159265f * 165.0f * t);
+  }
+  SliceMarkers markers;
+  for (int i = 0; i < 16; ++i) markers.push_back(static_cast<float>(i) / 16.0f);
+  return std::make_shared<const SampleData>(
+      SampleData("minute.wav", std::nullopt, 44100.0f, std::move(left), std::move(right))
+          .with_slices(std::move(markers)));
+}
+
+void BM_EditorFrame(benchmark::State& state) {
+  auto params = std::make_shared<SamplerParams>();
+  auto slot = std::make_shared<SampleSlot>(minute_of_stereo());
+  auto feedback = std::make_shared<FeedbackCells>();
+  SampleLoadQueue loads(slot, params->sample_path);
+  SamplerEditor editor(params, slot, feedback, loads, nullptr);
+  params->play_mode.set_plain(static_cast<float>(PlayMode::Slice));
+  editor.ui_state().zoom = 16.0f;
+  editor.ui_state().view_offset = 0.5f;
+  feedback->meter_left.store(0.7f);
+  feedback->meter_right.store(0.5f);
+  feedback->playhead.store(0.52f);
+
+  ImGuiContext* context = ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  io.DisplaySize = ImVec2(840.0f, 518.0f);
+  io.DeltaTime = 1.0f / 60.0f;
+  editor.setup(1.0f);
+  unsigned char* pixels = nullptr;
+  int width = 0;
+  int height = 0;
+  io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+  io.MousePos = ImVec2(420.0f, 260.0f);
+
+  fw::DirectGestures gestures;
+  const fw::EditorInput input;
+  for (auto _ : state) {
+    ImGui::NewFrame();
+    editor.frame(input, gestures);
+    ImGui::Render();
+    benchmark::DoNotOptimize(ImGui::GetDrawData()->TotalVtxCount);
+  }
+  ImGui::DestroyContext(context);
+}
+BENCHMARK(BM_EditorFrame)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+}  // namespace
+BENCHMARK_MAIN();

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+
+#include "editor/editor_ui_state.h"
+#include "editor/load_flow.h"
+#include "framework/param_gestures.h"
+#include "plugin/feedback_cells.h"
+#include "plugin/sampler_params.h"
+#include "sample/sample_data.h"
+#include "sample/sample_slot.h"
+
+namespace zelvo {
+
+// Everything one frame's drawing reads and changes: the shared handles, the
+// editor's state, the sample shown this frame and the feedback values read once
+// at the frame's start.
+struct FrameView {
+  SamplerParams& params;
+  fw::ParamGestures& gestures;
+  FeedbackCells& feedback;
+  SampleSlot& slot;
+  LoadFlow& loading;
+  EditorUiState& ui;
+  const SampleData& sample;
+  float playhead;
+  float meter_left;
+  float meter_right;
+
+  void preview(std::uint32_t note) const { feedback.preview_note.store(note); }
+};
+
+}  // namespace zelvo

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "plugin/sampler_params.h"
+#include "sample/pitch.h"
+#include "sample/sample_data.h"
+
+namespace zelvo {
+
+// "TUNE C (A4 -12¢)".
+std::string tune_button_text(const PitchInfo& pitch);
+
+// "Kick.wav   (0.50s · 22050 Hz)".
+std::string sample_info_text(const SampleData& sample);
+
+// "MODE: CHROMATIC", "MODE: ONE-SHOT", "MODE: SLICE".
+std::string_view play_mode_text(PlayMode mode);
+
+// The key row's keys; key k plays note 60 + k.
+inline constexpr std::array<std::string_view, 13> kKeyLabels = {
+    "C3", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B", "C4"};
+
+}  // namespace zelvo

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <array>
+
+#include "sample/sample_data.h"
+
+namespace zelvo {
+
+using PeakBins = std::array<float, kOverviewBins>;
+
+// The 256 peak bars over the fractions [a, b] of the sample: its precomputed
+// overview for the whole sample, otherwise read from the frames, at most 127
+// positions a bin (the stride grows with the bin), each bin at most 1.
+PeakBins peak_window(const SampleData& sample, float a, float b);
+
+}  // namespace zelvo

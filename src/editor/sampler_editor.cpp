@@ -1,0 +1,90 @@
+#include "editor/sampler_editor.h"
+
+#include <imgui.h>
+
+#include <utility>
+
+#include "editor/editor_theme.h"
+#include "editor/editor_window.h"
+#include "editor/frame_view.h"
+#include "editor/pasted_path.h"
+#include "editor/toolkit_input.h"
+#include "platform/shell_drop.h"
+#include "sample/builtin_sample.h"
+
+namespace zelvo {
+namespace {
+
+// A new frame at the latest this long after the last one, even without input.
+constexpr std::chrono::milliseconds kRedrawInterval{16};
+
+}  // namespace
+
+SamplerEditor::SamplerEditor(std::shared_ptr<SamplerParams> params,
+                             std::shared_ptr<SampleSlot> slot,
+                             std::shared_ptr<FeedbackCells> feedback, SampleLoadQueue& loads,
+                             std::shared_ptr<fw::FileDialog> dialog)
+    : params_(std::move(params)),
+      slot_(std::move(slot)),
+      feedback_(std::move(feedback)),
+      loading_(loads, std::move(dialog)) {}
+
+void SamplerEditor::setup(float scale) {
+  apply_editor_theme();
+  add_editor_fonts(scale);
+  new_window_ = true;
+}
+
+std::chrono::milliseconds SamplerEditor::frame(const fw::EditorInput& input,
+                                               fw::ParamGestures& gestures) {
+  gestures_.attach(gestures);
+  // A fresh window's context has no drag in progress: one that a closed window cut
+  // off never saw its release. (A new scale keeps the window and its drag.)
+  if (std::exchange(new_window_, false) && !ImGui::IsAnyItemActive()) {
+    gestures_.end_all();
+    ui_.drag_target = DragTarget::none();
+  }
+  slot_->drain_retired();
+  take_shell_drop(input);
+  take_dropped_and_pasted_files(input);
+
+  SharedSample sample = slot_->display();
+  if (!sample) sample = std::make_shared<const SampleData>(make_builtin_sample());
+  const FrameView view{*params_,
+                       gestures_,
+                       *feedback_,
+                       *slot_,
+                       loading_,
+                       ui_,
+                       *sample,
+                       feedback_->playhead.load(),
+                       feedback_->meter_left.load(),
+                       feedback_->meter_right.load()};
+  draw_editor_window(view);
+  return kRedrawInterval;
+}
+
+void SamplerEditor::take_shell_drop(const fw::EditorInput& input) {
+  // Installed only while the pointer is over the editor, so that the window under
+  // it is the editor's own.
+  if (!ui_.drop_installed && pointer_position()) {
+    const fw::DropTargetInstall install = fw::install_drop_target(input.native_window);
+    ui_.drop_installed = install.installed;
+    ui_.drop_window = install.window;
+  }
+  if (ui_.drop_installed) {
+    if (auto path = fw::take_dropped_path(ui_.drop_window)) loading_.load(*path);
+  }
+}
+
+void SamplerEditor::take_dropped_and_pasted_files(const fw::EditorInput& input) {
+  // One of each per frame: the first dropped file and the first paste.
+  if (!input.dropped_files.empty() && input.dropped_files.front()) {
+    loading_.load(*input.dropped_files.front());
+  }
+  if (!input.pasted_texts.empty()) {
+    if (auto file = pasted_file(input.pasted_texts.front())) loading_.load(*file);
+  }
+}
+
+}  // namespace zelvo
