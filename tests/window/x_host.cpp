@@ -1,6 +1,7 @@
 #include "window/x_host.h"
 
 #include <X11/Xutil.h>
+#include <dlfcn.h>
 #include <stb_image_write.h>
 
 #include <stdexcept>
@@ -9,6 +10,18 @@
 #include "platform/child_process.h"
 
 namespace zelvo::test {
+namespace {
+
+// Mesa loads its GL driver for each display connection that uses GLX and unloads
+// it when the connection closes; each load allocates a little that the unload
+// leaves behind (128 bytes with Mesa 22.3's software driver). Keeping the driver
+// loaded for the whole run lets the leak checker judge what is ours alone.
+[[maybe_unused]] const bool driver_kept_loaded = [] {
+  return dlopen(ZELVO_MESA_DRI_DIR "/swrast_dri.so",
+                RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE) != nullptr;
+}();
+
+}  // namespace
 Screenshot::Screenshot(Display* display, Window window) {
   XWindowAttributes attributes{};
   if (XGetWindowAttributes(display, window, &attributes) == 0) return;
