@@ -150,16 +150,16 @@ void EditorHost::close() {
   if (!window_) return;
   Window& window = *window_;
   if (window.toolkit != nullptr) {
-    // Without a current context the deletes below would reach nobody's objects:
-    // on failure none is current, and destroying our context frees its objects.
-    const bool current = window.native->make_current_detached();
+    // When our context cannot be made current none is, the deletes below do
+    // nothing, and destroying our context frees its objects all the same.
+    window.native->make_current_detached();
     {
       const ToolkitContextScope scope(window.toolkit);
       if (window.renderer_ready) ImGui_ImplOpenGL3_Shutdown();
     }
     ImGui::DestroyContext(window.toolkit);
     window.toolkit = nullptr;
-    if (current) window.native->release_current();
+    window.native->release_current();
   }
   window_.reset();
   editor_.size().open.store(false);
@@ -191,9 +191,10 @@ void EditorHost::set_scale(float scale) {
   const float kept = std::clamp(scale, 0.5f, 4.0f);
   if (kept == scale_) return;
   scale_ = kept;
-  if (!window_) return;
-  window_->fonts_stale = true;
-  window_->native->resize(physical_size_of(adjusted(size()), scale_));
+  if (window_) window_->fonts_stale = true;
+  // The logical size stays (within what the new scale allows); the window's
+  // physical size follows the scale.
+  set_size(size());
 }
 
 float EditorHost::scale() const { return scale_; }

@@ -77,7 +77,8 @@ class NativeWindow {
   // (the window is gone). `release_current` gives the previous context back.
   virtual bool make_current() = 0;
   // Makes the context current without drawing to the window, which may be gone:
-  // enough to delete GL objects.
+  // enough to delete GL objects. When it cannot, no context at all is current
+  // (GL calls then do nothing). Either way `release_current` follows.
   virtual bool make_current_detached() = 0;
   virtual void release_current() = 0;
   virtual void swap_buffers() = 0;

@@ -296,7 +296,8 @@ bool X11Window::make_current_detached() {
   // GL 3.0 and later contexts may be current without a drawable (GLX_ARB_create_context).
   if (glXMakeContextCurrent(display_, None, None, context_)) return true;
   if (alive_ && glXMakeContextCurrent(display_, window_, window_, context_)) return true;
-  previous_.restore(display_);
+  // GL calls made now must reach nobody's objects, not the previous context's.
+  glXMakeContextCurrent(display_, None, None, nullptr);
   return false;
 }
 
