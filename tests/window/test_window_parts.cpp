@@ -12,16 +12,8 @@
 #include "framework/toolkit_input.h"
 #include "platform/paste_text.h"
 #include "platform/uri_list.h"
+#include "window/size_checks.h"
 #include "window/test_editor.h"
-
-namespace fw {
-inline bool operator==(const EditorSize::Size& a, const EditorSize::Size& b) {
-  return a.width == b.width && a.height == b.height;
-}
-inline std::ostream& operator<<(std::ostream& out, const EditorSize::Size& size) {
-  return out << size.width << " x " << size.height;
-}
-}  // namespace fw
 
 namespace zelvo::test {
 namespace {

@@ -7,6 +7,7 @@
 
 #include "framework/editor_host.h"
 #include "framework/param_gestures.h"
+#include "window/size_checks.h"
 #include "window/test_editor.h"
 #include "window/x_host.h"
 
@@ -47,12 +48,3 @@ inline bool near(const Rgb& seen, const unsigned (&expected)[3], unsigned tolera
 
 }  // namespace zelvo::test
 
-namespace fw {
-// For the checks' messages (found by argument-dependent lookup).
-inline bool operator==(const EditorSize::Size& a, const EditorSize::Size& b) {
-  return a.width == b.width && a.height == b.height;
-}
-inline std::ostream& operator<<(std::ostream& out, const EditorSize::Size& size) {
-  return out << size.width << " x " << size.height;
-}
-}  // namespace fw

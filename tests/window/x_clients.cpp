@@ -18,6 +18,21 @@ Window hidden_window(Display* display) {
   return XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
 }
 
+// Answers a selection request: the data is in `property` of the requestor, or
+// there is none (None).
+void notify_requestor(Display* display, const XSelectionRequestEvent& request, Atom property) {
+  XEvent reply{};
+  XSelectionEvent& notify = reply.xselection;
+  notify.type = SelectionNotify;
+  notify.requestor = request.requestor;
+  notify.selection = request.selection;
+  notify.target = request.target;
+  notify.time = request.time;
+  notify.property = property;
+  XSendEvent(display, request.requestor, False, NoEventMask, &reply);
+  XFlush(display);
+}
+
 }  // namespace
 
 ClipboardOwner::ClipboardOwner(std::string bytes, Offer offer)
@@ -52,14 +67,7 @@ void ClipboardOwner::serve() {
 void ClipboardOwner::answer(const XSelectionRequestEvent& request) {
   ++requests_;
   delivered_ = false;
-  XEvent reply{};
-  XSelectionEvent& notify = reply.xselection;
-  notify.type = SelectionNotify;
-  notify.requestor = request.requestor;
-  notify.selection = request.selection;
-  notify.target = request.target;
-  notify.time = request.time;
-  notify.property = request.property;
+  Atom answered = request.property;
   const bool utf8 = request.target == utf8_ && offer_.utf8;
   const bool latin1 = request.target == XA_STRING && offer_.latin1;
   if (request.target == targets_) {
@@ -86,10 +94,9 @@ void ClipboardOwner::answer(const XSelectionRequestEvent& request) {
     XChangeProperty(display_, request.requestor, request.property, incr_, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&length), 1);
   } else {
-    notify.property = None;
+    answered = None;
   }
-  XSendEvent(display_, request.requestor, False, NoEventMask, &reply);
-  XFlush(display_);
+  notify_requestor(display_, request, answered);
 }
 
 void ClipboardOwner::send_piece() {
@@ -168,24 +175,13 @@ void XdndSource::serve() {
     } else if (event.type == SelectionRequest) {
       ++data_requests;
       const XSelectionRequestEvent& request = event.xselectionrequest;
-      XEvent reply{};
-      XSelectionEvent& notify = reply.xselection;
-      notify.type = SelectionNotify;
-      notify.requestor = request.requestor;
-      notify.selection = request.selection;
-      notify.target = request.target;
-      notify.time = request.time;
-      notify.property = request.property;
       const bool offered = std::find(types_.begin(), types_.end(), request.target) != types_.end();
       if (offered) {
         XChangeProperty(display_, request.requestor, request.property, request.target, 8,
                         PropModeReplace, reinterpret_cast<const unsigned char*>(data_.data()),
                         static_cast<int>(data_.size()));
-      } else {
-        notify.property = None;
       }
-      XSendEvent(display_, request.requestor, False, NoEventMask, &reply);
-      XFlush(display_);
+      notify_requestor(display_, request, offered ? request.property : None);
     }
   }
 }
