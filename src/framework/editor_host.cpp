@@ -44,7 +44,8 @@ class ToolkitContextScope {
 // The window's GL context, current for as long as this lives (when it could be made so).
 class CurrentGlScope {
  public:
-  explicit CurrentGlScope(NativeWindow& window) : window_(window), current_(window.make_current()) {}
+  explicit CurrentGlScope(NativeWindow& window)
+      : window_(window), current_(window.make_current()) {}
   ~CurrentGlScope() {
     if (current_) window_.release_current();
   }
@@ -267,8 +268,8 @@ void EditorHost::run_frame(bool draw) {
   if (window.fonts_stale && !build_fonts()) throw std::runtime_error("no font texture");
   ImGuiIO& io = ImGui::GetIO();
   const PixelSize pixels = window.native->size();
-  io.DisplaySize = ImVec2(static_cast<float>(pixels.width) / scale_,
-                          static_cast<float>(pixels.height) / scale_);
+  io.DisplaySize =
+      ImVec2(static_cast<float>(pixels.width) / scale_, static_cast<float>(pixels.height) / scale_);
   io.DisplayFramebufferScale = ImVec2(scale_, scale_);
   const auto now = std::chrono::steady_clock::now();
   const std::chrono::duration<float> elapsed = now - window.last_frame;

@@ -23,7 +23,8 @@ void SizeGrip::follow(float x, float y) {
   };
   const EditorSize::Size wanted{grown(start_size_.width, x - start_x_),
                                 grown(start_size_.height, y - start_y_)};
-  const bool changed = !wanted_ || wanted_->width != wanted.width || wanted_->height != wanted.height;
+  const bool changed =
+      !wanted_ || wanted_->width != wanted.width || wanted_->height != wanted.height;
   if (!changed) return;
   wanted_ = wanted;
   asked_ = false;
@@ -67,7 +68,7 @@ std::optional<EditorSize::Size> SizeGrip::take_request() {
 }
 
 void SizeGrip::draw(ImDrawList& draw_list, float width, float height) const {
-  const ImGuiCol colour = dragging_ ? ImGuiCol_ResizeGripActive
+  const ImGuiCol colour = dragging_  ? ImGuiCol_ResizeGripActive
                           : hovered_ ? ImGuiCol_ResizeGripHovered
                                      : ImGuiCol_ResizeGrip;
   draw_list.AddTriangleFilled(ImVec2(width, height - kSide), ImVec2(width, height),

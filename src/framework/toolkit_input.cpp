@@ -22,19 +22,31 @@ void set_modifiers(ImGuiIO& io, const Modifiers& held) {
 void ToolkitInput::map_keys(ImGuiIO& io) {
   static_assert(slot_of(Key::Count) <= sizeof(io.KeysDown) / sizeof(io.KeysDown[0]));
   const std::pair<ImGuiKey_, Key> pairs[] = {
-      {ImGuiKey_Tab, Key::Tab},           {ImGuiKey_LeftArrow, Key::Left},
-      {ImGuiKey_RightArrow, Key::Right},  {ImGuiKey_UpArrow, Key::Up},
-      {ImGuiKey_DownArrow, Key::Down},    {ImGuiKey_PageUp, Key::PageUp},
-      {ImGuiKey_PageDown, Key::PageDown}, {ImGuiKey_Home, Key::Home},
-      {ImGuiKey_End, Key::End},           {ImGuiKey_Insert, Key::Insert},
-      {ImGuiKey_Delete, Key::Delete},     {ImGuiKey_Backspace, Key::Backspace},
-      {ImGuiKey_Space, Key::Space},       {ImGuiKey_Enter, Key::Enter},
-      {ImGuiKey_Escape, Key::Escape},     {ImGuiKey_KeyPadEnter, Key::KeypadEnter},
-      {ImGuiKey_A, Key::A},               {ImGuiKey_C, Key::C},
-      {ImGuiKey_V, Key::V},               {ImGuiKey_X, Key::X},
-      {ImGuiKey_Y, Key::Y},               {ImGuiKey_Z, Key::Z},
+      {ImGuiKey_Tab, Key::Tab},
+      {ImGuiKey_LeftArrow, Key::Left},
+      {ImGuiKey_RightArrow, Key::Right},
+      {ImGuiKey_UpArrow, Key::Up},
+      {ImGuiKey_DownArrow, Key::Down},
+      {ImGuiKey_PageUp, Key::PageUp},
+      {ImGuiKey_PageDown, Key::PageDown},
+      {ImGuiKey_Home, Key::Home},
+      {ImGuiKey_End, Key::End},
+      {ImGuiKey_Insert, Key::Insert},
+      {ImGuiKey_Delete, Key::Delete},
+      {ImGuiKey_Backspace, Key::Backspace},
+      {ImGuiKey_Space, Key::Space},
+      {ImGuiKey_Enter, Key::Enter},
+      {ImGuiKey_Escape, Key::Escape},
+      {ImGuiKey_KeyPadEnter, Key::KeypadEnter},
+      {ImGuiKey_A, Key::A},
+      {ImGuiKey_C, Key::C},
+      {ImGuiKey_V, Key::V},
+      {ImGuiKey_X, Key::X},
+      {ImGuiKey_Y, Key::Y},
+      {ImGuiKey_Z, Key::Z},
   };
-  for (const auto& [toolkit_key, key] : pairs) io.KeyMap[toolkit_key] = static_cast<int>(slot_of(key));
+  for (const auto& [toolkit_key, key] : pairs)
+    io.KeyMap[toolkit_key] = static_cast<int>(slot_of(key));
 }
 
 void ToolkitInput::begin_frame() {

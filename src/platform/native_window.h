@@ -20,8 +20,29 @@ struct PixelSize {
 // The keys a GUI toolkit needs for navigation, editing and its shortcuts. The
 // values are small, so they can index a key-state table.
 enum class Key : std::uint8_t {
-  Other, Tab, Left, Right, Up, Down, PageUp, PageDown, Home, End, Insert, Delete, Backspace,
-  Space, Enter, Escape, KeypadEnter, A, C, V, X, Y, Z,
+  Other,
+  Tab,
+  Left,
+  Right,
+  Up,
+  Down,
+  PageUp,
+  PageDown,
+  Home,
+  End,
+  Insert,
+  Delete,
+  Backspace,
+  Space,
+  Enter,
+  Escape,
+  KeypadEnter,
+  A,
+  C,
+  V,
+  X,
+  Y,
+  Z,
   Count
 };
 
@@ -36,21 +57,43 @@ struct Modifiers {
 // What happened to the window, in the order it happened. Positions are in the
 // window's physical pixels from its top-left corner.
 namespace window_event {
-struct PointerMoved { float x, y; };
+struct PointerMoved {
+  float x, y;
+};
 struct PointerLeft {};
 // Button 0 primary, 1 secondary, 2 middle.
-struct ButtonChanged { int button; bool down; float x, y; };
+struct ButtonChanged {
+  int button;
+  bool down;
+  float x, y;
+};
 // In notches: +1 per click away from the user (up) or to the left.
-struct WheelTurned { float vertical, horizontal; };
-struct KeyChanged { Key key; bool down; Modifiers modifiers; };
-struct ModifiersChanged { Modifiers modifiers; };
-struct CharacterTyped { char32_t codepoint; };
+struct WheelTurned {
+  float vertical, horizontal;
+};
+struct KeyChanged {
+  Key key;
+  bool down;
+  Modifiers modifiers;
+};
+struct ModifiersChanged {
+  Modifiers modifiers;
+};
+struct CharacterTyped {
+  char32_t codepoint;
+};
 // The paste shortcut with text on the clipboard; delivered once the clipboard's
 // owner has answered.
-struct TextPasted { std::string text; };
+struct TextPasted {
+  std::string text;
+};
 // A drop; the path is empty when what was dropped is no local file.
-struct FileDropped { std::optional<std::filesystem::path> path; };
-struct Resized { PixelSize size; };
+struct FileDropped {
+  std::optional<std::filesystem::path> path;
+};
+struct Resized {
+  PixelSize size;
+};
 struct FocusLost {};
 // The system destroyed the window (its parent went away); nothing more will come.
 struct Destroyed {};

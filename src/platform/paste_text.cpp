@@ -14,10 +14,21 @@ std::size_t utf8_sequence_length(std::string_view text, std::size_t at) {
   std::uint32_t code = 0;
   std::uint32_t least = 0;
   if (lead < 0x80) return 1;
-  if ((lead & 0xe0) == 0xc0) { length = 2; code = lead & 0x1fu; least = 0x80; }
-  else if ((lead & 0xf0) == 0xe0) { length = 3; code = lead & 0x0fu; least = 0x800; }
-  else if ((lead & 0xf8) == 0xf0) { length = 4; code = lead & 0x07u; least = 0x10000; }
-  else return 0;
+  if ((lead & 0xe0) == 0xc0) {
+    length = 2;
+    code = lead & 0x1fu;
+    least = 0x80;
+  } else if ((lead & 0xf0) == 0xe0) {
+    length = 3;
+    code = lead & 0x0fu;
+    least = 0x800;
+  } else if ((lead & 0xf8) == 0xf0) {
+    length = 4;
+    code = lead & 0x07u;
+    least = 0x10000;
+  } else {
+    return 0;
+  }
   if (at + length > text.size()) return 0;
   for (std::size_t i = 1; i < length; ++i) {
     if ((byte(at + i) & 0xc0) != 0x80) return 0;

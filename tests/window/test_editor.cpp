@@ -19,8 +19,10 @@ void draw_busy_content(ImDrawList& list, ImVec2 size) {
   for (int row = 0; row < 27; ++row) {
     const float top = 170.0f + static_cast<float>(row % 9) * 32.0f;
     const float left = 20.0f + static_cast<float>(row / 9) * 260.0f;
-    list.AddRectFilled(ImVec2(left, top), ImVec2(left + 240.0f, top + 24.0f), IM_COL32(40, 46, 60, 255));
-    list.AddRectFilled(ImVec2(left, top), ImVec2(left + 24.0f + 7.0f * static_cast<float>(row), top + 24.0f),
+    list.AddRectFilled(ImVec2(left, top), ImVec2(left + 240.0f, top + 24.0f),
+                       IM_COL32(40, 46, 60, 255));
+    list.AddRectFilled(ImVec2(left, top),
+                       ImVec2(left + 24.0f + 7.0f * static_cast<float>(row), top + 24.0f),
                        IM_COL32(80, 170, 220, 255));
     std::snprintf(label, sizeof label, "PARAM %02d  %.2f", row, 0.037 * row);
     list.AddText(ImVec2(left + 6.0f, top + 5.0f), IM_COL32(230, 230, 230, 255), label);
@@ -29,7 +31,8 @@ void draw_busy_content(ImDrawList& list, ImVec2 size) {
   for (int x = 0; x < 512; ++x) {
     const float height = 30.0f * static_cast<float>((x * 7919) % 97) / 97.0f;
     const float at = 20.0f + static_cast<float>(x) * (size.x - 40.0f) / 512.0f;
-    list.AddLine(ImVec2(at, middle - height), ImVec2(at, middle + height), IM_COL32(120, 220, 140, 255));
+    list.AddLine(ImVec2(at, middle - height), ImVec2(at, middle + height),
+                 IM_COL32(120, 220, 140, 255));
   }
 }
 
@@ -73,8 +76,8 @@ std::chrono::milliseconds TestEditor::frame(const fw::EditorInput& input, fw::Pa
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
   ImGui::Begin("taluvane_zelvo_window", nullptr,
-               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoResize |
-                   ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
+               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                   ImGuiWindowFlags_NoSavedSettings);
   ImDrawList& list = *ImGui::GetWindowDrawList();
   fill(list, kRed);
   fill(list, kGreen);

@@ -59,10 +59,14 @@ TEST_F(WindowInput, PointerButtonsWheelAndKeysReachTheToolkitInLogicalPixels) {
     const char* button;
     float vertical, horizontal;
   };
-  for (const Wheel& w : {Wheel{"4", 1, 0}, Wheel{"5", -1, 0}, Wheel{"6", 0, 1}, Wheel{"7", 0, -1}}) {
-    EXPECT_TRUE(xdotool_then_frame({"click", w.button}, [&](const FrameSeen& f) {
-      return f.wheel == w.vertical && f.wheel_horizontal == w.horizontal;
-    })) << "button " << w.button;
+  for (const Wheel& w :
+       {Wheel{"4", 1, 0}, Wheel{"5", -1, 0}, Wheel{"6", 0, 1}, Wheel{"7", 0, -1}}) {
+    EXPECT_TRUE(xdotool_then_frame({"click", w.button},
+                                   [&](const FrameSeen& f) {
+                                     return f.wheel == w.vertical &&
+                                            f.wheel_horizontal == w.horizontal;
+                                   }))
+        << "button " << w.button;
   }
 
   EXPECT_TRUE(xdotool_then_frame({"key", "Tab"}, [](const FrameSeen& f) { return f.tab_pressed; }));
@@ -147,14 +151,14 @@ TEST_P(Paste, TheShortcutDeliversTheClipboardsTextOrNothing) {
                                  [](const FrameSeen& f) { return f.clicked[0]; }));
   ASSERT_TRUE(xdotool({"key", c.shortcut}));
   if (c.pasted) {
-    ASSERT_TRUE(pump_until(window, [&] { return !editor.pasted.empty(); },
-                           std::chrono::seconds(10), serve));
+    ASSERT_TRUE(pump_until(
+        window, [&] { return !editor.pasted.empty(); }, std::chrono::seconds(10), serve));
     ASSERT_EQ(editor.pasted.size(), 1u);
     EXPECT_EQ(editor.pasted.front().size(), c.pasted->size());
     EXPECT_TRUE(editor.pasted.front() == *c.pasted);
   } else {
-    ASSERT_TRUE(pump_until(window, [&] { return owner.requests() >= 1; },
-                           std::chrono::seconds(5), serve));
+    ASSERT_TRUE(pump_until(
+        window, [&] { return owner.requests() >= 1; }, std::chrono::seconds(5), serve));
     pump_for(window, std::chrono::milliseconds(500), serve);
     EXPECT_TRUE(editor.pasted.empty());
   }
@@ -168,7 +172,8 @@ const std::string kTooLong(std::size_t{2} << 20, 'y');
 INSTANTIATE_TEST_SUITE_P(
     Clipboards, Paste,
     ::testing::Values(
-        PasteCase{"Utf8", "\"/tmp/some file.wav\" ", {true, true}, "ctrl+v", "\"/tmp/some file.wav\" "},
+        PasteCase{
+            "Utf8", "\"/tmp/some file.wav\" ", {true, true}, "ctrl+v", "\"/tmp/some file.wav\" "},
         PasteCase{"ShiftInsert", "/tmp/x.wav", {true, true}, "shift+Insert", "/tmp/x.wav"},
         PasteCase{"Latin1Only", "caf\xe9", {false, true}, "ctrl+v", "caf\xc3\xa9"},
         PasteCase{"LongInPieces", kLongText, {true, true}, "ctrl+v", kLongText},
@@ -201,13 +206,14 @@ TEST_P(Drop, TakesTheFirstLocalFileOfAUriListAndRefusesOtherTypes) {
   EXPECT_EQ(xdnd_version_of(host.display(), child()), 5);
 
   source.enter(child(), 400, 300);
-  ASSERT_TRUE(pump_until(window, [&] { return source.status_accepts.has_value(); },
-                         std::chrono::seconds(5), serve));
+  ASSERT_TRUE(pump_until(
+      window, [&] { return source.status_accepts.has_value(); }, std::chrono::seconds(5), serve));
   EXPECT_EQ(*source.status_accepts, c.accepted);
   EXPECT_EQ(source.status_action, c.accepted ? static_cast<long>(source.copy_action()) : 0);
   source.drop();
-  ASSERT_TRUE(pump_until(window, [&] { return source.finished_accepted.has_value(); },
-                         std::chrono::seconds(5), serve));
+  ASSERT_TRUE(pump_until(
+      window, [&] { return source.finished_accepted.has_value(); }, std::chrono::seconds(5),
+      serve));
   EXPECT_EQ(*source.finished_accepted, c.finished);
   EXPECT_EQ(source.finished_action, c.finished ? static_cast<long>(source.copy_action()) : 0);
   ASSERT_TRUE(draw_frames(2));
@@ -222,19 +228,32 @@ TEST_P(Drop, TakesTheFirstLocalFileOfAUriListAndRefusesOtherTypes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sources, Drop,
-    ::testing::Values(
-        DropCase{"FirstFileOfTwo", {"text/uri-list"},
-                 "file:///tmp/a%20b%C3%A9.wav\r\nfile:///tmp/c.wav\r\n", true, true,
-                 std::filesystem::path("/tmp/a b\xc3\xa9.wav")},
-        DropCase{"LocalhostAfterAComment", {"text/uri-list"},
-                 "# from a file manager\r\nfile://localhost/tmp/d.wav\r\n", true, true,
-                 std::filesystem::path("/tmp/d.wav")},
-        DropCase{"UriListAmongManyTypes",
-                 {"text/plain", "UTF8_STRING", "text/x-moz-url", "text/uri-list"},
-                 "file:///tmp/e.wav", true, true, std::filesystem::path("/tmp/e.wav")},
-        DropCase{"NoLocalFile", {"text/uri-list"}, "https://example.com/x.wav\r\n", true, false,
-                 std::optional<std::filesystem::path>()},
-        DropCase{"PlainText", {"text/plain"}, "/tmp/f.wav", false, false, std::nullopt}),
+    ::testing::Values(DropCase{"FirstFileOfTwo",
+                               {"text/uri-list"},
+                               "file:///tmp/a%20b%C3%A9.wav\r\nfile:///tmp/c.wav\r\n",
+                               true,
+                               true,
+                               std::filesystem::path("/tmp/a b\xc3\xa9.wav")},
+                      DropCase{"LocalhostAfterAComment",
+                               {"text/uri-list"},
+                               "# from a file manager\r\nfile://localhost/tmp/d.wav\r\n",
+                               true,
+                               true,
+                               std::filesystem::path("/tmp/d.wav")},
+                      DropCase{"UriListAmongManyTypes",
+                               {"text/plain", "UTF8_STRING", "text/x-moz-url", "text/uri-list"},
+                               "file:///tmp/e.wav",
+                               true,
+                               true,
+                               std::filesystem::path("/tmp/e.wav")},
+                      DropCase{"NoLocalFile",
+                               {"text/uri-list"},
+                               "https://example.com/x.wav\r\n",
+                               true,
+                               false,
+                               std::optional<std::filesystem::path>()},
+                      DropCase{
+                          "PlainText", {"text/plain"}, "/tmp/f.wav", false, false, std::nullopt}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
 
 }  // namespace

@@ -40,7 +40,9 @@ TEST_P(WindowLooks, OpensAtTheSavedSizeAndShowsTheEditorsColoursAndTheGrip) {
   EXPECT_TRUE(editor.size().open.load());
   ASSERT_TRUE(draw_frames());
 
-  const auto physical = [&](float logical) { return static_cast<unsigned>(std::lround(logical * scale)); };
+  const auto physical = [&](float logical) {
+    return static_cast<unsigned>(std::lround(logical * scale));
+  };
   EXPECT_EQ(host.size_of(child()), (fw::EditorSize::Size{physical(800), physical(500)}));
   const FrameSeen& last = editor.frames.back();
   EXPECT_FLOAT_EQ(last.display_size.x, 800.0f);
@@ -51,7 +53,8 @@ TEST_P(WindowLooks, OpensAtTheSavedSizeAndShowsTheEditorsColoursAndTheGrip) {
 
   const Screenshot shot(host.display(), parent);
   if (const char* folder = std::getenv("ZELVO_SCREENSHOT_DIR")) {
-    shot.save_png(std::filesystem::path(folder) / ("editor-window-x" + std::to_string(scale) + ".png"));
+    shot.save_png(std::filesystem::path(folder) /
+                  ("editor-window-x" + std::to_string(scale) + ".png"));
   }
   const auto at = [&](float x, float y) { return shot.at(physical(x), physical(y)); };
   const TestEditor::Block& red = TestEditor::kRed;
@@ -77,7 +80,7 @@ TEST_F(WindowTest, SetSizeGrowsAndShrinksTheWindowButNeverBelowTheMinimum) {
     fw::EditorSize::Size asked, kept;
   };
   const Case cases[] = {
-      {{1200, 800}, {1200, 800}}, {{800, 500}, {800, 500}}, {{700, 300}, {760, 480}},
+      {{1200, 800}, {1200, 800}}, {{800, 500}, {800, 500}},   {{700, 300}, {760, 480}},
       {{0, 0}, {760, 480}},       {{761, 2000}, {761, 2000}},
   };
   for (const Case& c : cases) {
@@ -195,9 +198,12 @@ enum class AfterParentGone { Tick, Close, DestroyTheInstance };
 
 const char* name_of(AfterParentGone then) {
   switch (then) {
-    case AfterParentGone::Tick: return "Tick";
-    case AfterParentGone::Close: return "Close";
-    case AfterParentGone::DestroyTheInstance: return "DestroyTheInstance";
+    case AfterParentGone::Tick:
+      return "Tick";
+    case AfterParentGone::Close:
+      return "Close";
+    case AfterParentGone::DestroyTheInstance:
+      return "DestroyTheInstance";
   }
   return "";
 }
@@ -239,7 +245,9 @@ TEST_P(ParentDestroyedFirst, LeavesTheProcessAliveAndNothingOpen) {
 INSTANTIATE_TEST_SUITE_P(Hosts, ParentDestroyedFirst,
                          ::testing::Values(AfterParentGone::Tick, AfterParentGone::Close,
                                            AfterParentGone::DestroyTheInstance),
-                         [](const auto& test_case) { return std::string(name_of(test_case.param)); });
+                         [](const auto& test_case) {
+                           return std::string(name_of(test_case.param));
+                         });
 
 TEST_F(WindowTest, AnInstanceDestroyedWithItsEditorOpenTakesTheWindowAlong) {
   const int descriptors = open_file_descriptors();
@@ -286,7 +294,8 @@ class OwnXServer {
     saved_ = before != nullptr ? before : "";
     int fds[2];
     if (pipe(fds) != 0) return;
-    std::vector<std::string> argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp"};
+    std::vector<std::string> argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten",
+                                     "tcp"};
     argv.insert(argv.end(), options.begin(), options.end());
     std::vector<char*> args;
     for (std::string& a : argv) args.push_back(a.data());

@@ -62,7 +62,8 @@ TEST(PasteText, KeepsValidTextAndDropsBinaryInvalidOrOverlongData) {
   using fw::TextEncoding;
   const Case cases[] = {
       {"/tmp/a b.wav", TextEncoding::Utf8, "/tmp/a b.wav"},
-      {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb9", TextEncoding::Utf8, "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb9"},
+      {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb9", TextEncoding::Utf8,
+       "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb9"},
       {std::string("text\0\0", 6), TextEncoding::Utf8, "text"},
       {std::string("a\0b", 3), TextEncoding::Utf8, std::nullopt},
       {"\xc3", TextEncoding::Utf8, std::nullopt},              // cut short
@@ -72,7 +73,8 @@ TEST(PasteText, KeepsValidTextAndDropsBinaryInvalidOrOverlongData) {
       {"\xff", TextEncoding::Utf8, std::nullopt},
       {"caf\xe9", TextEncoding::Latin1, "caf\xc3\xa9"},
       {"", TextEncoding::Utf8, ""},
-      {std::string(fw::kMaxPasteBytes, 'x'), TextEncoding::Utf8, std::string(fw::kMaxPasteBytes, 'x')},
+      {std::string(fw::kMaxPasteBytes, 'x'), TextEncoding::Utf8,
+       std::string(fw::kMaxPasteBytes, 'x')},
       {std::string(fw::kMaxPasteBytes + 1, 'x'), TextEncoding::Utf8, std::nullopt},
   };
   for (const Case& c : cases) {
@@ -120,8 +122,9 @@ TEST_F(ToolkitInputTest, AClickWithinOneFrameIsSpreadOverTwo) {
   EXPECT_EQ(frames_for(drag), (std::vector<std::size_t>{1, 2}));
   // Different buttons, keys and text share a frame; a key pressed twice does not.
   const std::vector<WindowEvent> typing = {
-      KeyChanged{fw::Key::A, true, {}}, CharacterTyped{U'a'}, KeyChanged{fw::Key::A, false, {}},
-      KeyChanged{fw::Key::Tab, true, {}}, ButtonChanged{0, true, 1, 1}, ButtonChanged{2, true, 1, 1}};
+      KeyChanged{fw::Key::A, true, {}},  CharacterTyped{U'a'},
+      KeyChanged{fw::Key::A, false, {}}, KeyChanged{fw::Key::Tab, true, {}},
+      ButtonChanged{0, true, 1, 1},      ButtonChanged{2, true, 1, 1}};
   EXPECT_EQ(frames_for(typing), (std::vector<std::size_t>{2, 4}));
 }
 
@@ -134,7 +137,8 @@ TEST_F(ToolkitInputTest, EventsSetTheToolkitsInputInLogicalPixels) {
   frames_for({WheelTurned{1, 0}, WheelTurned{1, 0}, WheelTurned{0.5f, -1}});
   EXPECT_EQ(io.MouseWheel, 2.5f);
   EXPECT_EQ(io.MouseWheelH, -1.0f);
-  frames_for({ModifiersChanged{{true, false, true, false}}, KeyChanged{fw::Key::Tab, true, {true, true, false, true}}});
+  frames_for({ModifiersChanged{{true, false, true, false}},
+              KeyChanged{fw::Key::Tab, true, {true, true, false, true}}});
   EXPECT_TRUE(io.KeyCtrl);
   EXPECT_TRUE(io.KeyShift);
   EXPECT_FALSE(io.KeyAlt);
@@ -205,9 +209,9 @@ TEST_F(ClosedHost, SizesAreKeptWithinTheMinimumAndWhatAViewportTakes) {
     Size asked, kept;
   };
   const Case cases[] = {
-      {1.0f, {900, 600}, {900, 600}},         {1.0f, {0, 0}, {760, 480}},
-      {1.0f, {759, 2000}, {760, 2000}},       {1.0f, {100000, 100000}, {16384, 16384}},
-      {2.0f, {100000, 3000}, {8192, 3000}},   {4.0f, {100000, 100000}, {4096, 4096}},
+      {1.0f, {900, 600}, {900, 600}},       {1.0f, {0, 0}, {760, 480}},
+      {1.0f, {759, 2000}, {760, 2000}},     {1.0f, {100000, 100000}, {16384, 16384}},
+      {2.0f, {100000, 3000}, {8192, 3000}}, {4.0f, {100000, 100000}, {4096, 4096}},
       {4.0f, {0, 100000}, {760, 4096}},
   };
   for (const Case& c : cases) {
@@ -226,8 +230,8 @@ TEST_F(ClosedHost, NonsenseScalesKeepTheScaleAndOthersAreClamped) {
   };
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
-  const Case cases[] = {{0.0f, 1.0f},  {nan, 1.0f},  {inf, 1.0f},  {-inf, 1.0f}, {-2.0f, 1.0f},
-                        {1.5f, 1.5f},  {10.0f, 4.0f}, {0.0f, 4.0f}, {0.2f, 0.5f}, {1e-30f, 0.5f}};
+  const Case cases[] = {{0.0f, 1.0f}, {nan, 1.0f},   {inf, 1.0f},  {-inf, 1.0f}, {-2.0f, 1.0f},
+                        {1.5f, 1.5f}, {10.0f, 4.0f}, {0.0f, 4.0f}, {0.2f, 0.5f}, {1e-30f, 0.5f}};
   for (const Case& c : cases) {
     host.set_scale(c.asked);
     EXPECT_EQ(host.scale(), c.kept) << c.asked;

@@ -47,4 +47,3 @@ inline bool near(const Rgb& seen, const unsigned (&expected)[3], unsigned tolera
 }
 
 }  // namespace zelvo::test
-

@@ -125,7 +125,8 @@ XdndSource::XdndSource(std::vector<std::string> types, std::string data)
       selection_(XInternAtom(display_, "XdndSelection", False)),
       type_list_(XInternAtom(display_, "XdndTypeList", False)),
       copy_(XInternAtom(display_, "XdndActionCopy", False)) {
-  for (const std::string& type : types) types_.push_back(XInternAtom(display_, type.c_str(), False));
+  for (const std::string& type : types)
+    types_.push_back(XInternAtom(display_, type.c_str(), False));
   XChangeProperty(display_, window_, type_list_, XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(types_.data()),
                   static_cast<int>(types_.size()));

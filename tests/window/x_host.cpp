@@ -17,8 +17,8 @@ namespace {
 // leaves behind (128 bytes with Mesa 22.3's software driver). Keeping the driver
 // loaded for the whole run lets the leak checker judge what is ours alone.
 [[maybe_unused]] const bool driver_kept_loaded = [] {
-  return dlopen(ZELVO_MESA_DRI_DIR "/swrast_dri.so",
-                RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE) != nullptr;
+  return dlopen(ZELVO_MESA_DRI_DIR "/swrast_dri.so", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE) !=
+         nullptr;
 }();
 
 }  // namespace
@@ -62,9 +62,9 @@ XHost::~XHost() { XCloseDisplay(display_); }
 
 Window XHost::make_parent(int x, int y, unsigned width, unsigned height) {
   const int screen = DefaultScreen(display_);
-  const Window parent = XCreateSimpleWindow(display_, RootWindow(display_, screen), x, y, width,
-                                            height, 0, BlackPixel(display_, screen),
-                                            BlackPixel(display_, screen));
+  const Window parent =
+      XCreateSimpleWindow(display_, RootWindow(display_, screen), x, y, width, height, 0,
+                          BlackPixel(display_, screen), BlackPixel(display_, screen));
   XMapWindow(display_, parent);
   XSync(display_, False);
   return parent;
@@ -91,7 +91,8 @@ std::vector<Window> XHost::children(Window parent) const {
 fw::EditorSize::Size XHost::size_of(Window window) const {
   XWindowAttributes attributes{};
   if (XGetWindowAttributes(display_, window, &attributes) == 0) return {0, 0};
-  return {static_cast<std::uint32_t>(attributes.width), static_cast<std::uint32_t>(attributes.height)};
+  return {static_cast<std::uint32_t>(attributes.width),
+          static_cast<std::uint32_t>(attributes.height)};
 }
 
 bool pump_until(fw::EditorHost& host, const std::function<bool()>& done,
@@ -108,7 +109,8 @@ bool pump_until(fw::EditorHost& host, const std::function<bool()>& done,
 
 void pump_for(fw::EditorHost& host, std::chrono::milliseconds time,
               const std::function<void()>& serve) {
-  pump_until(host, [] { return false; }, time, serve);
+  pump_until(
+      host, [] { return false; }, time, serve);
 }
 
 bool xdotool(const std::vector<std::string>& arguments) {

@@ -35,10 +35,22 @@ GlxFramebuffer choose_framebuffer(Display* display, int screen) {
   if (!glXQueryVersion(display, &major, &minor) || major < 1 || (major == 1 && minor < 3)) {
     return {};
   }
-  const int attributes[] = {GLX_X_RENDERABLE, True,       GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT,
-                            GLX_RENDER_TYPE,  GLX_RGBA_BIT, GLX_X_VISUAL_TYPE, GLX_TRUE_COLOR,
-                            GLX_RED_SIZE,     8,          GLX_GREEN_SIZE,    8,
-                            GLX_BLUE_SIZE,    8,          GLX_DOUBLEBUFFER,  True,
+  const int attributes[] = {GLX_X_RENDERABLE,
+                            True,
+                            GLX_DRAWABLE_TYPE,
+                            GLX_WINDOW_BIT,
+                            GLX_RENDER_TYPE,
+                            GLX_RGBA_BIT,
+                            GLX_X_VISUAL_TYPE,
+                            GLX_TRUE_COLOR,
+                            GLX_RED_SIZE,
+                            8,
+                            GLX_GREEN_SIZE,
+                            8,
+                            GLX_BLUE_SIZE,
+                            8,
+                            GLX_DOUBLEBUFFER,
+                            True,
                             None};
   int count = 0;
   GLXFBConfig* configs = glXChooseFBConfig(display, screen, attributes, &count);
@@ -47,7 +59,8 @@ GlxFramebuffer choose_framebuffer(Display* display, int screen) {
   for (int i = 0; i < count; ++i) {
     XVisualInfo* visual = glXGetVisualFromFBConfig(display, configs[i]);
     if (visual == nullptr) continue;
-    const bool better = chosen.visual == nullptr || (chosen.visual->depth != 24 && visual->depth == 24);
+    const bool better =
+        chosen.visual == nullptr || (chosen.visual->depth != 24 && visual->depth == 24);
     if (better) {
       if (chosen.visual != nullptr) XFree(chosen.visual);
       chosen = {configs[i], visual};
@@ -67,8 +80,13 @@ GLXContext create_core_context(Display* display, int screen, GLXFBConfig config)
   using CreateContext = GLXContext (*)(Display*, GLXFBConfig, GLXContext, Bool, const int*);
   const auto create = proc<CreateContext>("glXCreateContextAttribsARB");
   if (create == nullptr) return nullptr;
-  const int attributes[] = {GLX_CONTEXT_MAJOR_VERSION_ARB, 3, GLX_CONTEXT_MINOR_VERSION_ARB, 3,
-                            GLX_CONTEXT_PROFILE_MASK_ARB, GLX_CONTEXT_CORE_PROFILE_BIT_ARB, None};
+  const int attributes[] = {GLX_CONTEXT_MAJOR_VERSION_ARB,
+                            3,
+                            GLX_CONTEXT_MINOR_VERSION_ARB,
+                            3,
+                            GLX_CONTEXT_PROFILE_MASK_ARB,
+                            GLX_CONTEXT_CORE_PROFILE_BIT_ARB,
+                            None};
   GLXContext context = create(display, config, nullptr, True, attributes);
   // A refusal also comes as an X error, which the connection's handler swallows.
   XSync(display, False);

@@ -32,9 +32,9 @@ bool SelectionTransfer::read_property(std::string& into, Atom& type) {
   unsigned char* bytes = nullptr;
   // Lengths are counted in 32-bit units; one more than the limit tells "too long".
   const long units = static_cast<long>(limit_ / 4 + 1);
-  const int status = XGetWindowProperty(display_, window_, property_, 0, units, True,
-                                        AnyPropertyType, &actual_type, &format, &items,
-                                        &bytes_after, &bytes);
+  const int status =
+      XGetWindowProperty(display_, window_, property_, 0, units, True, AnyPropertyType,
+                         &actual_type, &format, &items, &bytes_after, &bytes);
   if (status != Success) return false;
   const std::size_t length = items * static_cast<std::size_t>(format / 8);
   const bool fits = actual_type != None && bytes_after == 0 && into.size() + length <= limit_;
@@ -47,8 +47,7 @@ bool SelectionTransfer::read_property(std::string& into, Atom& type) {
 SelectionTransfer::Step SelectionTransfer::handle(const XEvent& event) {
   if (event.type == SelectionNotify) {
     const XSelectionEvent& notify = event.xselection;
-    if (state_ != State::Waiting || notify.requestor != window_ ||
-        notify.selection != selection_) {
+    if (state_ != State::Waiting || notify.requestor != window_ || notify.selection != selection_) {
       return Step::NotMine;
     }
     if (notify.property == None) return fail();

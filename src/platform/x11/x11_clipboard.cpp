@@ -7,8 +7,7 @@
 namespace fw {
 
 ClipboardReader::ClipboardReader(Display* display, Window window, const X11Atoms& atoms)
-    : atoms_(atoms),
-      transfer_(display, window, atoms.paste_property, atoms.incr, kMaxPasteBytes) {}
+    : atoms_(atoms), transfer_(display, window, atoms.paste_property, atoms.incr, kMaxPasteBytes) {}
 
 void ClipboardReader::request(Time time) {
   time_ = time;

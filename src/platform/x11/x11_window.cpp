@@ -25,11 +25,13 @@ namespace {
 constexpr std::uint32_t kLargestSide = 16384;
 
 constexpr long kEventMask = ExposureMask | StructureNotifyMask | PointerMotionMask |
-                            ButtonPressMask | ButtonReleaseMask | KeyPressMask |
-                            KeyReleaseMask | EnterWindowMask | LeaveWindowMask |
-                            FocusChangeMask | PropertyChangeMask;
+                            ButtonPressMask | ButtonReleaseMask | KeyPressMask | KeyReleaseMask |
+                            EnterWindowMask | LeaveWindowMask | FocusChangeMask |
+                            PropertyChangeMask;
 
-unsigned int side(std::uint32_t pixels) { return std::clamp<std::uint32_t>(pixels, 1, kLargestSide); }
+unsigned int side(std::uint32_t pixels) {
+  return std::clamp<std::uint32_t>(pixels, 1, kLargestSide);
+}
 
 class X11Window final : public NativeWindow {
  public:
@@ -49,7 +51,9 @@ class X11Window final : public NativeWindow {
   PixelSize size() const override { return size_; }
   void set_visible(bool visible) override;
   bool alive() const override { return alive_; }
-  int connection_fd() const override { return display_ != nullptr ? ConnectionNumber(display_) : -1; }
+  int connection_fd() const override {
+    return display_ != nullptr ? ConnectionNumber(display_) : -1;
+  }
   void* drop_target_handle() const override { return nullptr; }
 
  private:
@@ -72,7 +76,6 @@ class X11Window final : public NativeWindow {
   unsigned long last_resize_serial_ = 0;
   Modifiers modifiers_;
   unsigned int buttons_down_ = 0;
-  bool pointer_inside_ = false;
   bool alive_ = false;
 };
 
@@ -96,7 +99,8 @@ bool X11Window::open(std::uintptr_t parent, PixelSize size) {
   watch_errors(display_);
 
   XWindowAttributes parent_attributes{};
-  if (parent == 0 || XGetWindowAttributes(display_, static_cast<Window>(parent), &parent_attributes) == 0) {
+  if (parent == 0 ||
+      XGetWindowAttributes(display_, static_cast<Window>(parent), &parent_attributes) == 0) {
     return false;
   }
   screen_ = XScreenNumberOfScreen(parent_attributes.screen);
@@ -117,8 +121,8 @@ bool X11Window::open(std::uintptr_t parent, PixelSize size) {
   attributes.background_pixmap = None;  // no flash of a background before the first frame
   attributes.event_mask = kEventMask;
   size_ = {side(size.width), side(size.height)};
-  window_ = XCreateWindow(display_, static_cast<Window>(parent), 0, 0, size_.width, size_.height,
-                          0, framebuffer.visual->depth, InputOutput, framebuffer.visual->visual,
+  window_ = XCreateWindow(display_, static_cast<Window>(parent), 0, 0, size_.width, size_.height, 0,
+                          framebuffer.visual->depth, InputOutput, framebuffer.visual->visual,
                           CWColormap | CWBorderPixel | CWBackPixmap | CWEventMask, &attributes);
   XFree(framebuffer.visual);
   XSync(display_, False);
@@ -152,7 +156,8 @@ void X11Window::poll(std::vector<WindowEvent>& events) {
 }
 
 bool X11Window::pointer_outside(int x, int y) const {
-  return x < 0 || y < 0 || x >= static_cast<int>(size_.width) || y >= static_cast<int>(size_.height);
+  return x < 0 || y < 0 || x >= static_cast<int>(size_.width) ||
+         y >= static_cast<int>(size_.height);
 }
 
 void X11Window::note_modifiers(Modifiers now, std::vector<WindowEvent>& events) {
@@ -181,18 +186,15 @@ void X11Window::handle(const XEvent& event, std::vector<WindowEvent>& events) {
         if (next.type == MotionNotify && next.xmotion.window == window_) return;
       }
       note_modifiers(modifiers_of(event.xmotion.state), events);
-      pointer_inside_ = !pointer_outside(event.xmotion.x, event.xmotion.y);
       events.emplace_back(window_event::PointerMoved{static_cast<float>(event.xmotion.x),
                                                      static_cast<float>(event.xmotion.y)});
       break;
     }
     case EnterNotify:
-      pointer_inside_ = true;
       events.emplace_back(window_event::PointerMoved{static_cast<float>(event.xcrossing.x),
                                                      static_cast<float>(event.xcrossing.y)});
       break;
     case LeaveNotify:
-      pointer_inside_ = false;
       // While a button is held the pointer is still ours (a drag goes on outside).
       if (buttons_down_ == 0) events.emplace_back(window_event::PointerLeft{});
       break;
@@ -240,15 +242,30 @@ void X11Window::handle_button(const XButtonEvent& button, bool pressed,
   const auto y = static_cast<float>(button.y);
   int toolkit_button = -1;
   switch (button.button) {
-    case Button1: toolkit_button = 0; break;
-    case Button2: toolkit_button = 2; break;
-    case Button3: toolkit_button = 1; break;
+    case Button1:
+      toolkit_button = 0;
+      break;
+    case Button2:
+      toolkit_button = 2;
+      break;
+    case Button3:
+      toolkit_button = 1;
+      break;
     // Wheel clicks come as presses (and releases, which say nothing more).
-    case Button4: if (pressed) events.emplace_back(window_event::WheelTurned{1.0f, 0.0f}); return;
-    case Button5: if (pressed) events.emplace_back(window_event::WheelTurned{-1.0f, 0.0f}); return;
-    case 6: if (pressed) events.emplace_back(window_event::WheelTurned{0.0f, 1.0f}); return;
-    case 7: if (pressed) events.emplace_back(window_event::WheelTurned{0.0f, -1.0f}); return;
-    default: return;
+    case Button4:
+      if (pressed) events.emplace_back(window_event::WheelTurned{1.0f, 0.0f});
+      return;
+    case Button5:
+      if (pressed) events.emplace_back(window_event::WheelTurned{-1.0f, 0.0f});
+      return;
+    case 6:
+      if (pressed) events.emplace_back(window_event::WheelTurned{0.0f, 1.0f});
+      return;
+    case 7:
+      if (pressed) events.emplace_back(window_event::WheelTurned{0.0f, -1.0f});
+      return;
+    default:
+      return;
   }
   const unsigned int bit = 1u << toolkit_button;
   if (pressed) {
@@ -260,7 +277,6 @@ void X11Window::handle_button(const XButtonEvent& button, bool pressed,
   }
   events.emplace_back(window_event::ButtonChanged{toolkit_button, pressed, x, y});
   if (!pressed && buttons_down_ == 0 && pointer_outside(button.x, button.y)) {
-    pointer_inside_ = false;
     events.emplace_back(window_event::PointerLeft{});
   }
 }
@@ -281,7 +297,8 @@ void X11Window::handle_key(XKeyEvent key, bool pressed, std::vector<WindowEvent>
   if (paste) clipboard_->request(key.time);
   if (held.ctrl || held.alt) return;
   const char32_t character = character_of(symbol);
-  if (character >= 0x20 && character != 0x7f) events.emplace_back(window_event::CharacterTyped{character});
+  if (character >= 0x20 && character != 0x7f)
+    events.emplace_back(window_event::CharacterTyped{character});
 }
 
 bool X11Window::make_current() {

@@ -79,9 +79,8 @@ void XdndReceiver::on_enter(const XClientMessageEvent& message) {
   unsigned long count = 0;
   unsigned long bytes_after = 0;
   unsigned char* data = nullptr;
-  const int status =
-      XGetWindowProperty(display_, source_, atoms_.xdnd_type_list, 0, 1024, False, XA_ATOM,
-                         &type, &format, &count, &bytes_after, &data);
+  const int status = XGetWindowProperty(display_, source_, atoms_.xdnd_type_list, 0, 1024, False,
+                                        XA_ATOM, &type, &format, &count, &bytes_after, &data);
   if (status == Success && type == XA_ATOM && format == 32 && data != nullptr) {
     const auto* types = reinterpret_cast<const unsigned long*>(data);
     for (unsigned long i = 0; i < count; ++i) offers_uri_list_ |= offers(types[i]);
