@@ -2,20 +2,12 @@
 // windows, and hosts that destroy things in the wrong order.
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 
 #include "window/window_fixture.h"
-
-extern char** environ;
 
 namespace zelvo::test {
 namespace {
@@ -285,51 +277,6 @@ TEST_F(WindowTest, ErrorsOnOtherConnectionsStillReachTheHandlerInstalledBefore) 
   // With the last window closed, the host's handler is back on its own.
   EXPECT_EQ(XSetErrorHandler(nullptr), &count_host_error);
 }
-
-// An X server of a test's own, with Xvfb's options; DISPLAY points at it while it lives.
-class OwnXServer {
- public:
-  explicit OwnXServer(std::vector<std::string> options) {
-    const char* before = std::getenv("DISPLAY");
-    saved_ = before != nullptr ? before : "";
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    std::vector<std::string> argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten",
-                                     "tcp"};
-    argv.insert(argv.end(), options.begin(), options.end());
-    std::vector<char*> args;
-    for (std::string& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, args.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    char number[16] = {};
-    const ssize_t got = pid_ > 0 ? read(fds[0], number, sizeof number - 1) : -1;
-    close(fds[0]);
-    if (got <= 0) return;
-    setenv("DISPLAY", (":" + std::string(number, std::strcspn(number, "\n"))).c_str(), 1);
-    running_ = true;
-  }
-  ~OwnXServer() {
-    setenv("DISPLAY", saved_.c_str(), 1);
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  OwnXServer(const OwnXServer&) = delete;
-  OwnXServer& operator=(const OwnXServer&) = delete;
-  bool running() const { return running_; }
-
- private:
-  std::string saved_;
-  pid_t pid_ = -1;
-  bool running_ = false;
-};
 
 TEST(EditorWindowOpen, FailsWithNothingLeftOpenWithoutAUsableParentOrGlContext) {
   TestEditor editor;

@@ -2,12 +2,20 @@
 
 #include <X11/Xutil.h>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <stb_image_write.h>
 
+#include <cstdlib>
 #include <stdexcept>
 #include <thread>
 
 #include "platform/child_process.h"
+
+extern char** environ;
 
 namespace zelvo::test {
 namespace {
@@ -93,6 +101,73 @@ fw::EditorSize::Size XHost::size_of(Window window) const {
   if (XGetWindowAttributes(display_, window, &attributes) == 0) return {0, 0};
   return {static_cast<std::uint32_t>(attributes.width),
           static_cast<std::uint32_t>(attributes.height)};
+}
+
+OwnXServer::OwnXServer(const std::vector<std::string>& options) {
+  const char* before = std::getenv("DISPLAY");
+  saved_display_ = before != nullptr ? before : "";
+  // A server that another one (not picking its number the same way) pushes off
+  // its display number right after it started is started again.
+  for (int attempt = 0; attempt < 5 && !running_; ++attempt) running_ = start(options);
+}
+
+OwnXServer::~OwnXServer() {
+  stop();
+  setenv("DISPLAY", saved_display_.c_str(), 1);
+}
+
+void OwnXServer::stop() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGTERM);
+  waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+}
+
+bool OwnXServer::start(const std::vector<std::string>& options) {
+  int fds[2];
+  if (pipe(fds) != 0) return false;
+  // The server picks a free display number itself and writes it to the pipe.
+  std::vector<std::string> argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten",
+                                   "tcp", "-noreset"};
+  argv.insert(argv.end(), options.begin(), options.end());
+  std::vector<char*> args;
+  for (std::string& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, "Xvfb", &actions, nullptr, args.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  pid_ = pid;
+  // The number may come in pieces; it ends with a newline.
+  std::string number;
+  char piece[16];
+  ssize_t got = 0;
+  while (pid_ > 0 && number.find('\n') == std::string::npos &&
+         (got = read(fds[0], piece, sizeof piece)) > 0) {
+    number.append(piece, static_cast<std::size_t>(got));
+  }
+  close(fds[0]);
+  if (number.find('\n') == std::string::npos) {
+    stop();
+    return false;
+  }
+  const std::string display = ":" + number.substr(0, number.find('\n'));
+  for (int wait = 0; wait < 40; ++wait) {
+    if (Display* probe = XOpenDisplay(display.c_str())) {
+      XCloseDisplay(probe);
+      // Still ours: a server that lost the number would have ended by now.
+      if (waitpid(pid_, nullptr, WNOHANG) != 0) break;
+      setenv("DISPLAY", display.c_str(), 1);
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  stop();
+  return false;
 }
 
 bool pump_until(fw::EditorHost& host, const std::function<bool()>& done,

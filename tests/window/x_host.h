@@ -55,6 +55,25 @@ class XHost {
   Display* display_;
 };
 
+// An X server of a test's own (Xvfb with these options); DISPLAY names it while
+// it lives.
+class OwnXServer {
+ public:
+  explicit OwnXServer(const std::vector<std::string>& options);
+  ~OwnXServer();
+  OwnXServer(const OwnXServer&) = delete;
+  OwnXServer& operator=(const OwnXServer&) = delete;
+  bool running() const { return running_; }
+
+ private:
+  bool start(const std::vector<std::string>& options);
+  void stop();
+
+  std::string saved_display_;
+  int pid_ = -1;
+  bool running_ = false;
+};
+
 // Ticks `host` (and runs `serve`, for the test's own X clients) every few
 // milliseconds until `done` holds or the time is up; true when it held.
 bool pump_until(fw::EditorHost& host, const std::function<bool()>& done,
