@@ -41,13 +41,13 @@ add_library(zelvo_formats STATIC
   framework/instance_core.cpp
   framework/param_index.cpp
   framework/host_text.cpp
-  framework/editor_host.cpp
   framework/clap/clap_entry.cpp
   framework/clap/clap_instance.cpp
   framework/vst3/vst3_component.cpp
   framework/vst3/vst3_factory.cpp
 )
-target_link_libraries(zelvo_formats PUBLIC zelvo_framework zelvo_clap_headers zelvo_vst3_sdk)
+target_link_libraries(zelvo_formats PUBLIC zelvo_framework zelvo_editor_host zelvo_clap_headers
+  zelvo_vst3_sdk)
 
 # Two plug-ins in one host must never share symbols: everything is hidden, and the
 # version script keeps the static libraries' symbols local as well.
