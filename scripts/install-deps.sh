@@ -13,8 +13,8 @@ packages=(
   libx11-dev libxcursor-dev libxrandr-dev libxext-dev libgl-dev
   # tests, sanitizers, fuzzing and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-  # GUI tests and the file dialog
-  xvfb xdotool imagemagick zenity
+  # GUI tests and the file dialog; Mesa's software GL (llvmpipe) for the editor in Xvfb
+  xvfb xdotool imagemagick zenity libgl1-mesa-dri libglx-mesa0
 )
 
 missing=()

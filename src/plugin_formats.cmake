@@ -50,18 +50,13 @@ add_library(zelvo_formats STATIC
   framework/vst3/vst3_factory.cpp
   framework/vst3/vst3_view.cpp
 )
+# The window host they drive (zelvo_editor_host) is the plug-in's to link, so that
+# tests can drive the wrappers' editor code with a window host of their own.
 target_link_libraries(zelvo_formats PUBLIC zelvo_framework zelvo_clap_headers zelvo_vst3_sdk)
-
-# The editor's window host, apart from the wrappers that drive it, so that tests
-# can drive the wrappers' editor code with a window host of their own.
-add_library(zelvo_editor_host STATIC
-  framework/editor_host.cpp
-)
-target_link_libraries(zelvo_editor_host PUBLIC zelvo_framework)
 
 # Two plug-ins in one host must never share symbols: everything is hidden, and the
 # version script keeps the static libraries' symbols local as well.
-set_target_properties(zelvo_vst3_sdk zelvo_formats zelvo_editor_host PROPERTIES
+set_target_properties(zelvo_vst3_sdk zelvo_formats PROPERTIES
   CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 
 # The instrument as the format wrappers serve it: its description and plug-in

@@ -1,24 +1,170 @@
 #include "framework/editor_host.h"
 
+#include <backends/imgui_impl_opengl3.h>
+#include <imgui.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+#include <GL/gl.h>
+
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
+#include <vector>
+
+#include "framework/size_grip.h"
+#include "framework/toolkit_input.h"
+#include "platform/native_window.h"
 
 namespace fw {
+namespace {
 
-// The window itself comes with the platform's window code; until then nothing opens.
-struct EditorHost::Window {};
+// Sides past this are refused (GL viewports are often limited to it).
+constexpr std::uint32_t kLargestPhysicalSide = 16384;
+// A burst of quick clicks spreads over a few frames of one tick, and the rest
+// over the next ticks.
+constexpr int kMostFramesPerTick = 4;
+constexpr std::size_t kMostWaitingEvents = 4096;
 
-EditorHost::EditorHost(Editor& editor, ParamGestures& gestures, ResizeRequest request_resize)
+// Makes a toolkit context current and gives the previous one back.
+class ToolkitContextScope {
+ public:
+  explicit ToolkitContextScope(ImGuiContext* context) : previous_(ImGui::GetCurrentContext()) {
+    ImGui::SetCurrentContext(context);
+  }
+  ~ToolkitContextScope() { ImGui::SetCurrentContext(previous_); }
+  ToolkitContextScope(const ToolkitContextScope&) = delete;
+  ToolkitContextScope& operator=(const ToolkitContextScope&) = delete;
+
+ private:
+  ImGuiContext* previous_;
+};
+
+// The window's GL context, current for as long as this lives (when it could be made so).
+class CurrentGlScope {
+ public:
+  explicit CurrentGlScope(NativeWindow& window)
+      : window_(window), current_(window.make_current()) {}
+  ~CurrentGlScope() {
+    if (current_) window_.release_current();
+  }
+  CurrentGlScope(const CurrentGlScope&) = delete;
+  CurrentGlScope& operator=(const CurrentGlScope&) = delete;
+  explicit operator bool() const { return current_; }
+
+ private:
+  NativeWindow& window_;
+  bool current_;
+};
+
+PixelSize physical_size_of(EditorSize::Size logical, float scale) {
+  const auto side = [&](std::uint32_t pixels) {
+    const double scaled = std::round(static_cast<double>(pixels) * static_cast<double>(scale));
+    return static_cast<std::uint32_t>(
+        std::clamp(scaled, 1.0, static_cast<double>(kLargestPhysicalSide)));
+  };
+  return {side(logical.width), side(logical.height)};
+}
+
+EditorSize::Size logical_size_of(PixelSize physical, float scale) {
+  return {static_cast<std::uint32_t>(std::lround(static_cast<float>(physical.width) / scale)),
+          static_cast<std::uint32_t>(std::lround(static_cast<float>(physical.height) / scale))};
+}
+
+bool is_destroyed(const WindowEvent& event) {
+  return std::holds_alternative<window_event::Destroyed>(event);
+}
+
+}  // namespace
+
+struct EditorHost::Window {
+  std::unique_ptr<NativeWindow> native;
+  ImGuiContext* toolkit = nullptr;
+  bool renderer_ready = false;  // the toolkit's GL backend is initialised
+  bool fonts_stale = false;     // the scale changed since the fonts were built
+  ToolkitInput input;
+  SizeGrip grip;
+  std::vector<WindowEvent> waiting;  // events not yet taken by a frame
+  EditorInput frame_input;
+  std::chrono::steady_clock::time_point last_frame = std::chrono::steady_clock::now();
+};
+
+EditorHost::EditorHost(Editor& editor, ParamGestures& gestures, ResizeCallback request_resize)
     : editor_(editor), gestures_(gestures), request_resize_(std::move(request_resize)) {}
 
 EditorHost::~EditorHost() { close(); }
 
-bool EditorHost::open(std::uintptr_t, float scale) {
+bool EditorHost::open(std::uintptr_t parent, float scale) {
+  close();
   set_scale(scale);
-  return false;
+  try {
+    const EditorSize::Size logical = adjusted(size());
+    auto window = std::make_unique<Window>();
+    window->native = open_native_window(parent, physical_size_of(logical, scale_));
+    if (window->native == nullptr) return false;
+    window_ = std::move(window);
+    if (!start_toolkit()) {
+      close();
+      return false;
+    }
+    editor_.size().set(logical.width, logical.height);
+    editor_.size().open.store(true);
+    window_->native->set_visible(visible_);
+    return true;
+  } catch (...) {
+    // An editor that throws in its setup gets no window.
+    close();
+    return false;
+  }
 }
 
-void EditorHost::close() { window_.reset(); }
+bool EditorHost::start_toolkit() {
+  Window& window = *window_;
+  const CurrentGlScope gl(*window.native);
+  if (!gl) return false;
+  window.toolkit = ImGui::CreateContext();
+  const ToolkitContextScope scope(window.toolkit);
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  io.LogFilename = nullptr;
+  io.BackendPlatformName = "zelvo_editor_host";
+  ToolkitInput::map_keys(io);
+  window.renderer_ready = ImGui_ImplOpenGL3_Init("#version 330 core");
+  return window.renderer_ready && build_fonts();
+}
+
+// With the window's contexts current: the editor's theme and fonts, then the
+// atlas and its texture.
+bool EditorHost::build_fonts() {
+  ImGuiIO& io = ImGui::GetIO();
+  io.Fonts->Clear();
+  // The editor sets its theme on a fresh style, also when only the scale changed.
+  ImGui::GetStyle() = ImGuiStyle();
+  editor_.setup(scale_);
+  window_->fonts_stale = false;
+  ImGui_ImplOpenGL3_DestroyDeviceObjects();
+  return ImGui_ImplOpenGL3_CreateDeviceObjects();
+}
+
+void EditorHost::close() {
+  if (!window_) return;
+  Window& window = *window_;
+  if (window.toolkit != nullptr) {
+    // When our context cannot be made current none is, the deletes below do
+    // nothing, and destroying our context frees its objects all the same.
+    window.native->make_current_detached();
+    {
+      const ToolkitContextScope scope(window.toolkit);
+      if (window.renderer_ready) ImGui_ImplOpenGL3_Shutdown();
+    }
+    ImGui::DestroyContext(window.toolkit);
+    window.toolkit = nullptr;
+    window.native->release_current();
+  }
+  window_.reset();
+  editor_.size().open.store(false);
+}
 
 bool EditorHost::is_open() const { return window_ != nullptr; }
 
@@ -26,26 +172,141 @@ EditorSize::Size EditorHost::min_size() const { return editor_.min_size(); }
 
 EditorSize::Size EditorHost::adjusted(EditorSize::Size size) const {
   const EditorSize::Size least = min_size();
-  return {std::max(size.width, least.width), std::max(size.height, least.height)};
+  const auto most = static_cast<std::uint32_t>(static_cast<float>(kLargestPhysicalSide) / scale_);
+  const auto clamp_side = [&](std::uint32_t side, std::uint32_t smallest) {
+    return std::clamp(side, smallest, std::max(smallest, most));
+  };
+  return {clamp_side(size.width, least.width), clamp_side(size.height, least.height)};
 }
 
 void EditorHost::set_size(EditorSize::Size size) {
   const EditorSize::Size kept = adjusted(size);
   editor_.size().set(kept.width, kept.height);
+  if (window_) window_->native->resize(physical_size_of(kept, scale_));
 }
 
 EditorSize::Size EditorHost::size() const { return editor_.size().get(); }
 
 void EditorHost::set_scale(float scale) {
-  if (std::isfinite(scale) && scale > 0.0f) scale_ = std::clamp(scale, 0.5f, 4.0f);
+  if (!std::isfinite(scale) || scale <= 0.0f) return;
+  const float kept = std::clamp(scale, 0.5f, 4.0f);
+  if (kept == scale_) return;
+  scale_ = kept;
+  if (window_) window_->fonts_stale = true;
+  // The logical size stays (within what the new scale allows); the window's
+  // physical size follows the scale.
+  set_size(size());
 }
 
 float EditorHost::scale() const { return scale_; }
 
-void EditorHost::set_visible(bool visible) { visible_ = visible; }
+void EditorHost::set_visible(bool visible) {
+  visible_ = visible;
+  if (window_) window_->native->set_visible(visible);
+}
 
-void EditorHost::tick() {}
+int EditorHost::connection_fd() const { return window_ ? window_->native->connection_fd() : -1; }
 
-int EditorHost::connection_fd() const { return -1; }
+void EditorHost::tick() {
+  if (!window_) return;
+  std::optional<EditorSize::Size> wanted;
+  try {
+    Window& window = *window_;
+    window.native->poll(window.waiting);
+    const bool destroyed = std::any_of(window.waiting.begin(), window.waiting.end(), is_destroyed);
+    if (destroyed || !window.native->alive()) {
+      // The host destroyed the parent: release everything now.
+      close();
+      return;
+    }
+    if (window.waiting.size() > kMostWaitingEvents) {
+      window.waiting.erase(window.waiting.begin(),
+                           window.waiting.end() - static_cast<std::ptrdiff_t>(kMostWaitingEvents));
+    }
+    if (visible_) {
+      const CurrentGlScope gl(*window.native);
+      const ToolkitContextScope scope(window.toolkit);
+      if (gl) run_frames();
+    }
+    wanted = window.grip.take_request();
+  } catch (...) {
+    // A frame that throws leaves the toolkit's frame half done: give the window up.
+    close();
+    return;
+  }
+  if (wanted) ask_for_size(*wanted);
+}
+
+// Takes the waiting events in frames of their own (see ToolkitInput) and draws the
+// last frame.
+void EditorHost::run_frames() {
+  Window& window = *window_;
+  std::size_t next = 0;
+  for (int frame = 1;; ++frame) {
+    window.input.begin_frame();
+    ImGuiIO& io = ImGui::GetIO();
+    while (next < window.waiting.size()) {
+      const WindowEvent& event = window.waiting[next];
+      if (window.grip.handle(event, scale_, logical_size_of(window.native->size(), scale_))) {
+        ++next;
+        continue;
+      }
+      if (!window.input.fits(event)) break;
+      window.input.apply(event, scale_, io, window.frame_input);
+      ++next;
+    }
+    const bool last = next == window.waiting.size() || frame == kMostFramesPerTick;
+    run_frame(last);
+    if (last) break;
+  }
+  window.waiting.erase(window.waiting.begin(),
+                       window.waiting.begin() + static_cast<std::ptrdiff_t>(next));
+}
+
+void EditorHost::run_frame(bool draw) {
+  Window& window = *window_;
+  if (window.fonts_stale && !build_fonts()) throw std::runtime_error("no font texture");
+  ImGuiIO& io = ImGui::GetIO();
+  const PixelSize pixels = window.native->size();
+  io.DisplaySize =
+      ImVec2(static_cast<float>(pixels.width) / scale_, static_cast<float>(pixels.height) / scale_);
+  io.DisplayFramebufferScale = ImVec2(scale_, scale_);
+  const auto now = std::chrono::steady_clock::now();
+  const std::chrono::duration<float> elapsed = now - window.last_frame;
+  window.last_frame = now;
+  io.DeltaTime = std::max(elapsed.count(), 1.0e-4f);
+
+  ImGui_ImplOpenGL3_NewFrame();
+  ImGui::NewFrame();
+  window.frame_input.native_window = window.native->drop_target_handle();
+  editor_.frame(window.frame_input, gestures_);
+  window.frame_input.dropped_files.clear();
+  window.frame_input.pasted_texts.clear();
+  window.grip.draw(*ImGui::GetForegroundDrawList(), io.DisplaySize.x, io.DisplaySize.y);
+  ImGui::Render();
+  if (!draw) return;
+  glViewport(0, 0, static_cast<GLsizei>(pixels.width), static_cast<GLsizei>(pixels.height));
+  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  window.native->swap_buffers();
+}
+
+// Asks the host for the size the grip was dragged to; a granted size is recorded.
+void EditorHost::ask_for_size(EditorSize::Size wanted) {
+  const EditorSize::Size asked = adjusted(wanted);
+  const EditorSize::Size now = size();
+  if (asked.width == now.width && asked.height == now.height) return;
+  EditorSize& recorded = editor_.size();
+  recorded.pending_request.store(EditorSize::pack(asked.width, asked.height));
+  bool granted = false;
+  try {
+    granted = request_resize_ && request_resize_(asked);
+  } catch (...) {
+    granted = false;
+  }
+  recorded.pending_request.store(0);
+  if (granted) set_size(asked);
+}
 
 }  // namespace fw

@@ -16,9 +16,10 @@ namespace fw {
 class EditorHost {
  public:
   // Asks the host to make the window this size (logical pixels); true when it did.
-  using ResizeRequest = std::function<bool(EditorSize::Size)>;
+  // (Not "ResizeRequest": X11's headers define that name as a macro.)
+  using ResizeCallback = std::function<bool(EditorSize::Size)>;
 
-  EditorHost(Editor& editor, ParamGestures& gestures, ResizeRequest request_resize);
+  EditorHost(Editor& editor, ParamGestures& gestures, ResizeCallback request_resize);
   ~EditorHost();
   EditorHost(const EditorHost&) = delete;
   EditorHost& operator=(const EditorHost&) = delete;
@@ -26,8 +27,10 @@ class EditorHost {
   // Opens the window as a child of `parent` (an X11 Window id; an HWND on Windows) at
   // the editor's saved size. False, with nothing left open, when it cannot.
   bool open(std::uintptr_t parent, float scale);
-  // Closes the window and releases everything it held; also after the host has
-  // destroyed the parent window.
+  // Closes the window and releases everything it held (every GL object, the font
+  // texture, the toolkit context, the display connection); also after the host
+  // has destroyed the parent window. A tick that finds the window destroyed with
+  // its parent closes it by itself.
   void close();
   bool is_open() const;
 
@@ -44,8 +47,10 @@ class EditorHost {
 
   void set_visible(bool visible);
 
-  // Handles the window's pending events and draws one frame. Called from the host's
-  // timer (and from a run loop's event handler when the connection has input).
+  // Handles the window's pending events and draws one frame (a burst of clicks
+  // shorter than a frame is spread over a few). Called from the host's timer (and
+  // from a run loop's event handler when the connection has input). A drag of the
+  // size grip asks the host for the new size from here.
   void tick();
 
   // The display connection's file descriptor, for a run loop to watch; -1 when closed.
@@ -54,9 +59,15 @@ class EditorHost {
  private:
   struct Window;  // the open window, its contexts and its input
 
+  bool start_toolkit();
+  bool build_fonts();
+  void run_frames();
+  void run_frame(bool draw);
+  void ask_for_size(EditorSize::Size wanted);
+
   Editor& editor_;
   ParamGestures& gestures_;
-  ResizeRequest request_resize_;
+  ResizeCallback request_resize_;
   float scale_ = 1.0f;
   bool visible_ = true;
   std::unique_ptr<Window> window_;

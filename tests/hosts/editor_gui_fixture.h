@@ -57,11 +57,12 @@ class EditorGui : public ::testing::TestWithParam<Format> {
 
   // The fill of the active DAC button in a screenshot of the default-sized editor
   // (inside the button's 1-px outline).
-  static std::optional<Screenshot::Box> active_dac_button(const Screenshot& shot) {
-    return shot.find(kActiveFill, kHeaderLeft, 0, shot.width, kUpperRowHeight / 2 + 20);
+  static std::optional<PixelBox> active_dac_button(const Screenshot& shot) {
+    return find(shot, kActiveFill, kHeaderLeft, 0, static_cast<int>(shot.width()),
+                kUpperRowHeight / 2 + 20);
   }
   // The left edge of the button after the one whose fill is `active`.
-  static int next_dac_button(const Screenshot::Box& active, int active_width) {
+  static int next_dac_button(const PixelBox& active, int active_width) {
     return active.left - 1 + active_width + kDacSpacing;
   }
 
@@ -70,8 +71,8 @@ class EditorGui : public ::testing::TestWithParam<Format> {
   // is there already.)
   static void point_at(HostedEditor& editor, int x, int y) {
     const X11Parent& parent = *editor.parent();
-    ASSERT_TRUE(xdotool("mousemove " + std::to_string(parent.x() + x) + " " +
-                        std::to_string(parent.y() + y)));
+    ASSERT_TRUE(
+        xdotool({"mousemove", std::to_string(parent.x() + x), std::to_string(parent.y() + y)}));
     editor.pump(std::chrono::milliseconds(50));
   }
 
@@ -79,9 +80,9 @@ class EditorGui : public ::testing::TestWithParam<Format> {
   // the editor sees the press and the release apart.
   static void click(HostedEditor& editor, int x, int y) {
     point_at(editor, x, y);
-    ASSERT_TRUE(xdotool("mousedown 1"));
+    ASSERT_TRUE(xdotool({"mousedown", "1"}));
     editor.pump(std::chrono::milliseconds(50));
-    ASSERT_TRUE(xdotool("mouseup 1"));
+    ASSERT_TRUE(xdotool({"mouseup", "1"}));
     editor.pump(std::chrono::milliseconds(50));
   }
 

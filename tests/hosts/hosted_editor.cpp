@@ -240,7 +240,7 @@ bool HostedEditor::open(int x, int y) {
   if (!prepare()) return false;
   const Size wanted = size();
   parent_ = std::make_unique<X11Parent>(wanted.first, wanted.second, x, y);
-  if (parent_->ok() && attach(parent_->window())) return true;
+  if (attach(parent_->window())) return true;
   close();
   return false;
 }

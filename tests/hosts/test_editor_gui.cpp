@@ -20,19 +20,19 @@ TEST_P(EditorGui, OpensInTheHostsWindowAndShowsThePalette) {
   EXPECT_EQ(parent.children().size(), 1u);
   const auto shot = parent.screenshot();
   ASSERT_TRUE(shot);
-  ASSERT_EQ(shot->width, 840);
-  ASSERT_EQ(shot->height, 518);
+  ASSERT_EQ(shot->width(), 840u);
+  ASSERT_EQ(shot->height(), 518u);
   const std::filesystem::path png =
       std::filesystem::path(::testing::TempDir()) /
       (std::string("editor_") + (GetParam() == Format::Clap ? "clap" : "vst3") + ".png");
-  parent.save_png(png);
+  shot->save_png(png);
   std::printf("screenshot: %s\n", png.c_str());
 
   // Inside the sound panel's outline, and in the header panel.
   EXPECT_EQ(shot->at(5, 5), kPanelFill);
   EXPECT_EQ(shot->at(kHeaderLeft + 5, 5), kPanelFill);
   // The waveform's bars, below the upper row.
-  EXPECT_GT(shot->count(kSignal, 0, kUpperRowHeight + 30, 800, shot->height - 150), 200);
+  EXPECT_GT(count(*shot, kSignal, 0, kUpperRowHeight + 30, 800, static_cast<int>(shot->height()) - 150), 200);
   // The first DAC profile's button is active.
   const auto active = active_dac_button(*shot);
   ASSERT_TRUE(active);
@@ -45,8 +45,8 @@ TEST_P(EditorGui, ATallerWindowShowsTheThemeBelowTheLayout) {
   editor_->pump(200ms);
   const auto shot = editor_->parent()->screenshot();
   ASSERT_TRUE(shot);
-  EXPECT_EQ(shot->height, 1000);
-  EXPECT_GT(shot->count(kThemeFill, 0, 700, 840, 1000), 1000);
+  EXPECT_EQ(shot->height(), 1000u);
+  EXPECT_GT(count(*shot, kThemeFill, 0, 700, 840, 1000), 1000);
   // And it cannot be made smaller than the minimum.
   EXPECT_EQ(editor_->host_resize(100, 100), HostedEditor::Size(760, 480));
 }
@@ -99,10 +99,10 @@ TEST_P(EditorGui, TheGripResizesAndTheStateKeepsTheSize) {
   // From inside the grip's corner, 100 right and 60 down in four moves.
   const int x = 840 - 4, y = 518 - 4;
   point_at(*editor_, x, y);
-  ASSERT_TRUE(xdotool("mousedown 1"));
+  ASSERT_TRUE(xdotool({"mousedown", "1"}));
   editor_->pump(50ms);
   for (int step = 1; step <= 4; ++step) point_at(*editor_, x + 25 * step, y + 15 * step);
-  ASSERT_TRUE(xdotool("mouseup 1"));
+  ASSERT_TRUE(xdotool({"mouseup", "1"}));
   EXPECT_TRUE(editor_->pump_until([&] { return editor_->size() == HostedEditor::Size{940, 578}; }));
   const auto state = editor_->saved_state();
   ASSERT_TRUE(state);
@@ -111,8 +111,8 @@ TEST_P(EditorGui, TheGripResizesAndTheStateKeepsTheSize) {
   // The host's window followed.
   const auto shot = editor_->parent()->screenshot();
   ASSERT_TRUE(shot);
-  EXPECT_EQ(shot->width, 940);
-  EXPECT_EQ(shot->height, 578);
+  EXPECT_EQ(shot->width(), 940u);
+  EXPECT_EQ(shot->height(), 578u);
 }
 
 TEST_P(EditorGui, OpensAndClosesAHundredTimesWhileAudioRuns) {

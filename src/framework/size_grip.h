@@ -1,0 +1,43 @@
+#pragma once
+
+#include <optional>
+
+#include "framework/editor_size.h"
+#include "platform/native_window.h"
+
+struct ImDrawList;
+
+namespace fw {
+
+// The triangle in the window's bottom-right corner that resizes the window: a
+// primary-button drag on it asks for the window's size at the drag's start plus
+// the pointer's travel. Works in logical pixels.
+class SizeGrip {
+ public:
+  static constexpr float kSide = 16.0f;
+
+  // Takes the press on the grip and the rest of its drag (true: the toolkit must
+  // not see the event); follows pointer moves for the drag and the hover colour.
+  bool handle(const WindowEvent& event, float scale, EditorSize::Size window);
+  bool dragging() const { return dragging_; }
+
+  // The size the drag asks for, once each time it changes.
+  std::optional<EditorSize::Size> take_request();
+
+  void draw(ImDrawList& draw_list, float width, float height) const;
+
+ private:
+  bool on_grip(float x, float y) const;
+  void follow(float x, float y);
+
+  EditorSize::Size window_{0, 0};
+  bool dragging_ = false;
+  bool hovered_ = false;
+  float start_x_ = 0.0f;
+  float start_y_ = 0.0f;
+  EditorSize::Size start_size_{0, 0};
+  std::optional<EditorSize::Size> wanted_;
+  bool asked_ = false;  // `wanted_` has been handed out
+};
+
+}  // namespace fw

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <bitset>
+
+#include "framework/editor.h"
+#include "platform/native_window.h"
+
+struct ImGuiIO;
+
+namespace fw {
+
+// Feeds a window's events into a Dear ImGui context. Version 1.86 keeps input as
+// state, not as a queue, so events are taken one frame's worth at a time: a button
+// or key that changes twice, or a pointer that moves after a button changed, waits
+// for the next frame. A click shorter than a frame thus still arrives as a press
+// and then a release, at the place it happened.
+class ToolkitInput {
+ public:
+  // Points the toolkit's keys at the key-state slots this class fills.
+  static void map_keys(ImGuiIO& io);
+
+  void begin_frame();
+  // False when `event` must wait for the next frame.
+  bool fits(const WindowEvent& event) const;
+  // Positions are divided by `scale` (physical to logical pixels); pastes and
+  // drops go to `input`.
+  void apply(const WindowEvent& event, float scale, ImGuiIO& io, EditorInput& input);
+
+ private:
+  unsigned int buttons_changed_ = 0;
+  std::bitset<static_cast<std::size_t>(Key::Count)> keys_changed_;
+};
+
+}  // namespace fw

@@ -1,0 +1,146 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace fw {
+
+// A size in physical (device) pixels.
+struct PixelSize {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  friend bool operator==(const PixelSize&, const PixelSize&) = default;
+};
+
+// The keys a GUI toolkit needs for navigation, editing and its shortcuts. The
+// values are small, so they can index a key-state table.
+enum class Key : std::uint8_t {
+  Other,
+  Tab,
+  Left,
+  Right,
+  Up,
+  Down,
+  PageUp,
+  PageDown,
+  Home,
+  End,
+  Insert,
+  Delete,
+  Backspace,
+  Space,
+  Enter,
+  Escape,
+  KeypadEnter,
+  A,
+  C,
+  V,
+  X,
+  Y,
+  Z,
+  Count
+};
+
+struct Modifiers {
+  bool ctrl = false;
+  bool shift = false;
+  bool alt = false;
+  bool super = false;
+  friend bool operator==(const Modifiers&, const Modifiers&) = default;
+};
+
+// What happened to the window, in the order it happened. Positions are in the
+// window's physical pixels from its top-left corner.
+namespace window_event {
+struct PointerMoved {
+  float x, y;
+};
+struct PointerLeft {};
+// Button 0 primary, 1 secondary, 2 middle.
+struct ButtonChanged {
+  int button;
+  bool down;
+  float x, y;
+};
+// In notches: +1 per click away from the user (up) or to the left.
+struct WheelTurned {
+  float vertical, horizontal;
+};
+struct KeyChanged {
+  Key key;
+  bool down;
+  Modifiers modifiers;
+};
+struct ModifiersChanged {
+  Modifiers modifiers;
+};
+struct CharacterTyped {
+  char32_t codepoint;
+};
+// The paste shortcut with text on the clipboard; delivered once the clipboard's
+// owner has answered.
+struct TextPasted {
+  std::string text;
+};
+// A drop; the path is empty when what was dropped is no local file.
+struct FileDropped {
+  std::optional<std::filesystem::path> path;
+};
+struct Resized {
+  PixelSize size;
+};
+struct FocusLost {};
+// The system destroyed the window (its parent went away); nothing more will come.
+struct Destroyed {};
+}  // namespace window_event
+
+using WindowEvent =
+    std::variant<window_event::PointerMoved, window_event::PointerLeft, window_event::ButtonChanged,
+                 window_event::WheelTurned, window_event::KeyChanged,
+                 window_event::ModifiersChanged, window_event::CharacterTyped,
+                 window_event::TextPasted, window_event::FileDropped, window_event::Resized,
+                 window_event::FocusLost, window_event::Destroyed>;
+
+// A child window of a host's window with an OpenGL 3.3 core context that never
+// waits for vertical sync, on a display connection of its own. Used on the host's
+// GUI thread only.
+class NativeWindow {
+ public:
+  virtual ~NativeWindow() = default;
+
+  // Appends what happened since the last call; never waits.
+  virtual void poll(std::vector<WindowEvent>& events) = 0;
+
+  // Makes the window's GL context current for drawing; false when it cannot be
+  // (the window is gone). `release_current` gives the previous context back.
+  virtual bool make_current() = 0;
+  // Makes the context current without drawing to the window, which may be gone:
+  // enough to delete GL objects. When it cannot, no context at all is current
+  // (GL calls then do nothing). Either way `release_current` follows.
+  virtual bool make_current_detached() = 0;
+  virtual void release_current() = 0;
+  virtual void swap_buffers() = 0;
+
+  virtual void resize(PixelSize size) = 0;
+  virtual PixelSize size() const = 0;
+  virtual void set_visible(bool visible) = 0;
+  // False once the system has destroyed the window.
+  virtual bool alive() const = 0;
+
+  // The display connection's file descriptor (-1 where there is none).
+  virtual int connection_fd() const = 0;
+  // The handle a system drop target would be installed on (HWND on Windows);
+  // null where the window takes drops itself.
+  virtual void* drop_target_handle() const = 0;
+};
+
+// Opens a visible child of `parent` (an X11 Window id; an HWND on Windows). Null,
+// with nothing left behind, when the window or a 3.3 core context cannot be made.
+std::unique_ptr<NativeWindow> open_native_window(std::uintptr_t parent, PixelSize size);
+
+}  // namespace fw

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace fw {
+
+// "%20" and friends decoded; nothing when an escape is malformed or decodes to a
+// NUL byte (no file name holds one).
+std::optional<std::string> percent_decoded(std::string_view text);
+
+// The local path a "file:" URI names: "file:///a/b", "file://localhost/a/b", or
+// "file://HOST/a/b" when HOST is `local_host`. Nothing for anything else.
+std::optional<std::filesystem::path> local_file_of(std::string_view uri,
+                                                   std::string_view local_host);
+
+// The first local file of a text/uri-list (lines separated by CR LF or LF, "#"
+// lines are comments); nothing when it names none.
+std::optional<std::filesystem::path> first_local_file(std::string_view uri_list,
+                                                      std::string_view local_host);
+
+}  // namespace fw

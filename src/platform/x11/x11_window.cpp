@@ -1,0 +1,355 @@
+// The X11 side of the editor's window: a child window of the host's window on a
+// display connection of its own, with a GLX context, input, paste and drops.
+
+#include <GL/glx.h>
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <optional>
+
+#include "platform/native_window.h"
+#include "platform/x11/glx_context.h"
+#include "platform/x11/x11_atoms.h"
+#include "platform/x11/x11_clipboard.h"
+#include "platform/x11/x11_errors.h"
+#include "platform/x11/x11_keys.h"
+#include "platform/x11/xdnd_receiver.h"
+
+namespace fw {
+namespace {
+
+// X windows are at most 32767 pixels wide; GL viewports are often limited to 16384.
+constexpr std::uint32_t kLargestSide = 16384;
+
+constexpr long kEventMask = ExposureMask | StructureNotifyMask | PointerMotionMask |
+                            ButtonPressMask | ButtonReleaseMask | KeyPressMask | KeyReleaseMask |
+                            EnterWindowMask | LeaveWindowMask | FocusChangeMask |
+                            PropertyChangeMask;
+
+unsigned int side(std::uint32_t pixels) {
+  return std::clamp<std::uint32_t>(pixels, 1, kLargestSide);
+}
+
+class X11Window final : public NativeWindow {
+ public:
+  X11Window() = default;
+  ~X11Window() override;
+  X11Window(const X11Window&) = delete;
+  X11Window& operator=(const X11Window&) = delete;
+
+  bool open(std::uintptr_t parent, PixelSize size);
+
+  void poll(std::vector<WindowEvent>& events) override;
+  bool make_current() override;
+  bool make_current_detached() override;
+  void release_current() override;
+  void swap_buffers() override;
+  void resize(PixelSize size) override;
+  PixelSize size() const override { return size_; }
+  void set_visible(bool visible) override;
+  bool alive() const override { return alive_; }
+  int connection_fd() const override {
+    return display_ != nullptr ? ConnectionNumber(display_) : -1;
+  }
+  void* drop_target_handle() const override { return nullptr; }
+
+ private:
+  void handle(const XEvent& event, std::vector<WindowEvent>& events);
+  void handle_key(XKeyEvent key, bool pressed, std::vector<WindowEvent>& events);
+  void handle_button(const XButtonEvent& button, bool pressed, std::vector<WindowEvent>& events);
+  void note_modifiers(Modifiers now, std::vector<WindowEvent>& events);
+  bool pointer_outside(int x, int y) const;
+
+  Display* display_ = nullptr;
+  int screen_ = 0;
+  Window window_ = None;
+  Colormap colormap_ = None;
+  GLXContext context_ = nullptr;
+  X11Atoms atoms_{};
+  std::optional<ClipboardReader> clipboard_;
+  std::optional<XdndReceiver> xdnd_;
+  PreviousGlContext previous_;
+  PixelSize size_;
+  unsigned long last_resize_serial_ = 0;
+  Modifiers modifiers_;
+  unsigned int buttons_down_ = 0;
+  bool alive_ = false;
+};
+
+X11Window::~X11Window() {
+  if (display_ == nullptr) return;
+  if (context_ != nullptr) {
+    if (glXGetCurrentContext() == context_) glXMakeContextCurrent(display_, None, None, nullptr);
+    glXDestroyContext(display_, context_);
+  }
+  // Whatever is already gone (the parent took the window with it) only raises
+  // errors that the connection swallows; closing frees the rest on the server.
+  if (window_ != None && alive_) XDestroyWindow(display_, window_);
+  if (colormap_ != None) XFreeColormap(display_, colormap_);
+  XCloseDisplay(display_);
+  unwatch_errors(display_);
+}
+
+bool X11Window::open(std::uintptr_t parent, PixelSize size) {
+  display_ = XOpenDisplay(nullptr);
+  if (display_ == nullptr) return false;
+  watch_errors(display_);
+
+  XWindowAttributes parent_attributes{};
+  if (parent == 0 ||
+      XGetWindowAttributes(display_, static_cast<Window>(parent), &parent_attributes) == 0) {
+    return false;
+  }
+  screen_ = XScreenNumberOfScreen(parent_attributes.screen);
+
+  const GlxFramebuffer framebuffer = choose_framebuffer(display_, screen_);
+  if (framebuffer.config == nullptr) return false;
+  context_ = create_core_context(display_, screen_, framebuffer.config);
+  if (context_ == nullptr) {
+    XFree(framebuffer.visual);
+    return false;
+  }
+
+  colormap_ = XCreateColormap(display_, RootWindow(display_, screen_), framebuffer.visual->visual,
+                              AllocNone);
+  XSetWindowAttributes attributes{};
+  attributes.colormap = colormap_;
+  attributes.border_pixel = 0;
+  attributes.background_pixmap = None;  // no flash of a background before the first frame
+  attributes.event_mask = kEventMask;
+  size_ = {side(size.width), side(size.height)};
+  window_ = XCreateWindow(display_, static_cast<Window>(parent), 0, 0, size_.width, size_.height, 0,
+                          framebuffer.visual->depth, InputOutput, framebuffer.visual->visual,
+                          CWColormap | CWBorderPixel | CWBackPixmap | CWEventMask, &attributes);
+  XFree(framebuffer.visual);
+  XSync(display_, False);
+  if (window_ == None) return false;
+  alive_ = true;
+
+  atoms_ = X11Atoms::intern(display_);
+  clipboard_.emplace(display_, window_, atoms_);
+  xdnd_.emplace(display_, window_, atoms_);
+  xdnd_->announce();
+  // Held keys repeat as presses alone, not as release and press pairs; this
+  // setting is our connection's own.
+  XkbSetDetectableAutoRepeat(display_, True, nullptr);
+
+  if (!make_current()) return false;
+  disable_vsync(display_, screen_, window_);
+  release_current();
+
+  XMapWindow(display_, window_);
+  XSync(display_, False);
+  return true;
+}
+
+void X11Window::poll(std::vector<WindowEvent>& events) {
+  if (display_ == nullptr) return;
+  while (XPending(display_) > 0) {
+    XEvent event{};
+    XNextEvent(display_, &event);
+    handle(event, events);
+  }
+}
+
+bool X11Window::pointer_outside(int x, int y) const {
+  return x < 0 || y < 0 || x >= static_cast<int>(size_.width) ||
+         y >= static_cast<int>(size_.height);
+}
+
+void X11Window::note_modifiers(Modifiers now, std::vector<WindowEvent>& events) {
+  if (now == modifiers_) return;
+  modifiers_ = now;
+  events.emplace_back(window_event::ModifiersChanged{now});
+}
+
+void X11Window::handle(const XEvent& event, std::vector<WindowEvent>& events) {
+  std::optional<std::string> pasted;
+  if (clipboard_ && clipboard_->handle(event, pasted)) {
+    if (pasted) events.emplace_back(window_event::TextPasted{std::move(*pasted)});
+    return;
+  }
+  std::optional<std::optional<std::filesystem::path>> dropped;
+  if (xdnd_ && xdnd_->handle(event, dropped)) {
+    if (dropped) events.emplace_back(window_event::FileDropped{std::move(*dropped)});
+    return;
+  }
+  switch (event.type) {
+    case MotionNotify: {
+      // Only the newest of a run of motions matters.
+      if (XEventsQueued(display_, QueuedAlready) > 0) {
+        XEvent next{};
+        XPeekEvent(display_, &next);
+        if (next.type == MotionNotify && next.xmotion.window == window_) return;
+      }
+      note_modifiers(modifiers_of(event.xmotion.state), events);
+      events.emplace_back(window_event::PointerMoved{static_cast<float>(event.xmotion.x),
+                                                     static_cast<float>(event.xmotion.y)});
+      break;
+    }
+    case EnterNotify:
+      events.emplace_back(window_event::PointerMoved{static_cast<float>(event.xcrossing.x),
+                                                     static_cast<float>(event.xcrossing.y)});
+      break;
+    case LeaveNotify:
+      // While a button is held the pointer is still ours (a drag goes on outside).
+      if (buttons_down_ == 0) events.emplace_back(window_event::PointerLeft{});
+      break;
+    case ButtonPress:
+    case ButtonRelease:
+      handle_button(event.xbutton, event.type == ButtonPress, events);
+      break;
+    case KeyPress:
+    case KeyRelease:
+      handle_key(event.xkey, event.type == KeyPress, events);
+      break;
+    case FocusOut:
+      if (event.xfocus.detail != NotifyInferior) events.emplace_back(window_event::FocusLost{});
+      break;
+    case ConfigureNotify:
+      // Sizes from before our latest resize are history; the rest (ours, or one a
+      // host made itself) is the size now.
+      if (event.xconfigure.window == window_ && event.xconfigure.serial >= last_resize_serial_) {
+        const PixelSize now{side(static_cast<std::uint32_t>(event.xconfigure.width)),
+                            side(static_cast<std::uint32_t>(event.xconfigure.height))};
+        if (now != size_) {
+          size_ = now;
+          events.emplace_back(window_event::Resized{now});
+        }
+      }
+      break;
+    case DestroyNotify:
+      if (event.xdestroywindow.window == window_) {
+        alive_ = false;
+        events.emplace_back(window_event::Destroyed{});
+      }
+      break;
+    case MappingNotify:
+      XRefreshKeyboardMapping(const_cast<XMappingEvent*>(&event.xmapping));
+      break;
+    default:
+      break;
+  }
+}
+
+void X11Window::handle_button(const XButtonEvent& button, bool pressed,
+                              std::vector<WindowEvent>& events) {
+  note_modifiers(modifiers_of(button.state), events);
+  const auto x = static_cast<float>(button.x);
+  const auto y = static_cast<float>(button.y);
+  int toolkit_button = -1;
+  switch (button.button) {
+    case Button1:
+      toolkit_button = 0;
+      break;
+    case Button2:
+      toolkit_button = 2;
+      break;
+    case Button3:
+      toolkit_button = 1;
+      break;
+    // Wheel clicks come as presses (and releases, which say nothing more).
+    case Button4:
+      if (pressed) events.emplace_back(window_event::WheelTurned{1.0f, 0.0f});
+      return;
+    case Button5:
+      if (pressed) events.emplace_back(window_event::WheelTurned{-1.0f, 0.0f});
+      return;
+    case 6:
+      if (pressed) events.emplace_back(window_event::WheelTurned{0.0f, 1.0f});
+      return;
+    case 7:
+      if (pressed) events.emplace_back(window_event::WheelTurned{0.0f, -1.0f});
+      return;
+    default:
+      return;
+  }
+  const unsigned int bit = 1u << toolkit_button;
+  if (pressed) {
+    buttons_down_ |= bit;
+    // Keys (the paste shortcut, text) come to the window the user clicked last.
+    XSetInputFocus(display_, window_, RevertToParent, button.time);
+  } else {
+    buttons_down_ &= ~bit;
+  }
+  events.emplace_back(window_event::ButtonChanged{toolkit_button, pressed, x, y});
+  if (!pressed && buttons_down_ == 0 && pointer_outside(button.x, button.y)) {
+    events.emplace_back(window_event::PointerLeft{});
+  }
+}
+
+void X11Window::handle_key(XKeyEvent key, bool pressed, std::vector<WindowEvent>& events) {
+  KeySym symbol = NoSymbol;
+  char ignored[16];
+  XLookupString(&key, ignored, sizeof ignored, &symbol, nullptr);
+  const Modifiers held = modifiers_after(key.state, symbol, pressed);
+  note_modifiers(held, events);
+  const Key toolkit_key = key_of(symbol);
+  if (toolkit_key != Key::Other) {
+    events.emplace_back(window_event::KeyChanged{toolkit_key, pressed, held});
+  }
+  if (!pressed) return;
+  const bool paste = (held.ctrl && !held.alt && (symbol == XK_v || symbol == XK_V)) ||
+                     (held.shift && !held.ctrl && (symbol == XK_Insert || symbol == XK_KP_Insert));
+  if (paste) clipboard_->request(key.time);
+  if (held.ctrl || held.alt) return;
+  const char32_t character = character_of(symbol);
+  if (character >= 0x20 && character != 0x7f)
+    events.emplace_back(window_event::CharacterTyped{character});
+}
+
+bool X11Window::make_current() {
+  previous_.save();
+  if (alive_ && glXMakeContextCurrent(display_, window_, window_, context_)) return true;
+  previous_.restore(display_);
+  return false;
+}
+
+bool X11Window::make_current_detached() {
+  previous_.save();
+  // GL 3.0 and later contexts may be current without a drawable (GLX_ARB_create_context).
+  if (glXMakeContextCurrent(display_, None, None, context_)) return true;
+  if (alive_ && glXMakeContextCurrent(display_, window_, window_, context_)) return true;
+  // GL calls made now must reach nobody's objects, not the previous context's.
+  glXMakeContextCurrent(display_, None, None, nullptr);
+  return false;
+}
+
+void X11Window::release_current() { previous_.restore(display_); }
+
+void X11Window::swap_buffers() {
+  if (!alive_) return;
+  glXSwapBuffers(display_, window_);
+  XFlush(display_);
+}
+
+void X11Window::resize(PixelSize size) {
+  size_ = {side(size.width), side(size.height)};
+  if (!alive_) return;
+  last_resize_serial_ = NextRequest(display_);
+  XResizeWindow(display_, window_, size_.width, size_.height);
+  XFlush(display_);
+}
+
+void X11Window::set_visible(bool visible) {
+  if (!alive_) return;
+  if (visible) {
+    XMapWindow(display_, window_);
+  } else {
+    XUnmapWindow(display_, window_);
+  }
+  XFlush(display_);
+}
+
+}  // namespace
+
+std::unique_ptr<NativeWindow> open_native_window(std::uintptr_t parent, PixelSize size) {
+  auto window = std::make_unique<X11Window>();
+  if (!window->open(parent, size)) return nullptr;
+  return window;
+}
+
+}  // namespace fw

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Runs a command inside an X server of its own: Xvfb on a display number it picks
+# itself (so that parallel runs never race each other for one), with GLX through
+# Mesa. Usage: run_in_xvfb.sh COMMAND [ARGUMENTS...]
+set -euo pipefail
+
+ready="$(mktemp)"
+server=""
+cleanup() {
+  if [ -n "$server" ]; then
+    kill "$server" 2>/dev/null || true
+    wait "$server" 2>/dev/null || true
+  fi
+  rm -f "$ready"
+}
+trap cleanup EXIT
+
+# True once the server has written its display number and takes connections.
+start_server() {
+  : >"$ready"
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$ready" 2>/dev/null &
+  server=$!
+  # The number may come in pieces; it ends with a newline.
+  for _ in $(seq 1 200); do
+    if [ "$(wc -l <"$ready")" -ge 1 ]; then break; fi
+    kill -0 "$server" 2>/dev/null || return 1
+    sleep 0.05
+  done
+  [ "$(wc -l <"$ready")" -ge 1 ] || return 1
+  export DISPLAY=":$(head -n 1 "$ready")"
+  for _ in $(seq 1 40); do
+    if xdotool getdisplaygeometry >/dev/null 2>&1; then
+      # Still ours: a server that lost its number to one started otherwise ends at once.
+      kill -0 "$server" 2>/dev/null && return 0
+      return 1
+    fi
+    kill -0 "$server" 2>/dev/null || return 1
+    sleep 0.025
+  done
+  return 1
+}
+
+started=false
+for _ in 1 2 3 4 5; do
+  if start_server; then started=true; break; fi
+  cleanup
+  server=""
+  ready="$(mktemp)"
+done
+if [ "$started" != true ]; then echo "Xvfb did not start" >&2; exit 1; fi
+
+"$@"

@@ -1,0 +1,247 @@
+// The window's parts that need no X server: URI lists, clipboard texts, how
+// events become toolkit input, the size grip, and the host's size and scale rules.
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <cfloat>
+#include <limits>
+
+#include "framework/editor_host.h"
+#include "framework/size_grip.h"
+#include "framework/toolkit_input.h"
+#include "platform/paste_text.h"
+#include "platform/uri_list.h"
+#include "window/size_checks.h"
+#include "window/test_editor.h"
+
+namespace zelvo::test {
+namespace {
+
+using fw::WindowEvent;
+using namespace fw::window_event;
+using Size = fw::EditorSize::Size;
+
+TEST(UriList, GivesTheFirstLocalFileDecoded) {
+  struct Case {
+    const char* list;
+    std::optional<std::string> path;
+  };
+  const Case cases[] = {
+      {"file:///tmp/a%20b.wav\r\nfile:///tmp/c.wav\r\n", "/tmp/a b.wav"},
+      {"file:///tmp/only.wav", "/tmp/only.wav"},
+      {"FILE:///tmp/upper.wav\n", "/tmp/upper.wav"},
+      {"file://localhost/tmp/x.wav", "/tmp/x.wav"},
+      {"file://thishost/tmp/x.wav", "/tmp/x.wav"},
+      {"file:/tmp/short.wav", "/tmp/short.wav"},
+      {"# comment\r\n\r\nhttp://a/b.wav\r\nfile:///tmp/%E2%82%AC.wav\r\n", "/tmp/\xe2\x82\xac.wav"},
+      {"file:///tmp/query.wav?x=1#part", "/tmp/query.wav"},
+      {"file://otherhost/tmp/x.wav", std::nullopt},
+      {"file:///tmp/nul%00.wav", std::nullopt},
+      {"file:///tmp/bad%2.wav", std::nullopt},
+      {"file:///tmp/bad%zz.wav", std::nullopt},
+      {"file:relative.wav", std::nullopt},
+      {"https://example.com/x.wav", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const std::optional<std::filesystem::path> found = fw::first_local_file(c.list, "thishost");
+    ASSERT_EQ(found.has_value(), c.path.has_value()) << c.list;
+    if (c.path) {
+      EXPECT_EQ(found->string(), *c.path) << c.list;
+    }
+  }
+}
+
+TEST(PasteText, KeepsValidTextAndDropsBinaryInvalidOrOverlongData) {
+  struct Case {
+    std::string bytes;
+    fw::TextEncoding encoding;
+    std::optional<std::string> text;
+  };
+  using fw::TextEncoding;
+  const Case cases[] = {
+      {"/tmp/a b.wav", TextEncoding::Utf8, "/tmp/a b.wav"},
+      {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb9", TextEncoding::Utf8,
+       "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb9"},
+      {std::string("text\0\0", 6), TextEncoding::Utf8, "text"},
+      {std::string("a\0b", 3), TextEncoding::Utf8, std::nullopt},
+      {"\xc3", TextEncoding::Utf8, std::nullopt},              // cut short
+      {"\xc0\xaf", TextEncoding::Utf8, std::nullopt},          // overlong
+      {"\xed\xa0\x80", TextEncoding::Utf8, std::nullopt},      // a surrogate
+      {"\xf4\x90\x80\x80", TextEncoding::Utf8, std::nullopt},  // past U+10FFFF
+      {"\xff", TextEncoding::Utf8, std::nullopt},
+      {"caf\xe9", TextEncoding::Latin1, "caf\xc3\xa9"},
+      {"", TextEncoding::Utf8, ""},
+      {std::string(fw::kMaxPasteBytes, 'x'), TextEncoding::Utf8,
+       std::string(fw::kMaxPasteBytes, 'x')},
+      {std::string(fw::kMaxPasteBytes + 1, 'x'), TextEncoding::Utf8, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(fw::paste_text_of(c.bytes, c.encoding), c.text) << c.bytes.substr(0, 40);
+  }
+}
+
+// A toolkit context without a renderer: enough to see what input does to it.
+class ToolkitInputTest : public ::testing::Test {
+ protected:
+  ToolkitInputTest() : context_(ImGui::CreateContext()) {
+    fw::ToolkitInput::map_keys(ImGui::GetIO());
+  }
+  ~ToolkitInputTest() override { ImGui::DestroyContext(context_); }
+
+  // Applies events frame by frame as the window host does; one entry per frame,
+  // holding how many events it took.
+  std::vector<std::size_t> frames_for(const std::vector<WindowEvent>& events, float scale = 1.0f) {
+    std::vector<std::size_t> taken;
+    std::size_t next = 0;
+    while (next < events.size()) {
+      input.begin_frame();
+      const std::size_t first = next;
+      while (next < events.size() && input.fits(events[next])) {
+        input.apply(events[next], scale, ImGui::GetIO(), editor_input);
+        ++next;
+      }
+      taken.push_back(next - first);
+    }
+    return taken;
+  }
+
+  ImGuiContext* context_;
+  fw::ToolkitInput input;
+  fw::EditorInput editor_input;
+};
+
+TEST_F(ToolkitInputTest, AClickWithinOneFrameIsSpreadOverTwo) {
+  const std::vector<WindowEvent> click = {PointerMoved{10, 20}, ButtonChanged{0, true, 10, 20},
+                                          ButtonChanged{0, false, 10, 20}};
+  EXPECT_EQ(frames_for(click), (std::vector<std::size_t>{2, 1}));
+  // A move after a press waits too, so the press lands where it happened.
+  const std::vector<WindowEvent> drag = {ButtonChanged{1, true, 10, 20}, PointerMoved{50, 60},
+                                         ButtonChanged{1, false, 50, 60}};
+  EXPECT_EQ(frames_for(drag), (std::vector<std::size_t>{1, 2}));
+  // Different buttons, keys and text share a frame; a key pressed twice does not.
+  const std::vector<WindowEvent> typing = {
+      KeyChanged{fw::Key::A, true, {}},  CharacterTyped{U'a'},
+      KeyChanged{fw::Key::A, false, {}}, KeyChanged{fw::Key::Tab, true, {}},
+      ButtonChanged{0, true, 1, 1},      ButtonChanged{2, true, 1, 1}};
+  EXPECT_EQ(frames_for(typing), (std::vector<std::size_t>{2, 4}));
+}
+
+TEST_F(ToolkitInputTest, EventsSetTheToolkitsInputInLogicalPixels) {
+  ImGuiIO& io = ImGui::GetIO();
+  frames_for({PointerMoved{300, 150}, ButtonChanged{1, true, 300, 150}}, 2.0f);
+  EXPECT_EQ(io.MousePos.x, 150.0f);
+  EXPECT_EQ(io.MousePos.y, 75.0f);
+  EXPECT_TRUE(io.MouseDown[1]);
+  frames_for({WheelTurned{1, 0}, WheelTurned{1, 0}, WheelTurned{0.5f, -1}});
+  EXPECT_EQ(io.MouseWheel, 2.5f);
+  EXPECT_EQ(io.MouseWheelH, -1.0f);
+  frames_for({ModifiersChanged{{true, false, true, false}},
+              KeyChanged{fw::Key::Tab, true, {true, true, false, true}}});
+  EXPECT_TRUE(io.KeyCtrl);
+  EXPECT_TRUE(io.KeyShift);
+  EXPECT_FALSE(io.KeyAlt);
+  EXPECT_TRUE(io.KeySuper);
+  EXPECT_TRUE(io.KeysDown[io.KeyMap[ImGuiKey_Tab]]);
+  // Focus gone: no key may stay down.
+  frames_for({FocusLost{}});
+  EXPECT_FALSE(io.KeysDown[io.KeyMap[ImGuiKey_Tab]]);
+  EXPECT_FALSE(io.KeyCtrl);
+  frames_for({PointerLeft{}});
+  EXPECT_EQ(io.MousePos.x, -FLT_MAX);
+  EXPECT_EQ(io.MousePos.y, -FLT_MAX);
+  frames_for({TextPasted{"one"}, FileDropped{std::filesystem::path("/tmp/x.wav")},
+              FileDropped{std::nullopt}, TextPasted{"two"}});
+  EXPECT_EQ(editor_input.pasted_texts, (std::vector<std::string>{"one", "two"}));
+  ASSERT_EQ(editor_input.dropped_files.size(), 2u);
+  EXPECT_EQ(editor_input.dropped_files[0], std::filesystem::path("/tmp/x.wav"));
+  EXPECT_FALSE(editor_input.dropped_files[1].has_value());
+}
+
+TEST_F(ToolkitInputTest, EveryToolkitKeyHasASlotOfItsOwn) {
+  const ImGuiIO& io = ImGui::GetIO();
+  std::vector<int> slots(io.KeyMap, io.KeyMap + ImGuiKey_COUNT);
+  for (const int slot : slots) EXPECT_GT(slot, 0);
+  std::sort(slots.begin(), slots.end());
+  EXPECT_EQ(std::adjacent_find(slots.begin(), slots.end()), slots.end());
+}
+
+TEST(SizeGrip, ADragFromTheCornerAsksForTheSizePlusTheTravel) {
+  fw::SizeGrip grip;
+  const Size window{840, 518};
+  // Beside the triangle (above its diagonal) and outside the corner: not the grip's.
+  EXPECT_FALSE(grip.handle(ButtonChanged{0, true, 826, 505}, 1.0f, window));
+  EXPECT_FALSE(grip.handle(ButtonChanged{0, false, 826, 505}, 1.0f, window));
+  EXPECT_FALSE(grip.handle(ButtonChanged{1, true, 838, 516}, 1.0f, window));
+  EXPECT_FALSE(grip.take_request().has_value());
+
+  EXPECT_TRUE(grip.handle(ButtonChanged{0, true, 836, 514}, 1.0f, window));
+  EXPECT_TRUE(grip.dragging());
+  EXPECT_FALSE(grip.handle(PointerMoved{900.4f, 600}, 1.0f, window));
+  EXPECT_EQ(grip.take_request(), (Size{904, 604}));
+  // Once per change of the wanted size.
+  EXPECT_FALSE(grip.take_request().has_value());
+  grip.handle(PointerMoved{900, 600}, 1.0f, {904, 604});
+  EXPECT_FALSE(grip.take_request().has_value());
+  grip.handle(PointerMoved{-5000, -5000}, 1.0f, {904, 604});
+  EXPECT_EQ(grip.take_request(), (Size{0, 0}));
+  EXPECT_TRUE(grip.handle(ButtonChanged{0, false, 700, 400}, 1.0f, window));
+  EXPECT_FALSE(grip.dragging());
+  EXPECT_EQ(grip.take_request(), (Size{704, 404}));
+  // Physical pixels at scale 2: the grip is 32 x 32 of them, the travel halves.
+  EXPECT_FALSE(grip.handle(ButtonChanged{0, true, 1650, 1005}, 2.0f, window));
+  EXPECT_TRUE(grip.handle(ButtonChanged{0, true, 1676, 1032}, 2.0f, window));
+  grip.handle(PointerMoved{1776, 1132}, 2.0f, window);
+  EXPECT_EQ(grip.take_request(), (Size{890, 568}));
+}
+
+class ClosedHost : public ::testing::Test {
+ protected:
+  TestEditor editor;
+  fw::DirectGestures gestures;
+  fw::EditorHost host{editor, gestures, nullptr};
+};
+
+TEST_F(ClosedHost, SizesAreKeptWithinTheMinimumAndWhatAViewportTakes) {
+  struct Case {
+    float scale;
+    Size asked, kept;
+  };
+  const Case cases[] = {
+      {1.0f, {900, 600}, {900, 600}},       {1.0f, {0, 0}, {760, 480}},
+      {1.0f, {759, 2000}, {760, 2000}},     {1.0f, {100000, 100000}, {16384, 16384}},
+      {2.0f, {100000, 3000}, {8192, 3000}}, {4.0f, {100000, 100000}, {4096, 4096}},
+      {4.0f, {0, 100000}, {760, 4096}},
+  };
+  for (const Case& c : cases) {
+    host.set_scale(c.scale);
+    EXPECT_EQ(host.adjusted(c.asked), c.kept);
+    host.set_size(c.asked);
+    EXPECT_EQ(host.size(), c.kept);
+    EXPECT_EQ(editor.size().get(), c.kept);
+  }
+  EXPECT_EQ(host.min_size(), (Size{760, 480}));
+}
+
+TEST_F(ClosedHost, NonsenseScalesKeepTheScaleAndOthersAreClamped) {
+  struct Case {
+    float asked, kept;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const Case cases[] = {{0.0f, 1.0f}, {nan, 1.0f},   {inf, 1.0f},  {-inf, 1.0f}, {-2.0f, 1.0f},
+                        {1.5f, 1.5f}, {10.0f, 4.0f}, {0.0f, 4.0f}, {0.2f, 0.5f}, {1e-30f, 0.5f}};
+  for (const Case& c : cases) {
+    host.set_scale(c.asked);
+    EXPECT_EQ(host.scale(), c.kept) << c.asked;
+  }
+  EXPECT_FALSE(host.is_open());
+  EXPECT_EQ(host.connection_fd(), -1);
+  host.tick();
+  host.close();
+  EXPECT_TRUE(editor.frames.empty());
+}
+
+}  // namespace
+}  // namespace zelvo::test
