@@ -30,6 +30,21 @@ std::vector<float> note_signature(HostedEditor& editor) {
   return peaks;
 }
 
+// The status row, in the header panel under the analysis buttons.
+constexpr int kStatusLeft = 340, kStatusTop = 112, kStatusRight = 780, kStatusBottom = 130;
+
+// How many pixels of the status row two screenshots show differently.
+int status_change(const Screenshot& before, const Screenshot& after) {
+  int changed = 0;
+  for (int y = kStatusTop; y < kStatusBottom; ++y) {
+    for (int x = kStatusLeft; x < kStatusRight; ++x) {
+      const auto ux = static_cast<unsigned>(x), uy = static_cast<unsigned>(y);
+      changed += !(before.at(ux, uy) == after.at(ux, uy));
+    }
+  }
+  return changed;
+}
+
 // Whether the saved state names the file: the load has finished then, with the
 // status told and the sample published.
 bool loaded(HostedEditor& editor, const std::filesystem::path& file) {
@@ -43,6 +58,7 @@ TEST_P(EditorGui, APastedQuotedPathLoadsTheFile) {
   const std::filesystem::path file = tone_file(dir);
   const std::vector<float> built_in = note_signature(*editor_);
   open_and_settle(*editor_);
+  const auto before = editor_->parent()->screenshot();
   ClipboardOwner clipboard("  \"" + file.string() + "\"\n", {});
   editor_->serve_with([&] { clipboard.serve(); });
   // A click on the sample's name, which does nothing but give the editor the
@@ -51,6 +67,9 @@ TEST_P(EditorGui, APastedQuotedPathLoadsTheFile) {
   ASSERT_TRUE(xdotool({"key", "ctrl+v"}));
   EXPECT_TRUE(editor_->pump_until([&] { return loaded(*editor_, file); }));
   EXPECT_GT(clipboard.requests(), 0);
+  // The status line tells of the load.
+  editor_->pump(100ms);
+  EXPECT_GT(status_change(*before, *editor_->parent()->screenshot()), 50);
   // The engine takes the new sample at its next block.
   editor_->play();
   EXPECT_NE(note_signature(*editor_), built_in);
@@ -62,6 +81,7 @@ TEST_P(EditorGui, AFileDroppedOnTheEditorLoads) {
   const std::filesystem::path file = tone_file(dir);
   const std::vector<float> built_in = note_signature(*editor_);
   open_and_settle(*editor_);
+  const auto before = editor_->parent()->screenshot();
   const std::vector<std::uintptr_t> children = editor_->parent()->children();
   ASSERT_EQ(children.size(), 1u);
   XdndSource source({"text/uri-list"}, "file://" + file.string() + "\r\n");
@@ -72,6 +92,8 @@ TEST_P(EditorGui, AFileDroppedOnTheEditorLoads) {
   source.drop();
   EXPECT_TRUE(editor_->pump_until([&] { return loaded(*editor_, file); }));
   EXPECT_EQ(source.finished_accepted, true);
+  editor_->pump(100ms);
+  EXPECT_GT(status_change(*before, *editor_->parent()->screenshot()), 50);
   editor_->play();
   EXPECT_NE(note_signature(*editor_), built_in);
 }
