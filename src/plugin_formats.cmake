@@ -25,6 +25,7 @@ add_library(zelvo_vst3_sdk STATIC
   "${ZELVO_VST3_SDK_DIR}/pluginterfaces/base/funknown.cpp"
   "${ZELVO_VST3_SDK_DIR}/pluginterfaces/base/coreiids.cpp"
   "${ZELVO_VST3_SDK_DIR}/public.sdk/source/vst/vstinitiids.cpp"
+  framework/vst3/vst3_view_iids.cpp
 )
 target_include_directories(zelvo_vst3_sdk SYSTEM PUBLIC "${ZELVO_VST3_SDK_DIR}")
 # The SDK version text hosts are told, set once for the SDK's own headers too
@@ -41,13 +42,17 @@ add_library(zelvo_formats STATIC
   framework/instance_core.cpp
   framework/param_index.cpp
   framework/host_text.cpp
+  framework/editor_session.cpp
   framework/clap/clap_entry.cpp
+  framework/clap/clap_gui.cpp
   framework/clap/clap_instance.cpp
   framework/vst3/vst3_component.cpp
   framework/vst3/vst3_factory.cpp
+  framework/vst3/vst3_view.cpp
 )
-target_link_libraries(zelvo_formats PUBLIC zelvo_framework zelvo_editor_host zelvo_clap_headers
-  zelvo_vst3_sdk)
+# The window host they drive (zelvo_editor_host) is the plug-in's to link, so that
+# tests can drive the wrappers' editor code with a window host of their own.
+target_link_libraries(zelvo_formats PUBLIC zelvo_framework zelvo_clap_headers zelvo_vst3_sdk)
 
 # Two plug-ins in one host must never share symbols: everything is hidden, and the
 # version script keeps the static libraries' symbols local as well.
@@ -65,7 +70,7 @@ target_link_libraries(zelvo_hosted PUBLIC zelvo_plugin zelvo_editor)
 add_library(zelvo_plugin_module MODULE
   plugin/plugin_entry.cpp
 )
-target_link_libraries(zelvo_plugin_module PRIVATE zelvo_formats zelvo_hosted)
+target_link_libraries(zelvo_plugin_module PRIVATE zelvo_formats zelvo_editor_host zelvo_hosted)
 set(ZELVO_PLUGIN_DIR "${CMAKE_BINARY_DIR}/plugins")
 set_target_properties(zelvo_plugin_module PROPERTIES
   OUTPUT_NAME "${ZELVO_PLUGIN_NAME}"

@@ -1,5 +1,7 @@
 #include "hosts/clap_host.h"
 
+#include <poll.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -66,7 +68,7 @@ const ClapLibrary& clap_library() {
 
 // ---- ClapTestHost
 
-ClapTestHost::ClapTestHost()
+ClapTestHost::ClapTestHost(ClapHostOffers offers)
     : host_{CLAP_VERSION_INIT,
             this,
             "zelvo test host",
@@ -77,6 +79,7 @@ ClapTestHost::ClapTestHost()
             &request_nothing,
             &request_nothing,
             &request_callback},
+      offers_(offers),
       output_{this, &try_push},
       main_thread_(std::this_thread::get_id()) {
   events_.reserve(kEventCapacity);
@@ -86,11 +89,19 @@ ClapTestHost& ClapTestHost::of(const clap_host_t* host) {
   return *static_cast<ClapTestHost*>(host->host_data);
 }
 
-const void* ClapTestHost::get_extension(const clap_host_t*, const char* id) {
+const void* ClapTestHost::get_extension(const clap_host_t* host, const char* id) {
   static const clap_host_params_t params{&rescan, &clear, &request_flush};
   static const clap_host_thread_check_t threads{&is_main_thread, &is_audio_thread};
+  static const clap_host_timer_support_t timers{&register_timer, &unregister_timer};
+  static const clap_host_posix_fd_support_t fds{&register_fd, &modify_fd, &unregister_fd};
+  static const clap_host_gui_t gui{&resize_hints_changed, &request_resize, &request_show,
+                                   &request_hide, &closed};
+  const ClapHostOffers& offers = of(host).offers_;
   if (std::strcmp(id, CLAP_EXT_PARAMS) == 0) return &params;
   if (std::strcmp(id, CLAP_EXT_THREAD_CHECK) == 0) return &threads;
+  if (std::strcmp(id, CLAP_EXT_TIMER_SUPPORT) == 0 && offers.timer_support) return &timers;
+  if (std::strcmp(id, CLAP_EXT_POSIX_FD_SUPPORT) == 0 && offers.posix_fd_support) return &fds;
+  if (std::strcmp(id, CLAP_EXT_GUI) == 0 && offers.gui) return &gui;
   return nullptr;
 }
 
@@ -173,6 +184,103 @@ void ClapTestHost::forget() {
   events_.clear();
   rescans_.clear();
   flush_requests_ = callback_requests_ = clears_ = 0;
+  resize_requests_.clear();
+  closed_reports_ = 0;
+}
+
+bool ClapTestHost::register_timer(const clap_host_t* host, uint32_t period_ms, clap_id* timer_id) {
+  ClapTestHost& self = of(host);
+  std::lock_guard lock(self.mutex_);
+  if (self.refuse_timers || timer_id == nullptr) return false;
+  *timer_id = self.next_timer_++;
+  self.timers_.push_back({*timer_id, period_ms});
+  return true;
+}
+
+bool ClapTestHost::unregister_timer(const clap_host_t* host, clap_id timer_id) {
+  ClapTestHost& self = of(host);
+  std::lock_guard lock(self.mutex_);
+  return std::erase_if(self.timers_, [timer_id](const ClapTimer& t) { return t.id == timer_id; }) ==
+         1;
+}
+
+bool ClapTestHost::register_fd(const clap_host_t* host, int fd, clap_posix_fd_flags_t flags) {
+  ClapTestHost& self = of(host);
+  std::lock_guard lock(self.mutex_);
+  if (std::any_of(self.fds_.begin(), self.fds_.end(), [fd](const ClapFd& f) { return f.fd == fd; }))
+    return false;
+  self.fds_.push_back({fd, flags});
+  return true;
+}
+
+bool ClapTestHost::modify_fd(const clap_host_t* host, int fd, clap_posix_fd_flags_t flags) {
+  ClapTestHost& self = of(host);
+  std::lock_guard lock(self.mutex_);
+  for (ClapFd& f : self.fds_) {
+    if (f.fd == fd) {
+      f.flags = flags;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool ClapTestHost::unregister_fd(const clap_host_t* host, int fd) {
+  ClapTestHost& self = of(host);
+  std::lock_guard lock(self.mutex_);
+  return std::erase_if(self.fds_, [fd](const ClapFd& f) { return f.fd == fd; }) == 1;
+}
+
+void ClapTestHost::resize_hints_changed(const clap_host_t*) {}
+
+bool ClapTestHost::request_resize(const clap_host_t* host, uint32_t width, uint32_t height) {
+  ClapTestHost& self = of(host);
+  std::function<void(std::uint32_t, std::uint32_t)> resize;
+  {
+    std::lock_guard lock(self.mutex_);
+    self.resize_requests_.emplace_back(width, height);
+    if (!self.grant_resizes_) return false;
+    resize = self.on_resize_;
+  }
+  if (resize) resize(width, height);
+  return true;
+}
+
+bool ClapTestHost::request_show(const clap_host_t*) { return true; }
+
+bool ClapTestHost::request_hide(const clap_host_t*) { return true; }
+
+void ClapTestHost::closed(const clap_host_t* host, bool was_destroyed) {
+  ClapTestHost& self = of(host);
+  std::lock_guard lock(self.mutex_);
+  if (was_destroyed) ++self.closed_reports_;
+}
+
+std::vector<ClapTimer> ClapTestHost::timers() const {
+  std::lock_guard lock(mutex_);
+  return timers_;
+}
+
+std::vector<ClapFd> ClapTestHost::fds() const {
+  std::lock_guard lock(mutex_);
+  return fds_;
+}
+
+std::vector<std::pair<std::uint32_t, std::uint32_t>> ClapTestHost::resize_requests() const {
+  std::lock_guard lock(mutex_);
+  return resize_requests_;
+}
+
+int ClapTestHost::closed_reports() const {
+  std::lock_guard lock(mutex_);
+  return closed_reports_;
+}
+
+void ClapTestHost::answer_resizes(bool grant,
+                                  std::function<void(std::uint32_t, std::uint32_t)> resize) {
+  std::lock_guard lock(mutex_);
+  grant_resizes_ = grant;
+  on_resize_ = std::move(resize);
 }
 
 const clap_host_t* clap_test_host() {
@@ -257,7 +365,8 @@ const clap_event_header_t* ClapEvents::get(const clap_input_events_t* list, uint
 
 // ---- ClapPlugin
 
-ClapPlugin::ClapPlugin(const char* id, const clap_plugin_factory_t* factory) {
+ClapPlugin::ClapPlugin(const char* id, const clap_plugin_factory_t* factory, ClapHostOffers offers)
+    : host_(offers) {
   if (factory == nullptr) factory = clap_library().factory;
   if (factory == nullptr) return;
   plugin_ = factory->create_plugin(factory, host_.host(), id);
@@ -270,10 +379,36 @@ ClapPlugin::ClapPlugin(const char* id, const clap_plugin_factory_t* factory) {
   params_ = extension<clap_plugin_params_t>(CLAP_EXT_PARAMS);
 }
 
-ClapPlugin::~ClapPlugin() {
+ClapPlugin::~ClapPlugin() { destroy(); }
+
+void ClapPlugin::destroy() {
   if (plugin_ == nullptr) return;
   deactivate();
   plugin_->destroy(plugin_);
+  plugin_ = nullptr;
+}
+
+const clap_plugin_gui_t* ClapPlugin::gui() const {
+  return extension<clap_plugin_gui_t>(CLAP_EXT_GUI);
+}
+
+void ClapPlugin::run_timers() {
+  const auto* timer = extension<clap_plugin_timer_support_t>(CLAP_EXT_TIMER_SUPPORT);
+  for (const ClapTimer& t : host_.timers()) {
+    // A timer that an earlier one unregistered does not fire.
+    const std::vector<ClapTimer> now = host_.timers();
+    if (std::any_of(now.begin(), now.end(), [&t](const ClapTimer& n) { return n.id == t.id; }))
+      timer->on_timer(plugin_, t.id);
+  }
+}
+
+void ClapPlugin::run_fds() {
+  const auto* fd_support = extension<clap_plugin_posix_fd_support_t>(CLAP_EXT_POSIX_FD_SUPPORT);
+  for (const ClapFd& f : host_.fds()) {
+    pollfd watched{f.fd, POLLIN, 0};
+    if (poll(&watched, 1, 0) > 0 && (watched.revents & POLLIN))
+      fd_support->on_fd(plugin_, f.fd, CLAP_POSIX_FD_READ);
+  }
 }
 
 bool ClapPlugin::activate(double sample_rate, std::uint32_t max_frames) {

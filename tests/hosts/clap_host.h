@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -12,13 +13,16 @@
 #include "clap/entry.h"
 #include "clap/events.h"
 #include "clap/ext/audio-ports.h"
+#include "clap/ext/gui.h"
 #include "clap/ext/latency.h"
 #include "clap/ext/note-ports.h"
 #include "clap/ext/params.h"
 #include "clap/ext/state.h"
 #include "clap/ext/thread-check.h"
+#include "clap/ext/timer-support.h"
 #include "clap/plugin-factory.h"
 #include "clap/plugin.h"
+#include "framework/clap/posix_fd_support.h"
 
 namespace zelvo::test {
 
@@ -40,15 +44,34 @@ struct ClapOutputEvent {
   bool operator==(const ClapOutputEvent&) const = default;
 };
 
+// The extensions a test host offers besides clap.params and clap.thread-check.
+struct ClapHostOffers {
+  bool timer_support = true;
+  bool posix_fd_support = true;
+  bool gui = true;
+};
+
+// A timer or file descriptor the plug-in registered.
+struct ClapTimer {
+  clap_id id;
+  std::uint32_t period_ms;
+};
+struct ClapFd {
+  int fd;
+  clap_posix_fd_flags_t flags;
+};
+
 // The host object of one plug-in instance. It offers clap.params (rescan, clear,
 // request_flush) and clap.thread-check, the thread that made it being the main
-// thread, and records what the plug-in asks of it and sends it, from any thread.
+// thread, and what `ClapHostOffers` says of clap.timer-support,
+// clap.posix-fd-support and clap.gui; it records what the plug-in asks of it and
+// sends it, from any thread.
 class ClapTestHost {
  public:
   // Output events past this many are refused, so that recording never allocates.
   static constexpr std::size_t kEventCapacity = 8192;
 
-  ClapTestHost();
+  explicit ClapTestHost(ClapHostOffers offers = {});
   ClapTestHost(const ClapTestHost&) = delete;
   ClapTestHost& operator=(const ClapTestHost&) = delete;
 
@@ -63,6 +86,16 @@ class ClapTestHost {
   int clears() const;
   void forget();  // starts the records afresh
 
+  // What the plug-in's gui has registered and asked for.
+  std::vector<ClapTimer> timers() const;
+  std::vector<ClapFd> fds() const;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> resize_requests() const;
+  int closed_reports() const;  // clap_host_gui.closed(was_destroyed = true)
+  // What request_resize answers; when it grants a size, this is told of it first
+  // (a host resizes its window there).
+  void answer_resizes(bool grant, std::function<void(std::uint32_t, std::uint32_t)> resize = {});
+  bool refuse_timers = false;  // register_timer fails
+
  private:
   static ClapTestHost& of(const clap_host_t* host);
   static const void* get_extension(const clap_host_t* host, const char* id);
@@ -74,8 +107,19 @@ class ClapTestHost {
   static bool is_main_thread(const clap_host_t* host);
   static bool is_audio_thread(const clap_host_t* host);
   static bool try_push(const clap_output_events_t* list, const clap_event_header_t* event);
+  static bool register_timer(const clap_host_t* host, uint32_t period_ms, clap_id* timer_id);
+  static bool unregister_timer(const clap_host_t* host, clap_id timer_id);
+  static bool register_fd(const clap_host_t* host, int fd, clap_posix_fd_flags_t flags);
+  static bool modify_fd(const clap_host_t* host, int fd, clap_posix_fd_flags_t flags);
+  static bool unregister_fd(const clap_host_t* host, int fd);
+  static void resize_hints_changed(const clap_host_t* host);
+  static bool request_resize(const clap_host_t* host, uint32_t width, uint32_t height);
+  static bool request_show(const clap_host_t* host);
+  static bool request_hide(const clap_host_t* host);
+  static void closed(const clap_host_t* host, bool was_destroyed);
 
   clap_host_t host_;
+  ClapHostOffers offers_;
   clap_output_events_t output_;
   std::thread::id main_thread_;
   mutable std::mutex mutex_;
@@ -84,6 +128,13 @@ class ClapTestHost {
   int flush_requests_ = 0;
   int callback_requests_ = 0;
   int clears_ = 0;
+  clap_id next_timer_ = 1;
+  std::vector<ClapTimer> timers_;
+  std::vector<ClapFd> fds_;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> resize_requests_;
+  bool grant_resizes_ = true;
+  std::function<void(std::uint32_t, std::uint32_t)> on_resize_;
+  int closed_reports_ = 0;
 };
 
 // A host object for calls that need one but no instance of their own.
@@ -128,7 +179,8 @@ class ClapEvents {
 // library's factory unless another (such as an in-process one) is given.
 class ClapPlugin {
  public:
-  explicit ClapPlugin(const char* id = kClapId, const clap_plugin_factory_t* factory = nullptr);
+  explicit ClapPlugin(const char* id = kClapId, const clap_plugin_factory_t* factory = nullptr,
+                      ClapHostOffers offers = {});
   ~ClapPlugin();
   ClapPlugin(const ClapPlugin&) = delete;
   ClapPlugin& operator=(const ClapPlugin&) = delete;
@@ -151,6 +203,15 @@ class ClapPlugin {
   void stop_processing();
   void start_processing();
   void on_main_thread();
+
+  // The gui extension (null when not offered) and the host's loop around it: the
+  // registered timers fire once each, the registered fds that are readable are
+  // reported.
+  const clap_plugin_gui_t* gui() const;
+  void run_timers();
+  void run_fds();
+  // The instance goes, as a host destroys it (also with its gui open).
+  void destroy();
 
   // One block into `outputs` (channel pointers); nullptr outputs give no audio buffer.
   clap_process_status process(float* const* outputs, std::uint32_t channels, std::uint32_t frames,

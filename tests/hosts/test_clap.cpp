@@ -59,11 +59,15 @@ TEST_F(Clap, CreatesOnlyOnAnExactIdMatch) {
   EXPECT_TRUE(ClapPlugin(kClapId).created());
 }
 
-TEST_F(Clap, OffersPortsParamsStateAndNoEditor) {
+TEST_F(Clap, OffersPortsParamsStateAndAnEditor) {
   ClapPlugin plugin;
   ASSERT_TRUE(plugin.created());
   const clap_plugin_t* raw = plugin.raw();
-  EXPECT_EQ(plugin.extension<void>("clap.gui"), nullptr);
+  // The editor, for a host with timers to draw it from; a host without gets none.
+  const clap_plugin_gui_t* gui = plugin.gui();
+  ASSERT_NE(gui, nullptr);
+  EXPECT_TRUE(gui->is_api_supported(raw, CLAP_WINDOW_API_X11, false));
+  EXPECT_EQ(ClapPlugin(kClapId, nullptr, {.timer_support = false}).gui(), nullptr);
   EXPECT_EQ(plugin.extension<void>("clap.voice-info"), nullptr);
   EXPECT_EQ(plugin.extension<void>("clap.tail"), nullptr);
   EXPECT_NE(plugin.extension<void>(CLAP_EXT_STATE), nullptr);
@@ -102,6 +106,21 @@ TEST_F(Clap, OffersPortsParamsStateAndNoEditor) {
   std::vector<float> left(512), right(512);
   float* outputs[2] = {left.data(), right.data()};
   EXPECT_EQ(plugin.process(outputs, 2, 512, events), CLAP_PROCESS_CONTINUE);
+}
+
+TEST_F(Clap, AGuiThatCannotOpenItsWindowIsRefused) {
+  // No window with this id exists (nor, maybe, a display): set_parent fails and
+  // leaves nothing running.
+  ClapPlugin plugin;
+  const clap_plugin_gui_t* gui = plugin.gui();
+  ASSERT_TRUE(gui->create(plugin.raw(), CLAP_WINDOW_API_X11, false));
+  clap_window_t parent{};
+  parent.api = CLAP_WINDOW_API_X11;
+  parent.x11 = 0x7ffffff1;
+  EXPECT_FALSE(gui->set_parent(plugin.raw(), &parent));
+  EXPECT_TRUE(plugin.host().timers().empty());
+  EXPECT_TRUE(plugin.host().fds().empty());
+  gui->destroy(plugin.raw());
 }
 
 TEST_F(Clap, ParameterTableMatchesTheInstrument) {

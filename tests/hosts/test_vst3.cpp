@@ -74,10 +74,27 @@ TEST_F(Vst3, CreatesOnlyTheExactClass) {
   Vst3Plugin plugin;
   ASSERT_TRUE(plugin.created());
   EXPECT_NE(plugin.midi_mapping(), nullptr);
-  // One object, both processor and controller; no view until there is an editor.
+  // One object, both processor and controller, which makes the editor's view.
   sb::TUID controller_class{};
   EXPECT_NE(plugin.component().getControllerClassId(controller_class), sb::kResultOk);
-  EXPECT_EQ(plugin.controller().createView("editor"), nullptr);
+  EXPECT_EQ(plugin.controller().createView("other"), nullptr);
+  sb::IPlugView* view = plugin.controller().createView("editor");
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->isPlatformTypeSupported(sb::kPlatformTypeX11EmbedWindowID), sb::kResultTrue);
+  // A frame with no run loop to draw from: the view is refused.
+  PlugFrame frame(false);
+  view->setFrame(&frame);
+  EXPECT_EQ(view->attached(reinterpret_cast<void*>(0x7ffffff1), sb::kPlatformTypeX11EmbedWindowID),
+            sb::kResultFalse);
+  // Nor does a window that cannot open leave anything on a run loop.
+  PlugFrame run_loop;
+  view->setFrame(&run_loop);
+  EXPECT_EQ(view->attached(reinterpret_cast<void*>(0x7ffffff1), sb::kPlatformTypeX11EmbedWindowID),
+            sb::kResultFalse);
+  EXPECT_TRUE(run_loop.timers().empty());
+  EXPECT_EQ(run_loop.references_held(), 0);
+  view->setFrame(nullptr);
+  view->release();
 }
 
 TEST_F(Vst3, HasOneStereoOutputAndOneNoteInput) {

@@ -1,5 +1,7 @@
 #include "hosts/vst3_host.h"
 
+#include <poll.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -229,6 +231,79 @@ sb::tresult PLUGIN_API ComponentHandler::restartComponent(sb::int32 flags) {
   return sb::kResultOk;
 }
 
+// ---- PlugFrame
+
+void PlugFrame::answer_resizes(bool grant, std::function<void(sb::int32, sb::int32)> resize) {
+  grant_resizes_ = grant;
+  on_resize_ = std::move(resize);
+}
+
+void PlugFrame::run_timers() {
+  for (const Timer& timer : std::vector<Timer>(timers_)) {
+    // A handler that an earlier one unregistered is not called.
+    if (std::any_of(timers_.begin(), timers_.end(),
+                    [&timer](const Timer& t) { return t.handler == timer.handler; }))
+      timer.handler->onTimer();
+  }
+}
+
+void PlugFrame::run_fds() {
+  for (const EventHandler& h : std::vector<EventHandler>(handlers_)) {
+    pollfd watched{h.fd, POLLIN, 0};
+    const bool still = std::any_of(handlers_.begin(), handlers_.end(),
+                                   [&h](const EventHandler& e) { return e.handler == h.handler; });
+    if (still && poll(&watched, 1, 0) > 0 && (watched.revents & POLLIN)) h.handler->onFDIsSet(h.fd);
+  }
+}
+
+sb::tresult PLUGIN_API PlugFrame::queryInterface(const sb::TUID wanted, void** obj) {
+  *obj = nullptr;
+  if (same_iid(wanted, sb::FUnknown::iid) || same_iid(wanted, sb::IPlugFrame::iid)) {
+    *obj = static_cast<sb::IPlugFrame*>(this);
+  } else if (offers_run_loop_ && same_iid(wanted, sb::Linux::IRunLoop::iid)) {
+    *obj = static_cast<sb::Linux::IRunLoop*>(this);
+  } else {
+    return sb::kNoInterface;
+  }
+  addRef();
+  return sb::kResultOk;
+}
+
+sb::tresult PLUGIN_API PlugFrame::resizeView(sb::IPlugView* view, sb::ViewRect* new_size) {
+  if (view == nullptr || new_size == nullptr) return sb::kInvalidArgument;
+  resize_requests_.emplace_back(new_size->getWidth(), new_size->getHeight());
+  if (!grant_resizes_) return sb::kResultFalse;
+  if (on_resize_) on_resize_(new_size->getWidth(), new_size->getHeight());
+  view->onSize(new_size);
+  return sb::kResultTrue;
+}
+
+sb::tresult PLUGIN_API PlugFrame::registerEventHandler(sb::Linux::IEventHandler* handler,
+                                                       sb::Linux::FileDescriptor fd) {
+  if (handler == nullptr) return sb::kInvalidArgument;
+  handlers_.push_back({handler, fd});
+  return sb::kResultOk;
+}
+
+sb::tresult PLUGIN_API PlugFrame::unregisterEventHandler(sb::Linux::IEventHandler* handler) {
+  return std::erase_if(handlers_, [handler](const EventHandler& h) { return h.handler == handler; })
+             ? sb::kResultOk
+             : sb::kInvalidArgument;
+}
+
+sb::tresult PLUGIN_API PlugFrame::registerTimer(sb::Linux::ITimerHandler* handler,
+                                                sb::Linux::TimerInterval milliseconds) {
+  if (handler == nullptr) return sb::kInvalidArgument;
+  timers_.push_back({handler, milliseconds});
+  return sb::kResultOk;
+}
+
+sb::tresult PLUGIN_API PlugFrame::unregisterTimer(sb::Linux::ITimerHandler* handler) {
+  return std::erase_if(timers_, [handler](const Timer& t) { return t.handler == handler; })
+             ? sb::kResultOk
+             : sb::kInvalidArgument;
+}
+
 // ---- Vst3Plugin
 
 Vst3Plugin::Vst3Plugin(const char* class_id, sb::IPluginFactory* factory) {
@@ -247,7 +322,9 @@ Vst3Plugin::Vst3Plugin(const char* class_id, sb::IPluginFactory* factory) {
   if (controller_ != nullptr) controller_->setComponentHandler(&handler_);
 }
 
-Vst3Plugin::~Vst3Plugin() {
+Vst3Plugin::~Vst3Plugin() { destroy(); }
+
+void Vst3Plugin::destroy() {
   if (component_ == nullptr) return;
   deactivate();
   component_->terminate();
@@ -255,6 +332,10 @@ Vst3Plugin::~Vst3Plugin() {
   if (controller_ != nullptr) controller_->release();
   if (processor_ != nullptr) processor_->release();
   component_->release();
+  component_ = nullptr;
+  processor_ = nullptr;
+  controller_ = nullptr;
+  midi_mapping_ = nullptr;
 }
 
 bool Vst3Plugin::activate(double sample_rate, std::int32_t max_block) {

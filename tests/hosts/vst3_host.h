@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "pluginterfaces/base/ibstream.h"
 #include "pluginterfaces/base/ipluginbase.h"
+#include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
@@ -148,6 +150,56 @@ class ComponentHandler final : public vst::IComponentHandler {
   std::vector<Vst3HostCall> calls_;
 };
 
+// The host's frame around a plug-in's view. It grants or refuses resizes, calling
+// the view's onSize from inside resizeView as hosts do, and, when it offers one, is
+// the run loop whose timers and event handlers the test fires. It counts the
+// references the plug-in holds on it.
+class PlugFrame final : public sb::IPlugFrame, public sb::Linux::IRunLoop {
+ public:
+  explicit PlugFrame(bool offers_run_loop = true) : offers_run_loop_(offers_run_loop) {}
+
+  struct Timer {
+    sb::Linux::ITimerHandler* handler;
+    sb::Linux::TimerInterval period_ms;
+  };
+  struct EventHandler {
+    sb::Linux::IEventHandler* handler;
+    int fd;
+  };
+  std::vector<Timer> timers() const { return timers_; }
+  std::vector<EventHandler> event_handlers() const { return handlers_; }
+  const std::vector<std::pair<sb::int32, sb::int32>>& resize_requests() const {
+    return resize_requests_;
+  }
+  int references_held() const { return references_; }
+  // When a resize is granted, `resize` hears of it before the view does.
+  void answer_resizes(bool grant, std::function<void(sb::int32, sb::int32)> resize = {});
+
+  // Each registered timer fires once; each handler whose fd is readable is told.
+  void run_timers();
+  void run_fds();
+
+  sb::tresult PLUGIN_API queryInterface(const sb::TUID wanted, void** obj) override;
+  sb::uint32 PLUGIN_API addRef() override { return static_cast<sb::uint32>(++references_); }
+  sb::uint32 PLUGIN_API release() override { return static_cast<sb::uint32>(--references_); }
+  sb::tresult PLUGIN_API resizeView(sb::IPlugView* view, sb::ViewRect* new_size) override;
+  sb::tresult PLUGIN_API registerEventHandler(sb::Linux::IEventHandler* handler,
+                                              sb::Linux::FileDescriptor fd) override;
+  sb::tresult PLUGIN_API unregisterEventHandler(sb::Linux::IEventHandler* handler) override;
+  sb::tresult PLUGIN_API registerTimer(sb::Linux::ITimerHandler* handler,
+                                       sb::Linux::TimerInterval milliseconds) override;
+  sb::tresult PLUGIN_API unregisterTimer(sb::Linux::ITimerHandler* handler) override;
+
+ private:
+  bool offers_run_loop_;
+  int references_ = 0;
+  std::vector<Timer> timers_;
+  std::vector<EventHandler> handlers_;
+  std::vector<std::pair<sb::int32, sb::int32>> resize_requests_;
+  bool grant_resizes_ = true;
+  std::function<void(sb::int32, sb::int32)> on_resize_;
+};
+
 // A plug-in instance driven through the calls a DAW makes, on the component and
 // on the controller it finds on the same object, which is given the host's
 // component handler. Made by the built library's factory unless another (such as
@@ -182,6 +234,9 @@ class Vst3Plugin {
   std::optional<double> parse(vst::ParamID id, const char* text) const;
   // The parameter id IMidiMapping gives for a controller on channel 0.
   std::optional<vst::ParamID> midi_param(vst::CtrlNumber controller) const;
+
+  // The instance goes, as a host releases it (its views may still hold it).
+  void destroy();
 
  private:
   vst::IComponent* component_ = nullptr;

@@ -139,6 +139,7 @@ bool ClapInstance::init(const clap_plugin_t* plugin) {
   const auto* threads = static_cast<const clap_host_thread_check_t*>(
       host->get_extension(host, CLAP_EXT_THREAD_CHECK));
   if (threads != nullptr && threads->is_main_thread != nullptr) instance.host_threads_ = threads;
+  instance.gui_.connect(host, instance.host_threads_);
   return true;
 }
 
@@ -266,7 +267,7 @@ void ClapInstance::announce_new_values() {
   }
 }
 
-const void* ClapInstance::get_extension(const clap_plugin_t*, const char* id) {
+const void* ClapInstance::get_extension(const clap_plugin_t* plugin, const char* id) {
   static const clap_plugin_params_t params = {&params_count,         &params_get_info,
                                               &params_get_value,     &params_value_to_text,
                                               &params_text_to_value, &params_flush};
@@ -280,6 +281,11 @@ const void* ClapInstance::get_extension(const clap_plugin_t*, const char* id) {
   if (std::strcmp(id, CLAP_EXT_AUDIO_PORTS) == 0) return &audio_ports;
   if (std::strcmp(id, CLAP_EXT_NOTE_PORTS) == 0) return &note_ports;
   if (std::strcmp(id, CLAP_EXT_LATENCY) == 0) return &latency;
+  if (of(plugin).gui_.offered()) {
+    if (std::strcmp(id, CLAP_EXT_GUI) == 0) return &ClapGui::kGuiExtension;
+    if (std::strcmp(id, CLAP_EXT_TIMER_SUPPORT) == 0) return &ClapGui::kTimerExtension;
+    if (std::strcmp(id, CLAP_EXT_POSIX_FD_SUPPORT) == 0) return &ClapGui::kFdExtension;
+  }
   return nullptr;
 }
 

@@ -11,6 +11,7 @@
 #include "clap/host.h"
 #include "clap/plugin.h"
 #include "clap/stream.h"
+#include "framework/clap/clap_gui.h"
 #include "framework/instance_core.h"
 #include "framework/plugin.h"
 
@@ -22,7 +23,8 @@ namespace fw::clap {
 // threading rules; what they share lives in the core.
 //
 // Editor gestures reach the host as output events of the next process or flush;
-// while the host is not processing, the instance asks it for a flush.
+// while the host is not processing, the instance asks it for a flush. The editor's
+// window is the gui's (see clap_gui.h).
 class ClapInstance final : private GestureListener {
  public:
   ClapInstance(const clap_host_t* host, const clap_plugin_descriptor_t* descriptor,
@@ -35,6 +37,7 @@ class ClapInstance final : private GestureListener {
   // and future glue, such as the editor's).
   static ClapInstance& of(const clap_plugin_t* plugin);
   InstanceCore& core() { return core_; }
+  ClapGui& gui() { return gui_; }
 
  private:
   // clap_plugin
@@ -93,6 +96,7 @@ class ClapInstance final : private GestureListener {
   const clap_host_thread_check_t* host_threads_ = nullptr;  // from init; may stay null
   const PluginDescription& description_;
   InstanceCore core_;
+  ClapGui gui_{core_};  // after the core, whose editor it shows: it goes first
   // Between start_processing and stop_processing; written on the audio thread.
   std::atomic<bool> processing_{false};
   std::atomic<bool> rescan_pending_{false};

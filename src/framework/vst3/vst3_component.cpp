@@ -8,6 +8,7 @@
 
 #include "framework/host_text.h"
 #include "framework/param_text.h"
+#include "framework/vst3/vst3_view.h"
 #include "pluginterfaces/base/ibstream.h"
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
 #include "pluginterfaces/vst/ivstunits.h"
@@ -455,7 +456,24 @@ void Component::on_gesture_queued() {
   });
 }
 
-sb::IPlugView* PLUGIN_API Component::createView(sb::FIDString) { return nullptr; }
+sb::IPlugView* PLUGIN_API Component::createView(sb::FIDString name) {
+  if (name == nullptr || std::strcmp(name, vst::ViewType::kEditor) != 0) return nullptr;
+  try {
+    return new View(*this);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+bool Component::claim_editor_window(const View* view) {
+  if (editor_window_ != nullptr) return false;
+  editor_window_ = view;
+  return true;
+}
+
+void Component::release_editor_window(const View* view) {
+  if (editor_window_ == view) editor_window_ = nullptr;
+}
 
 // ---- IMidiMapping
 

@@ -19,6 +19,8 @@ namespace fw::vst3 {
 namespace sb = Steinberg;
 namespace vst = Steinberg::Vst;
 
+class View;
+
 // One plug-in instance as a VST3 host sees it: a single object that is both the
 // processor (IComponent, IAudioProcessor) and the controller (IEditController,
 // IMidiMapping), sharing one parameter set. Pitch bend and the modulation wheel
@@ -31,7 +33,8 @@ namespace vst = Steinberg::Vst;
 // The controller side and the processor's setup calls run on the host's UI
 // thread, process on its audio thread; what they share lives in the instance
 // core. Editor gestures come on the UI thread too and go straight on to the
-// host's IComponentHandler.
+// host's IComponentHandler. The editor's views are separate objects (vst3_view.h)
+// that keep the component alive.
 class Component final : public vst::IComponent,
                         public vst::IAudioProcessor,
                         public vst::IEditController,
@@ -43,8 +46,14 @@ class Component final : public vst::IComponent,
   Component(const Component&) = delete;
   Component& operator=(const Component&) = delete;
 
-  // For in-process tests and future glue (such as the editor's).
+  // For the editor's views and in-process tests.
   InstanceCore& core() { return core_; }
+
+  // The view whose window is open, one per instance at a time: false while
+  // another (or the same) view holds it.
+  bool claim_editor_window(const View* view);
+  void release_editor_window(const View* view);
+  const View* editor_window_view() const { return editor_window_; }
 
   // FUnknown
   sb::tresult PLUGIN_API queryInterface(const sb::TUID wanted, void** obj) override;
@@ -134,6 +143,7 @@ class Component final : public vst::IComponent,
   std::array<std::optional<float>, 2> carried_midi_;
   vst::ProcessSetup setup_{vst::kRealtime, vst::kSample32, 1024, 44100.0};
   vst::IComponentHandler* handler_ = nullptr;
+  const View* editor_window_ = nullptr;
 };
 
 }  // namespace fw::vst3

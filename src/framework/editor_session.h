@@ -1,0 +1,67 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+
+#include "framework/editor_host.h"
+#include "framework/editor_size.h"
+#include "framework/instance_core.h"
+
+namespace fw {
+
+// One editor window as a format wrapper drives it: the window host made for one
+// open gui or view of an instance, with sizes in the host's physical pixels (CLAP
+// on X11 and Win32, VST3 off macOS), the editor's frames and the plug-in's
+// main-thread work from the host's timer. The editor object and its gestures are
+// the instance core's. Runs on the host's GUI (main) thread only.
+class EditorSession {
+ public:
+  // How often the host's timer must call tick.
+  static constexpr std::chrono::milliseconds kFrameInterval{16};
+  // No side grows past this many physical pixels (what OpenGL drivers draw into).
+  static constexpr std::uint32_t kMaxPhysicalSide = 16384;
+
+  // Asks the host to make its window this many physical pixels; true when it did.
+  using ResizeCallback = std::function<bool(EditorSize::Size)>;
+
+  EditorSession(InstanceCore& core, ResizeCallback request_resize);
+  EditorSession(const EditorSession&) = delete;
+  EditorSession& operator=(const EditorSession&) = delete;
+
+  // Opens the window in `parent` at the current scale; false, with nothing open,
+  // when it cannot.
+  bool open(std::uintptr_t parent);
+  void close();
+  bool is_open() const;
+
+  // False, with the scale kept, for a factor that is not a positive number;
+  // otherwise the window host takes it (within its own limits).
+  bool set_scale(double scale);
+  float scale() const;
+
+  // Physical pixels.
+  EditorSize::Size size() const;
+  // The nearest size the editor takes: whole logical pixels, at least its minimum,
+  // at most the maximum.
+  EditorSize::Size adjusted(EditorSize::Size size) const;
+  // Resizes to the adjusted size; false when that is not the size asked for.
+  bool set_size(EditorSize::Size size);
+
+  void set_visible(bool visible);
+
+  // One frame of the window and the plug-in's main-thread work.
+  void tick();
+  int connection_fd() const;
+
+ private:
+  EditorSize::Size physical(EditorSize::Size logical) const;
+  EditorSize::Size logical(EditorSize::Size physical) const;
+  EditorSize::Size kept_logical(EditorSize::Size physical) const;
+
+  InstanceCore& core_;
+  ResizeCallback request_resize_;
+  EditorHost host_;
+};
+
+}  // namespace fw

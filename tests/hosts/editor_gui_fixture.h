@@ -1,0 +1,92 @@
+#pragma once
+
+// What the editor's GUI tests share: the palette, where the controls lie at the
+// default size, and the fixture that hosts one instance's editor in a format.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "hosts/expected_params.h"
+#include "hosts/hosted_editor.h"
+
+namespace zelvo::test {
+
+// The palette.
+constexpr Rgb kPanelFill{19, 23, 30};
+constexpr Rgb kSignal{56, 224, 112};
+constexpr Rgb kActiveFill{28, 138, 184};
+constexpr Rgb kThemeFill{15, 18, 24};
+
+// The header panel's place at the default width (the sound panel is 0.39 of it).
+constexpr int kHeaderLeft = 328;
+constexpr int kUpperRowHeight = 158;
+
+// DAC button widths and the row's spacing.
+constexpr int kDacSpacing = 5;
+constexpr int kAmigaWidth = 78;
+constexpr int kSp1200Width = 66;
+
+inline std::uint32_t id_of(std::string_view param) { return expected_numeric_id(param); }
+
+// The loudest sample of a note's first blocks.
+inline float peak_of_note(HostedEditor& editor) {
+  float peak = editor.play(60);
+  for (int block = 0; block < 4; ++block) peak = std::max(peak, editor.play());
+  return peak;
+}
+
+class EditorGui : public ::testing::TestWithParam<Format> {
+ protected:
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+    editor_ = HostedEditor::make(GetParam());
+    ASSERT_TRUE(editor_->created());
+  }
+
+  // Opens the editor and lets it draw a few frames.
+  void open_and_settle(HostedEditor& editor, int x = 0, int y = 0) {
+    ASSERT_TRUE(editor.open(x, y));
+    editor.pump(std::chrono::milliseconds(300));
+  }
+
+  // The fill of the active DAC button in a screenshot of the default-sized editor
+  // (inside the button's 1-px outline).
+  static std::optional<PixelBox> active_dac_button(const Screenshot& shot) {
+    return find(shot, kActiveFill, kHeaderLeft, 0, static_cast<int>(shot.width()),
+                kUpperRowHeight / 2 + 20);
+  }
+  // The left edge of the button after the one whose fill is `active`.
+  static int next_dac_button(const PixelBox& active, int active_width) {
+    return active.left - 1 + active_width + kDacSpacing;
+  }
+
+  // Moves the pointer to (x, y) of the editor's parent and lets frames see it. (Not
+  // with --sync: xdotool would wait for a motion that never comes when the pointer
+  // is there already.)
+  static void point_at(HostedEditor& editor, int x, int y) {
+    const X11Parent& parent = *editor.parent();
+    ASSERT_TRUE(
+        xdotool({"mousemove", std::to_string(parent.x() + x), std::to_string(parent.y() + y)}));
+    editor.pump(std::chrono::milliseconds(50));
+  }
+
+  // A click at (x, y) of the editor's parent, with frames between the steps so that
+  // the editor sees the press and the release apart.
+  static void click(HostedEditor& editor, int x, int y) {
+    point_at(editor, x, y);
+    ASSERT_TRUE(xdotool({"mousedown", "1"}));
+    editor.pump(std::chrono::milliseconds(50));
+    ASSERT_TRUE(xdotool({"mouseup", "1"}));
+    editor.pump(std::chrono::milliseconds(50));
+  }
+
+  std::unique_ptr<HostedEditor> editor_;
+};
+
+}  // namespace zelvo::test

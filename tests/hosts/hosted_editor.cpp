@@ -1,0 +1,271 @@
+#include "hosts/hosted_editor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+#include "hosts/clap_host.h"
+#include "hosts/vst3_host.h"
+
+namespace zelvo::test {
+namespace {
+
+constexpr double kRate = 48000.0;
+constexpr std::uint32_t kBlock = 512;
+
+float peak_of(const std::vector<float>& left, const std::vector<float>& right) {
+  float peak = 0.0f;
+  for (const std::vector<float>* channel : {&left, &right}) {
+    for (float v : *channel) peak = std::max(peak, std::abs(v));
+  }
+  return peak;
+}
+
+class ClapHostedEditor final : public HostedEditor {
+ public:
+  ClapHostedEditor() {
+    plugin_.host().answer_resizes(true, [this](std::uint32_t width, std::uint32_t height) {
+      if (parent_ != nullptr) parent_->resize(width, height);
+    });
+  }
+  ~ClapHostedEditor() override { close(); }
+
+  bool created() const override { return plugin_.created(); }
+
+  void close() override {
+    if (gui_created_ && plugin_.created()) plugin_.gui()->destroy(plugin_.raw());
+    gui_created_ = false;
+  }
+
+  Size size() const override {
+    Size size{0, 0};
+    if (gui_created_) plugin_.gui()->get_size(plugin_.raw(), &size.first, &size.second);
+    return size;
+  }
+
+  Size host_resize(std::uint32_t width, std::uint32_t height) override {
+    Size size{width, height};
+    if (!gui_created_) return {0, 0};
+    plugin_.gui()->adjust_size(plugin_.raw(), &size.first, &size.second);
+    if (parent_ != nullptr) parent_->resize(size.first, size.second);
+    plugin_.gui()->set_size(plugin_.raw(), size.first, size.second);
+    return size;
+  }
+
+  void frame() override {
+    if (!plugin_.created()) return;
+    plugin_.run_timers();
+    plugin_.run_fds();
+  }
+
+  void destroy_instance() override {
+    plugin_.destroy();
+    gui_created_ = false;
+  }
+
+  bool activate() override { return plugin_.activate(kRate, kBlock); }
+
+  float play(std::optional<int> note) override {
+    ClapEvents events;
+    if (note) events.note_on(0, *note, 1.0);
+    std::vector<float> left(kBlock), right(kBlock);
+    float* outputs[2] = {left.data(), right.data()};
+    plugin_.process(outputs, 2, kBlock, events);
+    return peak_of(left, right);
+  }
+
+  std::vector<HostGesture> gestures() override {
+    // Gestures wait for the next process or flush.
+    plugin_.flush(ClapEvents{});
+    std::vector<HostGesture> result;
+    for (const ClapOutputEvent& e : plugin_.host().events()) {
+      if (e.type == CLAP_EVENT_PARAM_GESTURE_BEGIN) {
+        result.push_back({HostGesture::Kind::Begin, e.param_id});
+      } else if (e.type == CLAP_EVENT_PARAM_VALUE) {
+        result.push_back({HostGesture::Kind::Value, e.param_id});
+      } else if (e.type == CLAP_EVENT_PARAM_GESTURE_END) {
+        result.push_back({HostGesture::Kind::End, e.param_id});
+      }
+    }
+    plugin_.host().forget();
+    return result;
+  }
+
+  double normalized_value(std::uint32_t param_id) override {
+    for (std::uint32_t i = 0; const auto info = plugin_.info_at(i); ++i) {
+      if (info->id != param_id) continue;
+      const double value = plugin_.value(param_id);
+      // Stepped parameters travel as whole steps.
+      return info->flags & CLAP_PARAM_IS_STEPPED ? value / info->max_value : value;
+    }
+    return -1.0;
+  }
+
+  std::optional<std::string> saved_state() override { return plugin_.save_state(); }
+
+ protected:
+  bool prepare() override {
+    const clap_plugin_gui_t* gui = plugin_.gui();
+    if (gui == nullptr || !gui->create(plugin_.raw(), CLAP_WINDOW_API_X11, false)) return false;
+    gui_created_ = true;
+    gui->set_scale(plugin_.raw(), 1.0);
+    return true;
+  }
+
+  bool attach(std::uintptr_t parent) override {
+    const clap_plugin_gui_t* gui = plugin_.gui();
+    clap_window_t window{};
+    window.api = CLAP_WINDOW_API_X11;
+    window.x11 = parent;
+    return gui->set_parent(plugin_.raw(), &window) && gui->show(plugin_.raw());
+  }
+
+ private:
+  ClapPlugin plugin_;
+  bool gui_created_ = false;
+};
+
+class Vst3HostedEditor final : public HostedEditor {
+ public:
+  Vst3HostedEditor() {
+    run_loop_.answer_resizes(true, [this](sb::int32 width, sb::int32 height) {
+      if (parent_ != nullptr)
+        parent_->resize(static_cast<unsigned>(width), static_cast<unsigned>(height));
+    });
+  }
+  // The view goes before the frame it is registered with.
+  ~Vst3HostedEditor() override { close(); }
+
+  bool created() const override { return plugin_.created(); }
+
+  void close() override {
+    if (view_ == nullptr) return;
+    view_->removed();
+    view_->setFrame(nullptr);
+    view_->release();
+    view_ = nullptr;
+  }
+
+  Size size() const override {
+    sb::ViewRect rect;
+    if (view_ == nullptr || view_->getSize(&rect) != sb::kResultOk) return {0, 0};
+    return {static_cast<std::uint32_t>(rect.getWidth()),
+            static_cast<std::uint32_t>(rect.getHeight())};
+  }
+
+  Size host_resize(std::uint32_t width, std::uint32_t height) override {
+    if (view_ == nullptr) return {0, 0};
+    sb::ViewRect rect(0, 0, static_cast<sb::int32>(width), static_cast<sb::int32>(height));
+    view_->checkSizeConstraint(&rect);
+    if (parent_ != nullptr)
+      parent_->resize(static_cast<unsigned>(rect.getWidth()), static_cast<unsigned>(rect.getHeight()));
+    view_->onSize(&rect);
+    return {static_cast<std::uint32_t>(rect.getWidth()), static_cast<std::uint32_t>(rect.getHeight())};
+  }
+
+  void frame() override {
+    run_loop_.run_timers();
+    run_loop_.run_fds();
+  }
+
+  // The host lets its references go; an open view keeps the component.
+  void destroy_instance() override { plugin_.destroy(); }
+
+  bool activate() override { return plugin_.activate(kRate, static_cast<std::int32_t>(kBlock)); }
+
+  float play(std::optional<int> note) override {
+    EventList events;
+    if (note) events.note_on(0, *note, 1.0f);
+    std::vector<float> left(kBlock), right(kBlock);
+    float* outputs[2] = {left.data(), right.data()};
+    plugin_.process(outputs, 2, static_cast<std::int32_t>(kBlock), &events, nullptr);
+    return peak_of(left, right);
+  }
+
+  std::vector<HostGesture> gestures() override {
+    std::vector<HostGesture> result;
+    for (const Vst3HostCall& call : plugin_.handler().calls()) {
+      switch (call.kind) {
+        case Vst3HostCall::Kind::BeginEdit:
+          result.push_back({HostGesture::Kind::Begin, call.id});
+          break;
+        case Vst3HostCall::Kind::PerformEdit:
+          result.push_back({HostGesture::Kind::Value, call.id});
+          break;
+        case Vst3HostCall::Kind::EndEdit:
+          result.push_back({HostGesture::Kind::End, call.id});
+          break;
+        case Vst3HostCall::Kind::Restart:
+          break;
+      }
+    }
+    plugin_.handler().forget();
+    return result;
+  }
+
+  double normalized_value(std::uint32_t param_id) override {
+    return plugin_.controller().getParamNormalized(param_id);
+  }
+
+  std::optional<std::string> saved_state() override { return plugin_.save_state(); }
+
+ protected:
+  bool prepare() override {
+    view_ = plugin_.controller().createView(vst::ViewType::kEditor);
+    if (view_ == nullptr) return false;
+    view_->setFrame(&run_loop_);
+    return true;
+  }
+
+  bool attach(std::uintptr_t parent) override {
+    return view_->attached(reinterpret_cast<void*>(parent), sb::kPlatformTypeX11EmbedWindowID) ==
+           sb::kResultOk;
+  }
+
+ private:
+  PlugFrame run_loop_;  // before the plug-in: the view's registrations end first
+  Vst3Plugin plugin_;
+  sb::IPlugView* view_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<HostedEditor> HostedEditor::make(Format format) {
+  if (format == Format::Clap) return std::make_unique<ClapHostedEditor>();
+  return std::make_unique<Vst3HostedEditor>();
+}
+
+bool HostedEditor::open(int x, int y) {
+  close();
+  if (!prepare()) return false;
+  const Size wanted = size();
+  parent_ = std::make_unique<X11Parent>(wanted.first, wanted.second, x, y);
+  if (attach(parent_->window())) return true;
+  close();
+  return false;
+}
+
+void HostedEditor::turn() {
+  frame();
+  if (serve_) serve_();
+}
+
+void HostedEditor::pump(std::chrono::milliseconds duration) {
+  const auto end = std::chrono::steady_clock::now() + duration;
+  do {
+    turn();
+    std::this_thread::sleep_for(std::chrono::milliseconds(16));
+  } while (std::chrono::steady_clock::now() < end);
+}
+
+bool HostedEditor::pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    turn();
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(16));
+  }
+  return done();
+}
+
+}  // namespace zelvo::test

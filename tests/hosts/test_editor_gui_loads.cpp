@@ -1,0 +1,102 @@
+// Files that reach the editor of the built plug-ins in Xvfb, as a person gives
+// them: a path pasted from the clipboard, a file dropped from a file manager.
+// The test plays the clipboard owner and the drag source itself.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "hosts/editor_gui_fixture.h"
+#include "support/audio_fixtures.h"
+#include "support/temp_dir.h"
+#include "window/x_clients.h"
+
+namespace zelvo::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A tone that sounds nothing like the built-in stab.
+std::filesystem::path tone_file(const TempDir& dir) {
+  const std::filesystem::path path = dir / "tone.wav";
+  EXPECT_EQ(write_tone_file(path, AudioFormat::Wav, 44100, 1, 44100), "");
+  return path;
+}
+
+// The peaks of note 60's first blocks: what the instance plays.
+std::vector<float> note_signature(HostedEditor& editor) {
+  std::vector<float> peaks{editor.play(60)};
+  for (int block = 0; block < 16; ++block) peaks.push_back(editor.play());
+  return peaks;
+}
+
+// The status row, in the header panel under the analysis buttons.
+constexpr int kStatusLeft = 340, kStatusTop = 112, kStatusRight = 780, kStatusBottom = 130;
+
+// How many pixels of the status row two screenshots show differently.
+int status_change(const Screenshot& before, const Screenshot& after) {
+  int changed = 0;
+  for (int y = kStatusTop; y < kStatusBottom; ++y) {
+    for (int x = kStatusLeft; x < kStatusRight; ++x) {
+      const auto ux = static_cast<unsigned>(x), uy = static_cast<unsigned>(y);
+      changed += !(before.at(ux, uy) == after.at(ux, uy));
+    }
+  }
+  return changed;
+}
+
+// Whether the saved state names the file: the load has finished then, with the
+// status told and the sample published.
+bool loaded(HostedEditor& editor, const std::filesystem::path& file) {
+  const auto state = editor.saved_state();
+  return state && state->find(file.filename().string()) != std::string::npos;
+}
+
+TEST_P(EditorGui, APastedQuotedPathLoadsTheFile) {
+  ASSERT_TRUE(editor_->activate());
+  const TempDir dir;
+  const std::filesystem::path file = tone_file(dir);
+  const std::vector<float> built_in = note_signature(*editor_);
+  open_and_settle(*editor_);
+  const auto before = editor_->parent()->screenshot();
+  ClipboardOwner clipboard("  \"" + file.string() + "\"\n", {});
+  editor_->serve_with([&] { clipboard.serve(); });
+  // A click on the sample's name, which does nothing but give the editor the
+  // keyboard, then the shortcut.
+  click(*editor_, 200, kUpperRowHeight + 16);
+  ASSERT_TRUE(xdotool({"key", "ctrl+v"}));
+  EXPECT_TRUE(editor_->pump_until([&] { return loaded(*editor_, file); }));
+  EXPECT_GT(clipboard.requests(), 0);
+  // The status line tells of the load.
+  editor_->pump(100ms);
+  EXPECT_GT(status_change(*before, *editor_->parent()->screenshot()), 50);
+  // The engine takes the new sample at its next block.
+  editor_->play();
+  EXPECT_NE(note_signature(*editor_), built_in);
+}
+
+TEST_P(EditorGui, AFileDroppedOnTheEditorLoads) {
+  ASSERT_TRUE(editor_->activate());
+  const TempDir dir;
+  const std::filesystem::path file = tone_file(dir);
+  const std::vector<float> built_in = note_signature(*editor_);
+  open_and_settle(*editor_);
+  const auto before = editor_->parent()->screenshot();
+  const std::vector<std::uintptr_t> children = editor_->parent()->children();
+  ASSERT_EQ(children.size(), 1u);
+  XdndSource source({"text/uri-list"}, "file://" + file.string() + "\r\n");
+  editor_->serve_with([&] { source.serve(); });
+  source.enter(static_cast<Window>(children[0]), 420, 300);
+  EXPECT_TRUE(editor_->pump_until([&] { return source.status_accepts.has_value(); }, 3s));
+  EXPECT_EQ(source.status_accepts, true);
+  source.drop();
+  EXPECT_TRUE(editor_->pump_until([&] { return loaded(*editor_, file); }));
+  EXPECT_EQ(source.finished_accepted, true);
+  editor_->pump(100ms);
+  EXPECT_GT(status_change(*before, *editor_->parent()->screenshot()), 50);
+  editor_->play();
+  EXPECT_NE(note_signature(*editor_), built_in);
+}
+
+}  // namespace
+}  // namespace zelvo::test
