@@ -102,6 +102,7 @@ class ClapHostedEditor final : public HostedEditor {
   }
 
   std::optional<std::string> saved_state() override { return plugin_.save_state(); }
+  bool load_state(const std::string& state) override { return plugin_.load_state(state); }
 
  protected:
   bool prepare() override {
@@ -208,6 +209,7 @@ class Vst3HostedEditor final : public HostedEditor {
   }
 
   std::optional<std::string> saved_state() override { return plugin_.save_state(); }
+  bool load_state(const std::string& state) override { return plugin_.load_state(state); }
 
  protected:
   bool prepare() override {

@@ -71,6 +71,8 @@ class HostedEditor {
   virtual std::vector<HostGesture> gestures() = 0;
   virtual double normalized_value(std::uint32_t param_id) = 0;
   virtual std::optional<std::string> saved_state() = 0;
+  // As a host opens a project: the state through the format's state call.
+  virtual bool load_state(const std::string& state) = 0;
 
  protected:
   virtual bool prepare() = 0;
