@@ -27,7 +27,7 @@ echo "== ThreadSanitizer build of the concurrency tests"
 cmake -S . -B "$out/tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELVO_SANITIZE=thread \
   -DZELVO_BUILD_BENCH=OFF
 cmake --build "$out/tsan" --target test_realtime test_sample_model test_loading test_state \
-  test_plugins test_unload
+  test_plugins test_unload test_editor
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 "$out/tsan/tests/test_realtime"
 "$out/tsan/tests/test_sample_model" --gtest_filter='SampleSlot*'
@@ -35,7 +35,9 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 "$out/tsan/tests/test_loading"
 "$out/tsan/tests/test_state" --gtest_filter='Restore*'
 # The plug-ins' main and audio threads, through the formats' own calls.
-"$out/tsan/tests/test_plugins" --gtest_filter='FormatsThreads*'
+"$out/tsan/tests/test_plugins" --gtest_filter='FormatsThreads*:GestureQueue*'
+# The editor's frames starting loads and the dialog while the loading thread runs.
+"$out/tsan/tests/test_editor"
 # A host unloading the libraries while the instance's loading thread is stopped and joined.
 "$out/tsan/tests/test_unload"
 unset TSAN_OPTIONS
