@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <sndfile.h>
+#include "support/sound_file.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -78,7 +78,7 @@ TEST(ZelvoAnalyze, ReadsALoadedFileAndNormalizes) {
   info.samplerate = 22050;
   info.channels = 1;
   info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  SNDFILE* file = zelvo::test::open_sound_file(path, SFM_WRITE, &info);
   ASSERT_NE(file, nullptr);
   std::vector<float> frames(22050);
   for (std::size_t i = 0; i < frames.size(); ++i) {

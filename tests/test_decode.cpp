@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <sndfile.h>
+#include "support/sound_file.h"
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -32,8 +32,6 @@ Interface* query(sb::FUnknown* object) {
   return static_cast<Interface*>(result);
 }
 
-using ModuleEntryFunction = bool (*)(void*);
-
 }  // namespace
 
 const Vst3Library& vst3_library() {
@@ -44,9 +42,8 @@ const Vst3Library& vst3_library() {
       result.error = module.error();
       return result;
     }
-    auto entry = reinterpret_cast<ModuleEntryFunction>(module.symbol("ModuleEntry"));
     auto get_factory = reinterpret_cast<GetFactoryProc>(module.symbol("GetPluginFactory"));
-    if (entry == nullptr || get_factory == nullptr || !entry(nullptr)) {
+    if (get_factory == nullptr || !enter_vst3_module(module.handle())) {
       result.error = "missing or failing module entry points";
       return result;
     }
