@@ -80,6 +80,11 @@ ClapTestHost::ClapTestHost()
       output_{this, &try_push},
       main_thread_(std::this_thread::get_id()) {
   events_.reserve(kEventCapacity);
+#ifdef _WIN32
+  // winpthreads allocates a mutex's system object on its first lock: taken here,
+  // not in the first process, where the plug-in's allocations are counted.
+  const std::lock_guard lock(mutex_);
+#endif
 }
 
 ClapTestHost& ClapTestHost::of(const clap_host_t* host) {
