@@ -306,7 +306,8 @@ TEST(ZelvoFiles, ASavedSampleThatCannotBeLoadedIsNamedWithItsError) {
     const std::string expected = "zelvo: warning: the saved sample " + path + " could not be loaded: " + c.error;
     EXPECT_EQ(run.err.rfind(expected, 0), 0u) << run.err;
     EXPECT_EQ(zelvo::test::lines_of(run.err).size(), 1u) << run.err;
-    EXPECT_NE(read_text_file(dir / "again.json").find(path), std::string::npos);
+    EXPECT_NE(read_text_file(dir / "again.json").find(fw::json_quote(fw::json_quote(path))),
+              std::string::npos);
   }
 }
 
