@@ -5,6 +5,8 @@
 #include <shobjidl.h>
 
 #include <mutex>
+
+#include "platform/windows_text.h"
 #else
 #include "platform/child_process.h"
 #endif
@@ -78,21 +80,12 @@ class ProgramFileDialog final : public FileDialog {
 
 #else
 
-std::wstring wide(const std::string& utf8) {
-  if (utf8.empty()) return {};
-  const int size = static_cast<int>(utf8.size());
-  std::wstring out(static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0)),
-                   L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, out.data(), static_cast<int>(out.size()));
-  return out;
-}
-
 // "*.wav;*.flac": the dialog matches patterns in any letter case.
 std::wstring patterns_of(const FileFilter& filter) {
   std::wstring patterns;
   for (const std::string& extension : filter.extensions) {
     if (!patterns.empty()) patterns += L';';
-    patterns += L"*." + wide(extension);
+    patterns += L"*." + wide_text(extension);
   }
   return patterns;
 }
@@ -184,7 +177,7 @@ class WindowsFileDialog final : public FileDialog {
     std::vector<std::wstring> names;
     std::vector<std::wstring> patterns;
     for (const FileFilter& filter : filters) {
-      names.push_back(wide(filter.name));
+      names.push_back(wide_text(filter.name));
       patterns.push_back(patterns_of(filter));
     }
     std::vector<COMDLG_FILTERSPEC> specs;

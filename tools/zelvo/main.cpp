@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "commands.h"
+#ifdef _WIN32
+#include "platform/windows_text.h"
+#endif
 
 namespace zelvo::cli {
 
@@ -64,13 +67,7 @@ std::vector<std::string> arguments([[maybe_unused]] int argc, [[maybe_unused]] c
   LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
   if (wide == nullptr) return {};
   std::vector<std::string> words;
-  for (int i = 1; i < count; ++i) {
-    const int length = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
-    std::string word(static_cast<std::size_t>(length > 0 ? length : 1), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, word.data(), length, nullptr, nullptr);
-    word.pop_back();  // the terminating NUL
-    words.push_back(std::move(word));
-  }
+  for (int i = 1; i < count; ++i) words.push_back(fw::utf8_text(wide[i]));
   LocalFree(wide);
   return words;
 #else
