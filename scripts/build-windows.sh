@@ -59,6 +59,8 @@ if [ "$make_dist" -eq 1 ]; then
   stage="$build/dist-stage"
   rm -rf "$stage"
   cmake --install "$build" --component plugins --strip --prefix "$stage/Taluvane Zelvo" >/dev/null
+  # --strip covers the CLAP library only; the bundle's copy is stripped alike.
+  x86_64-w64-mingw32-strip "$stage/Taluvane Zelvo/VST3/Taluvane Zelvo.vst3/Contents/x86_64-win/Taluvane Zelvo.vst3"
   cp LICENSE "$stage/Taluvane Zelvo/LICENSE.txt"
   cp scripts/windows/INSTALL.txt "$stage/Taluvane Zelvo/INSTALL.txt"
   mkdir -p dist
