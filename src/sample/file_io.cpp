@@ -70,6 +70,8 @@ std::string win32_text(DWORD error) {
   }
 }
 
+std::uint64_t file_size(DWORD high, DWORD low) { return (static_cast<std::uint64_t>(high) << 32) | low; }
+
 struct HandleCloser {
   HANDLE handle;
   ~HandleCloser() {
@@ -146,9 +148,13 @@ std::variant<RegularFile, OpenFailure> open_regular_file(const std::filesystem::
   if (attributes.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
     return OpenFailure{OpenFailure::Step::Stat, system_text(EISDIR)};
   }
+  // A link's own size is 0 here: what it names is measured again once open.
+  if (file_size(attributes.nFileSizeHigh, attributes.nFileSizeLow) > max_bytes) {
+    return OpenFailure{OpenFailure::Step::TooLarge, {}};
+  }
   HandleCloser opened{CreateFileW(name.c_str(), GENERIC_READ,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                        OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr)};
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr)};
   if (opened.handle == INVALID_HANDLE_VALUE) {
     return OpenFailure{OpenFailure::Step::Open, win32_text(GetLastError())};
   }
@@ -160,7 +166,7 @@ std::variant<RegularFile, OpenFailure> open_regular_file(const std::filesystem::
   if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
     return OpenFailure{OpenFailure::Step::Stat, system_text(EISDIR)};
   }
-  const std::uint64_t size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  const std::uint64_t size = file_size(info.nFileSizeHigh, info.nFileSizeLow);
   if (size > max_bytes) return OpenFailure{OpenFailure::Step::TooLarge, {}};
   // The C runtime's descriptor takes the handle over, and the stream the descriptor.
   const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(opened.handle), _O_RDONLY | _O_BINARY);
