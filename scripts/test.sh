@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything from scratch and runs the whole suite: the optimised build,
-# an ASan+UBSan build, and the fuzz target under ASan+UBSan.
+# an ASan+UBSan build, the fuzz target under ASan+UBSan, and the Windows build
+# with its tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -48,5 +49,10 @@ CC=clang CXX=clang++ cmake -S . -B "$out/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWi
   -DZELVO_BUILD_BENCH=OFF
 cmake --build "$out/fuzz"
 bash scripts/run_fuzz.sh "$out/fuzz" "$fuzz_seconds"
+
+echo "== Windows build and tests under Wine"
+# The Linux tool of the release build renders the references for the Windows plug-ins.
+ZELVO_WIN64_BUILD="$out/win64" ZELVO_LINUX_ZELVO="$out/release/tools/zelvo/zelvo" \
+  bash scripts/build-windows.sh --test
 
 echo "All test stages passed."

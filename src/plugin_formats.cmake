@@ -5,8 +5,14 @@ set(ZELVO_CLAP_INCLUDE_DIR "/usr/share/dpf/distrho/src" CACHE PATH
   "Directory that holds the CLAP headers' clap/ folder")
 set(ZELVO_VST3_SDK_DIR "/usr/share/juce/modules/juce_audio_processors/format_types/VST3_SDK" CACHE PATH
   "VST3 SDK root (pluginterfaces/, base/, public.sdk/)")
-set(ZELVO_CLAP_INSTALL_DIR "$ENV{HOME}/.clap" CACHE PATH "Where cmake --install puts the CLAP plug-in")
-set(ZELVO_VST3_INSTALL_DIR "$ENV{HOME}/.vst3" CACHE PATH "Where cmake --install puts the VST3 bundle")
+if(WIN32)
+  # Relative: under the install prefix, laid out as %COMMONPROGRAMFILES% has them.
+  set(ZELVO_CLAP_INSTALL_DIR "CLAP" CACHE STRING "Where cmake --install puts the CLAP plug-in")
+  set(ZELVO_VST3_INSTALL_DIR "VST3" CACHE STRING "Where cmake --install puts the VST3 bundle")
+else()
+  set(ZELVO_CLAP_INSTALL_DIR "$ENV{HOME}/.clap" CACHE PATH "Where cmake --install puts the CLAP plug-in")
+  set(ZELVO_VST3_INSTALL_DIR "$ENV{HOME}/.vst3" CACHE PATH "Where cmake --install puts the VST3 bundle")
+endif()
 
 if(NOT EXISTS "${ZELVO_CLAP_INCLUDE_DIR}/clap/entry.h")
   message(FATAL_ERROR "CLAP headers not found in ZELVO_CLAP_INCLUDE_DIR=${ZELVO_CLAP_INCLUDE_DIR}")

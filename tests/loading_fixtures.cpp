@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/audio_fixtures.h"
+#include "support/stop_wait.h"
 
 namespace zelvo::test {
 
@@ -56,7 +57,7 @@ SampleDecoder Gate::decoder() const {
       ++state->log.calls[name];
       state->log.peak_running = std::max(state->log.peak_running, ++state->log.running);
       state->changed.notify_all();
-      state->changed.wait(lock, stop, [&] { return state->open; });
+      wait_unless_stopped(lock, state->changed, stop, [&] { return state->open; });
       // Woken late, it may find the gate open by now: the stop still comes first.
       if (stop.stop_requested()) {
         --state->log.running;

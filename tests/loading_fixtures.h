@@ -59,7 +59,7 @@ class Gate {
  private:
   struct State {
     mutable std::mutex mutex;
-    std::condition_variable_any changed;
+    std::condition_variable changed;
     bool open = false;
     int calls = 0;
     DecodeLog log;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <sndfile.h>
+#include "support/sound_file.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -71,14 +71,16 @@ TEST(ZelvoAnalyze, ChopsOverTheStartAndEndGiven) {
   EXPECT_EQ(nlohmann::json::parse(manual.out)["slices"], nlohmann::json::parse("[0.1]"));
 }
 
+// The name is not ASCII: the arguments reach the tool as UTF-8 (on Windows from its
+// UTF-16 command line).
 TEST(ZelvoAnalyze, ReadsALoadedFileAndNormalizes) {
   zelvo::test::TempDir dir;
-  const auto path = dir / "Quiet Tone.wav";
+  const auto path = dir / u8"Quiet T\u00F6ne \u266A.wav";
   SF_INFO info{};
   info.samplerate = 22050;
   info.channels = 1;
   info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  SNDFILE* file = zelvo::test::open_sound_file(path, SFM_WRITE, &info);
   ASSERT_NE(file, nullptr);
   std::vector<float> frames(22050);
   for (std::size_t i = 0; i < frames.size(); ++i) {
@@ -90,7 +92,7 @@ TEST(ZelvoAnalyze, ReadsALoadedFileAndNormalizes) {
   const ToolRun plain = zelvo({"analyze", path.string()});
   ASSERT_EQ(plain.status, 0) << plain.err;
   const auto json = nlohmann::json::parse(plain.out);
-  EXPECT_EQ(json["name"], "Quiet Tone.wav");
+  EXPECT_EQ(json["name"], "Quiet T\xC3\xB6ne \xE2\x99\xAA.wav");
   EXPECT_EQ(json["path"], path.string());
   EXPECT_EQ(json["frames"], 22050);
   EXPECT_EQ(json["sample_rate"], 22050);

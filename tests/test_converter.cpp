@@ -311,8 +311,13 @@ TEST(FastMath, RoundIsTheLibraryRound) {
   }
   for (const float v : values) {
     const float r = fast::round_half_away(v);
-    ASSERT_EQ(r, std::round(v)) << v;
-    ASSERT_EQ(std::signbit(r), std::signbit(std::round(v))) << v;
+    float expected = std::round(v);
+#ifdef _WIN32
+    // mingw-w64's roundf gives 1 here, the one float it rounds wrongly.
+    if (std::fabs(v) == 0.49999997f) expected = std::copysign(0.0f, v);
+#endif
+    ASSERT_EQ(r, expected) << v;
+    ASSERT_EQ(std::signbit(r), std::signbit(expected)) << v;
   }
   EXPECT_TRUE(std::isnan(fast::round_half_away(NAN)));
 }

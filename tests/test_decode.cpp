@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <sndfile.h>
-#ifndef _WIN32
+#include "support/sound_file.h"
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "sample/decode.h"
+#include "sample/file_io.h"
 #include "sample/path_text.h"
 #include "sample/stream_decoders.h"
 #include "support/audio_fixtures.h"
@@ -332,12 +335,50 @@ TEST(FileNameExtension, IsTheTextAfterTheLastDotOfANameThatDoesNotStartWithIt) {
 
 TEST(DecodePathText, ValidUnicodeNamesAndPathsAreKept) {
   TempDir dir;
-  const auto path = dir / "t\xC3\xB6ne \xE2\x99\xAA.wav";  // "töne ♪.wav"
+  const auto path = dir / u8"t\u00F6ne \u266A.wav";
   ASSERT_EQ(test::write_tone_file(path, AudioFormat::Wav, 44100, 1, 1000), "");
   const DecodeResult result = decode_audio_frames(path);
   ASSERT_EQ(error_text(result), "");
   EXPECT_EQ(std::get<DecodedAudio>(result).name, "t\xC3\xB6ne \xE2\x99\xAA.wav");
   EXPECT_EQ(std::get<DecodedAudio>(result).path, path.string());
+}
+
+// A folder of its own whose path grows past MAX_PATH (260), and so past what the
+// plain Windows file functions take, in names of every script.
+std::filesystem::path make_long_folder(const std::filesystem::path& base) {
+  std::filesystem::path folder = base;
+  for (int i = 0; folder.native().size() < 300; ++i) {
+    const std::string number = std::to_string(i);
+    folder /= std::u8string(u8"d\u00E9j\u00E0 vu \u266A \u4E2D\u6587 ") +
+              std::u8string(number.begin(), number.end());
+#ifdef _WIN32
+    CreateDirectoryW(system_path(folder).c_str(), nullptr);
+#else
+    std::filesystem::create_directory(folder);
+#endif
+  }
+  return folder;
+}
+
+TEST(DecodePathText, LongPathsWithNamesOfAnyScriptLoad) {
+  TempDir dir;
+  const auto path = make_long_folder(dir.path()) / u8"\u00C9t\u00E9 \u266A.wav";
+  ASSERT_GT(path.native().size(), 260u);
+#ifdef _WIN32
+  const std::filesystem::path writable = system_path(path);
+#else
+  const std::filesystem::path& writable = path;
+#endif
+  ASSERT_EQ(test::write_tone_file(writable, AudioFormat::Wav, 44100, 2, 1000), "");
+  EXPECT_TRUE(is_regular_file_path(path));
+  EXPECT_FALSE(is_regular_file_path(path.parent_path()));
+  const DecodeResult result = decode_audio_frames(path);
+  ASSERT_EQ(error_text(result), "");
+  EXPECT_EQ(std::get<DecodedAudio>(result).name, "\xC3\x89t\xC3\xA9 \xE2\x99\xAA.wav");
+  EXPECT_EQ(std::get<DecodedAudio>(result).path, path.string());
+  EXPECT_EQ(std::get<DecodedAudio>(result).left.size(), 1000u);
+  EXPECT_EQ(error_text(decode_audio_frames(path.parent_path() / "gone.wav")),
+            "Failed to stat file: " + std::make_error_code(std::errc::no_such_file_or_directory).message());
 }
 
 #ifndef _WIN32  // POSIX paths are bytes; Windows paths are always UTF-16.
@@ -423,6 +464,17 @@ TEST_F(DecodeFileTest, MetadataAndOpenFailuresCarryTheSystemText) {
   EXPECT_TRUE(starts_with(error_text(decode_audio_frames(dir_ / "folder.wav")),
                           "Failed to stat file: "));
 
+#ifdef _WIN32
+  // A file another program holds open without sharing refuses the open, after a
+  // successful stat.
+  const auto locked = dir_ / "locked.wav";
+  ASSERT_EQ(test::write_tone_file(locked, AudioFormat::Wav, 44100, 1, 100), "");
+  const HANDLE holder = CreateFileW(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(error_text(decode_audio_frames(locked)),
+            "Failed to open file: " + std::make_error_code(std::errc::permission_denied).message());
+  CloseHandle(holder);
+#else
   // A write-only kernel setting refuses reading even to root, after a successful stat.
   const std::filesystem::path write_only = "/proc/sys/vm/drop_caches";
   std::error_code error;
@@ -430,6 +482,7 @@ TEST_F(DecodeFileTest, MetadataAndOpenFailuresCarryTheSystemText) {
   std::filesystem::create_symlink(write_only, dir_ / "denied.wav");
   EXPECT_EQ(error_text(decode_audio_frames(dir_ / "denied.wav")),
             "Failed to open file: " + std::make_error_code(std::errc::permission_denied).message());
+#endif
 }
 
 #ifndef _WIN32

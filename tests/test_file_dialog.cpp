@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #endif
 
@@ -20,6 +22,7 @@
 #include "loading_fixtures.h"
 #include "platform/file_dialog.h"
 #include "plugin/sampler_engine.h"
+#include "support/stop_wait.h"
 #include "support/temp_dir.h"
 
 namespace zelvo {
@@ -37,7 +40,7 @@ class FakeDialog final : public fw::FileDialog {
     ++calls_;
     filters_ = filters;
     if (entered_) std::exchange(entered_, {})();
-    if (hold_ && !changed_.wait(lock, stop, [&] { return released_; })) {
+    if (hold_ && !test::wait_unless_stopped(lock, changed_, stop, [&] { return released_; })) {
       stopped_ = true;
       return std::nullopt;
     }
@@ -73,7 +76,7 @@ class FakeDialog final : public fw::FileDialog {
  private:
   std::optional<std::filesystem::path> choice_;
   std::mutex mutex_;
-  std::condition_variable_any changed_;
+  std::condition_variable changed_;
   std::function<void()> entered_;
   bool hold_ = false;
   bool released_ = false;
@@ -250,6 +253,54 @@ TEST_F(SystemDialog, ClosingTheEditorKillsTheDialogProgram) {
   EXPECT_EQ(errno, ESRCH);
 }
 #endif  // _WIN32
+
+#ifdef _WIN32
+// Whether a window of this process is on screen.
+bool window_shown() {
+  bool shown = false;
+  EnumWindows(
+      [](HWND window, LPARAM found) -> BOOL {
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        if (process != GetCurrentProcessId() || !IsWindowVisible(window)) return TRUE;
+        *reinterpret_cast<bool*>(found) = true;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&shown));
+  return shown;
+}
+
+// The system's IFileOpenDialog, left open as a user may leave it: closing the
+// editor closes it at once, whether it is on screen already or still opening.
+// It needs a desktop (CI gives Wine a virtual X server).
+TEST(SystemDialog, ClosingTheEditorClosesTheOpenDialog) {
+  if (std::getenv("ZELVO_SYSTEM_DIALOG_TEST") == nullptr) {
+    GTEST_SKIP() << "shows a real dialog: set ZELVO_SYSTEM_DIALOG_TEST=1 on a desktop";
+  }
+  using Clock = std::chrono::steady_clock;
+  SamplerEngine plugin;
+  plugin.params()->sample_path->set("/old.wav");
+  for (const bool wait_for_window : {true, false}) {
+    SCOPED_TRACE(wait_for_window ? "on screen" : "opening");
+    auto flow = std::make_unique<LoadFlow>(plugin.loads(), fw::make_system_file_dialog());
+    flow->open_dialog();
+    if (wait_for_window) {
+      for (int attempt = 0; attempt < 1000 && !window_shown(); ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      ASSERT_TRUE(window_shown()) << "the dialog never showed";
+      EXPECT_TRUE(flow->dialog_open());
+    }
+    const Clock::time_point start = Clock::now();
+    flow.reset();
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+    EXPECT_FALSE(window_shown());
+  }
+  plugin.loads().wait_until_idle();
+  EXPECT_EQ(plugin.params()->sample_path->get(), "/old.wav");
+  EXPECT_EQ(plugin.slot()->display(), plugin.current_sample());
+}
+#endif
 
 }  // namespace
 }  // namespace zelvo

@@ -2,16 +2,20 @@
 // a failed run loses nothing, long renders stay readable, the sample is found again.
 #include <gtest/gtest.h>
 
-#include <sndfile.h>
+#include "support/sound_file.h"
+#ifndef _WIN32
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "framework/json_text.h"
 #include "support/audio_fixtures.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
@@ -28,6 +32,7 @@ void write_file(const std::filesystem::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
+#ifndef _WIN32
 // A listening socket at `path`, kept open for the object's life.
 class SocketFile {
  public:
@@ -43,6 +48,8 @@ class SocketFile {
   int fd_;
 };
 
+#endif
+
 enum class Special { Fifo, Folder, Device, Socket };
 
 struct SpecialCase {
@@ -50,11 +57,15 @@ struct SpecialCase {
   const char* text;  // what the refusal says
 };
 
+// Windows has folders among these, but no FIFOs, sockets or device links in its
+// file system.
 constexpr SpecialCase kSpecialFiles[] = {
+#ifndef _WIN32
     {Special::Fifo, "Is a named pipe"},
-    {Special::Folder, "Is a directory"},
     {Special::Device, "Is a device"},  // a link to an endless device
     {Special::Socket, "Is a socket"},
+#endif
+    {Special::Folder, "Is a directory"},
 };
 
 struct InputOption {
@@ -78,13 +89,16 @@ TEST(ZelvoFiles, SpecialFilesAreRefusedAtOnceWithTheirCause) {
       SCOPED_TRACE(std::string(input.option) + " " + special.text);
       TempDir dir;
       const auto path = dir / input.name;
+#ifndef _WIN32
       std::optional<SocketFile> socket;
+#endif
       switch (special.kind) {
-        case Special::Fifo:
-          ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-          break;
         case Special::Folder:
           std::filesystem::create_directory(path);
+          break;
+#ifndef _WIN32
+        case Special::Fifo:
+          ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
           break;
         case Special::Device:
           std::filesystem::create_symlink("/dev/zero", path);
@@ -92,6 +106,10 @@ TEST(ZelvoFiles, SpecialFilesAreRefusedAtOnceWithTheirCause) {
         case Special::Socket:
           socket.emplace(path);
           break;
+#else
+        default:
+          break;
+#endif
       }
       const ToolRun run = run_zelvo({"render", input.option, path.string(), "-o", (dir / "o.wav").string()});
       EXPECT_EQ(run.status, 1) << run.err;
@@ -170,10 +188,12 @@ TEST(ZelvoFiles, AFailedRunKeepsThePreviousOutputs) {
       {"a MIDI file that cannot be read",
        {"render", "--midi", (dir / "gone.mid").string(), "--save-state", state, "-o", wav},
        {}},
+#ifndef _WIN32  // no file size cap to run a program with
       {"a full disk while rendering",
        {"render", "--set", "tune=3", "--length", "30", "--trace", trace, "--save-state", state,
         "-o", wav},
        {{}, 1024}},
+#endif
   };
   for (const auto& failure : failures) {
     SCOPED_TRACE(failure.why);
@@ -187,6 +207,7 @@ TEST(ZelvoFiles, AFailedRunKeepsThePreviousOutputs) {
   }
 }
 
+#ifndef _WIN32  // POSIX permission bits
 TEST(ZelvoFiles, OutputsKeepThePermissionsOfTheFilesTheyReplace) {
   TempDir dir;
   const auto wav = dir / "out.wav";
@@ -199,6 +220,7 @@ TEST(ZelvoFiles, OutputsKeepThePermissionsOfTheFilesTheyReplace) {
   EXPECT_EQ(std::filesystem::status(wav).permissions(),
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
+#endif
 
 // Past 4 GiB of data a plain WAV's sizes wrap: such renders are written as RF64;
 // everything shorter stays a plain WAV.
@@ -216,9 +238,13 @@ TEST(ZelvoFiles, RendersBeyondTheWavLimitAreRf64) {
   TempDir dir;
   const auto path = dir / "long.wav";
   {
+#ifdef _WIN32
+    std::FILE* file = _wfopen(path.c_str(), L"wb");
+#else
     std::FILE* file = std::fopen(path.c_str(), "wb");
+#endif
     ASSERT_NE(file, nullptr);
-    zelvo::cli::WavWriter writer(::fileno(file), 48000, true);
+    zelvo::cli::WavWriter writer(fileno(file), 48000, true);
     ASSERT_TRUE(writer.ok());
     EXPECT_TRUE(writer.write({0.5f, -0.25f, 0.125f, 1.0f}));
     EXPECT_TRUE(writer.close());
@@ -226,7 +252,7 @@ TEST(ZelvoFiles, RendersBeyondTheWavLimitAreRf64) {
   }
   EXPECT_EQ(read_text_file(path).substr(0, 4), "RF64");
   SF_INFO info{};
-  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  SNDFILE* file = zelvo::test::open_sound_file(path, SFM_READ, &info);
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(info.format, SF_FORMAT_RF64 | SF_FORMAT_FLOAT);
   std::vector<float> samples(4);
@@ -247,7 +273,7 @@ TEST(ZelvoFiles, TheSavedSamplePathIsAbsolute) {
                                 {dir.path(), 0});
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string state = read_text_file(dir / "s.json");
-  const std::string expected = "\\\"" + (dir / "tone.wav").string() + "\\\"";
+  const std::string expected = fw::json_quote(fw::json_quote((dir / "tone.wav").string()));
   EXPECT_NE(state.find(expected), std::string::npos) << state;
 }
 
@@ -271,7 +297,8 @@ TEST(ZelvoFiles, ASavedSampleThatCannotBeLoadedIsNamedWithItsError) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = (dir / c.name).string();
-    write_file(dir / "project.json", R"({"fields":{"sample-path":"\")" + path + R"(\""}})");
+    write_file(dir / "project.json",
+               R"({"fields":{"sample-path":)" + fw::json_quote(fw::json_quote(path)) + "}}");
     const ToolRun run = run_zelvo({"render", "--state", (dir / "project.json").string(),
                                    "--save-state", (dir / "again.json").string(), "--length", "0.1",
                                    "-o", (dir / "o.wav").string()});
@@ -279,7 +306,8 @@ TEST(ZelvoFiles, ASavedSampleThatCannotBeLoadedIsNamedWithItsError) {
     const std::string expected = "zelvo: warning: the saved sample " + path + " could not be loaded: " + c.error;
     EXPECT_EQ(run.err.rfind(expected, 0), 0u) << run.err;
     EXPECT_EQ(zelvo::test::lines_of(run.err).size(), 1u) << run.err;
-    EXPECT_NE(read_text_file(dir / "again.json").find(path), std::string::npos);
+    EXPECT_NE(read_text_file(dir / "again.json").find(fw::json_quote(fw::json_quote(path))),
+              std::string::npos);
   }
 }
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <sndfile.h>
+#include "support/sound_file.h"
 
 #include <cmath>
 #include <fstream>
@@ -27,7 +27,7 @@ struct Wav {
 
 Wav read_wav(const std::filesystem::path& path) {
   SF_INFO info{};
-  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  SNDFILE* file = zelvo::test::open_sound_file(path, SFM_READ, &info);
   Wav wav;
   if (file == nullptr) return wav;
   wav.rate = info.samplerate;

@@ -193,6 +193,11 @@ TEST(WrapPhase, EqualsTheFloatingRemainder) {
 // function over the window's range, a grain phase from 0 to G (and beyond).
 TEST(FastCos, WithinTwoFloatUlpOfTheLibrary) {
   const auto ulp = [](double v) {
+#ifdef _WIN32
+    // mingw-w64's cos is the x87 instruction, exact to about 1e-20 only: near the
+    // zeros of cos that is more than a float ulp of the result.
+    v = std::max(std::fabs(v), 1e-12);
+#endif
     const float f = static_cast<float>(std::fabs(v));
     return static_cast<double>(std::nextafter(f, INFINITY) - f);
   };

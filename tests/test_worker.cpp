@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "framework/worker.h"
+#include "support/stop_wait.h"
 
 namespace fw {
 namespace {
@@ -17,7 +18,7 @@ namespace {
 // What the jobs of a test saw, in the order they ran.
 struct Journal {
   std::mutex mutex;
-  std::condition_variable_any changed;
+  std::condition_variable changed;
   std::vector<int> ran;
   std::vector<bool> stopped;
   std::vector<std::thread::id> threads;
@@ -37,7 +38,7 @@ struct Journal {
       std::unique_lock lock(mutex);
       ran.push_back(id);
       changed.notify_all();
-      changed.wait(lock, stop, [] { return false; });
+      zelvo::test::wait_unless_stopped(lock, changed, stop, [] { return false; });
       stopped.push_back(stop.stop_requested());
       threads.push_back(std::this_thread::get_id());
     };

@@ -84,7 +84,11 @@ void copy_to_host(std::string_view text, char* out, std::size_t size) {
   out[length] = '\0';
 }
 
-void copy_to_host_utf16(std::string_view text, char16_t* out, std::size_t size) {
+namespace {
+
+// UTF-16 in 16-bit units of type Unit: char16_t, or wchar_t where the VST3 SDK uses it.
+template <typename Unit>
+void copy_utf16(std::string_view text, Unit* out, std::size_t size) {
   if (out == nullptr || size == 0) return;
   std::size_t used = 0;
   std::size_t i = 0;
@@ -94,24 +98,25 @@ void copy_to_host_utf16(std::string_view text, char16_t* out, std::size_t size) 
     if (used + units >= size) break;
     if (units == 2) {
       const char32_t v = code - 0x10000;
-      out[used++] = static_cast<char16_t>(0xD800 + (v >> 10));
-      out[used++] = static_cast<char16_t>(0xDC00 + (v & 0x3FF));
+      out[used++] = static_cast<Unit>(0xD800 + (v >> 10));
+      out[used++] = static_cast<Unit>(0xDC00 + (v & 0x3FF));
     } else {
-      out[used++] = static_cast<char16_t>(code);
+      out[used++] = static_cast<Unit>(code);
     }
   }
-  out[used] = u'\0';
+  out[used] = Unit{0};
 }
 
-std::string utf16_to_utf8(const char16_t* text, std::size_t max_units) {
+template <typename Unit>
+std::string utf16_text_to_utf8(const Unit* text, std::size_t max_units) {
   std::string out;
   if (text == nullptr) return out;
-  for (std::size_t i = 0; i < max_units && text[i] != u'\0'; ++i) {
-    const char16_t unit = text[i];
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < max_units && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF) {
+  for (std::size_t i = 0; i < max_units && text[i] != Unit{0}; ++i) {
+    const auto unit = static_cast<char16_t>(text[i]);
+    const auto next = i + 1 < max_units ? static_cast<char16_t>(text[i + 1]) : char16_t{0};
+    if (unit >= 0xD800 && unit <= 0xDBFF && next >= 0xDC00 && next <= 0xDFFF) {
       append_utf8(out, 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) +
-                           (static_cast<char32_t>(text[i + 1]) - 0xDC00));
+                           (static_cast<char32_t>(next) - 0xDC00));
       ++i;
     } else if (unit >= 0xD800 && unit <= 0xDFFF) {
       append_utf8(out, kReplacement);
@@ -121,5 +126,25 @@ std::string utf16_to_utf8(const char16_t* text, std::size_t max_units) {
   }
   return out;
 }
+
+}  // namespace
+
+void copy_to_host_utf16(std::string_view text, char16_t* out, std::size_t size) {
+  copy_utf16(text, out, size);
+}
+
+std::string utf16_to_utf8(const char16_t* text, std::size_t max_units) {
+  return utf16_text_to_utf8(text, max_units);
+}
+
+#ifdef _WIN32
+void copy_to_host_utf16(std::string_view text, wchar_t* out, std::size_t size) {
+  copy_utf16(text, out, size);
+}
+
+std::string utf16_to_utf8(const wchar_t* text, std::size_t max_units) {
+  return utf16_text_to_utf8(text, max_units);
+}
+#endif
 
 }  // namespace fw

@@ -18,4 +18,10 @@ void copy_to_host_utf16(std::string_view text, char16_t* out, std::size_t size);
 // surrogates become U+FFFD.
 std::string utf16_to_utf8(const char16_t* text, std::size_t max_units);
 
+#ifdef _WIN32
+// The same for the VST3 SDK's UTF-16 on Windows, which is wchar_t (16 bits there).
+void copy_to_host_utf16(std::string_view text, wchar_t* out, std::size_t size);
+std::string utf16_to_utf8(const wchar_t* text, std::size_t max_units);
+#endif
+
 }  // namespace fw

@@ -26,7 +26,8 @@ class FileDialog {
                                                          std::stop_token stop) = 0;
 };
 
-// The dialog of this platform: on Linux zenity, else kdialog, run as a child process.
+// The dialog of this platform: on Linux zenity, else kdialog, run as a child process;
+// on Windows the system's IFileOpenDialog.
 std::shared_ptr<FileDialog> make_system_file_dialog();
 
 }  // namespace fw

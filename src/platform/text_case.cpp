@@ -57,8 +57,14 @@ std::string upper_case(std::string_view utf8) {
 #include <windows.h>
 
 namespace fw {
+namespace {
 
-// The system's upper-casing of the invariant locale (one-to-one mappings: "ß" stays).
+constexpr DWORD kUpperCase = LCMAP_UPPERCASE | LCMAP_LINGUISTIC_CASING;
+
+}  // namespace
+
+// The system's linguistic upper-casing of the invariant locale, the same whatever
+// language the user's system is set to. Its mappings are one-to-one: "ß" stays.
 std::string upper_case(std::string_view utf8) {
   if (utf8.empty() || utf8.size() > 1u << 24) return std::string(utf8);
   const int length = static_cast<int>(utf8.size());
@@ -67,11 +73,11 @@ std::string upper_case(std::string_view utf8) {
   if (wide_length <= 0) return std::string(utf8);
   std::wstring wide(static_cast<std::size_t>(wide_length), L'\0');
   MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length, wide.data(), wide_length);
-  const int upper_length = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide.data(),
+  const int upper_length = LCMapStringEx(LOCALE_NAME_INVARIANT, kUpperCase, wide.data(),
                                          wide_length, nullptr, 0, nullptr, nullptr, 0);
   if (upper_length <= 0) return std::string(utf8);
   std::wstring upper(static_cast<std::size_t>(upper_length), L'\0');
-  LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide.data(), wide_length, upper.data(),
+  LCMapStringEx(LOCALE_NAME_INVARIANT, kUpperCase, wide.data(), wide_length, upper.data(),
                 upper_length, nullptr, nullptr, 0);
   const int out_length =
       WideCharToMultiByte(CP_UTF8, 0, upper.data(), upper_length, nullptr, 0, nullptr, nullptr);

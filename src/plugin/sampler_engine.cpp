@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <system_error>
 
 #include "dsp/converter.h"
 #include "plugin/sample_source.h"
 #include "sample/builtin_sample.h"
+#include "sample/file_io.h"
 
 namespace zelvo {
 namespace {
@@ -78,9 +78,7 @@ void SamplerEngine::start_restore_if_due() {
     if (playing && *playing == saved) return false;
     const std::optional<std::filesystem::path> path = path_from_utf8(saved);
     if (!path) return false;
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(*path, error);
-    if (error || !std::filesystem::is_regular_file(status)) return false;
+    if (!is_regular_file_path(*path)) return false;
     loads_->restore(*path, restore_listener_);
     return true;
   });

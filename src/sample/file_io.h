@@ -37,6 +37,15 @@ struct OpenFailure {
 std::variant<RegularFile, OpenFailure> open_regular_file(const std::filesystem::path& path,
                                                          std::uint64_t max_bytes);
 
+// Whether `path` names a regular file (following links), long paths included.
+bool is_regular_file_path(const std::filesystem::path& path);
+
+#ifdef _WIN32
+// The path as the system's wide functions take it: absolute with the \\?\ prefix
+// when it is 260 characters or longer (beyond MAX_PATH), else as it is.
+std::wstring system_path(const std::filesystem::path& path);
+#endif
+
 // 64-bit seek and tell (long is 32 bits on Windows). Seek returns false on error,
 // tell returns -1.
 bool seek_file(std::FILE* file, std::int64_t offset, int whence);

@@ -8,6 +8,11 @@ namespace zelvo {
 
 SampleSlot::SampleSlot(SharedSample initial_display) : display_(std::move(initial_display)) {
   retired_.reserve(kRetiredCapacity);
+#ifdef _WIN32
+  // winpthreads makes a mutex's system object on its first lock, and allocates for
+  // it: the first lock of those the audio thread tries is taken here instead.
+  for (std::mutex* mutex : {&pending_mutex_, &retired_mutex_}) const std::lock_guard lock(*mutex);
+#endif
 }
 
 void SampleSlot::publish(SharedSample sample) {

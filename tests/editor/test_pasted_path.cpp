@@ -34,11 +34,14 @@ TEST(PastedPath, NamesOnlyExistingRegularFiles) {
   const std::filesystem::path file = dir / "kick drum.wav";
   std::ofstream(file) << "x";
   std::filesystem::create_directory(dir / "folder");
+#ifndef _WIN32
+  // (Windows makes links only with a privilege most users lack.)
   std::filesystem::create_symlink(file, dir / "link.wav");
   std::filesystem::create_symlink(dir / "missing.wav", dir / "dangling.wav");
+  EXPECT_EQ(pasted_file((dir / "link.wav").string()), dir / "link.wav");
+#endif
 
   EXPECT_EQ(pasted_file("  \"" + file.string() + "\"\n"), file);
-  EXPECT_EQ(pasted_file((dir / "link.wav").string()), dir / "link.wav");
   for (const std::string& ignored :
        {(dir / "folder").string(), (dir / "missing.wav").string(), (dir / "dangling.wav").string(),
         std::string("not a path at all"), std::string(),

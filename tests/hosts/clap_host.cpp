@@ -1,6 +1,8 @@
 #include "hosts/clap_host.h"
 
+#ifndef _WIN32
 #include <poll.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -83,6 +85,11 @@ ClapTestHost::ClapTestHost(ClapHostOffers offers)
       output_{this, &try_push},
       main_thread_(std::this_thread::get_id()) {
   events_.reserve(kEventCapacity);
+#ifdef _WIN32
+  // winpthreads allocates a mutex's system object on its first lock: taken here,
+  // not in the first process, where the plug-in's allocations are counted.
+  const std::lock_guard lock(mutex_);
+#endif
 }
 
 ClapTestHost& ClapTestHost::of(const clap_host_t* host) {
@@ -403,12 +410,14 @@ void ClapPlugin::run_timers() {
 }
 
 void ClapPlugin::run_fds() {
+#ifndef _WIN32
   const auto* fd_support = extension<clap_plugin_posix_fd_support_t>(CLAP_EXT_POSIX_FD_SUPPORT);
   for (const ClapFd& f : host_.fds()) {
     pollfd watched{f.fd, POLLIN, 0};
     if (poll(&watched, 1, 0) > 0 && (watched.revents & POLLIN))
       fd_support->on_fd(plugin_, f.fd, CLAP_POSIX_FD_READ);
   }
+#endif
 }
 
 bool ClapPlugin::activate(double sample_rate, std::uint32_t max_frames) {

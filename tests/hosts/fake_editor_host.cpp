@@ -3,7 +3,12 @@
 
 #include "hosts/fake_editor_host.h"
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -25,13 +30,23 @@ namespace fw {
 
 using zelvo::test::fake_windows;
 
+namespace {
+#ifdef _WIN32
+int open_pipe(int (&ends)[2]) { return ::_pipe(ends, 256, _O_BINARY); }
+void close_end(int fd) { ::_close(fd); }
+#else
+int open_pipe(int (&ends)[2]) { return ::pipe(ends); }
+void close_end(int fd) { ::close(fd); }
+#endif
+}  // namespace
+
 // A pipe stands in for the display connection, so that hosts can watch its end.
 struct EditorHost::Window {
   std::uintptr_t parent;
   int pipe[2] = {-1, -1};
   ~Window() {
     for (int fd : pipe) {
-      if (fd >= 0) ::close(fd);
+      if (fd >= 0) close_end(fd);
     }
   }
 };
@@ -48,7 +63,7 @@ bool EditorHost::open(std::uintptr_t parent, float scale) {
   if (parent == 0 || fake_windows().refuse_opens) return false;
   window_ = std::make_unique<Window>();
   window_->parent = parent;
-  if (::pipe(window_->pipe) != 0) {
+  if (open_pipe(window_->pipe) != 0) {
     window_.reset();
     return false;
   }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +15,13 @@
 
 namespace zelvo::test {
 namespace {
+
+// The window API the editor embeds through on this system.
+#ifdef _WIN32
+constexpr const char* kNativeWindowApi = CLAP_WINDOW_API_WIN32;
+#else
+constexpr const char* kNativeWindowApi = CLAP_WINDOW_API_X11;
+#endif
 
 class Clap : public ::testing::Test {
  protected:
@@ -66,7 +74,7 @@ TEST_F(Clap, OffersPortsParamsStateAndAnEditor) {
   // The editor, for a host with timers to draw it from; a host without gets none.
   const clap_plugin_gui_t* gui = plugin.gui();
   ASSERT_NE(gui, nullptr);
-  EXPECT_TRUE(gui->is_api_supported(raw, CLAP_WINDOW_API_X11, false));
+  EXPECT_TRUE(gui->is_api_supported(raw, kNativeWindowApi, false));
   EXPECT_EQ(ClapPlugin(kClapId, nullptr, {.timer_support = false}).gui(), nullptr);
   EXPECT_EQ(plugin.extension<void>("clap.voice-info"), nullptr);
   EXPECT_EQ(plugin.extension<void>("clap.tail"), nullptr);
@@ -113,10 +121,14 @@ TEST_F(Clap, AGuiThatCannotOpenItsWindowIsRefused) {
   // leaves nothing running.
   ClapPlugin plugin;
   const clap_plugin_gui_t* gui = plugin.gui();
-  ASSERT_TRUE(gui->create(plugin.raw(), CLAP_WINDOW_API_X11, false));
+  ASSERT_TRUE(gui->create(plugin.raw(), kNativeWindowApi, false));
   clap_window_t parent{};
-  parent.api = CLAP_WINDOW_API_X11;
+  parent.api = kNativeWindowApi;
+#ifdef _WIN32
+  parent.win32 = reinterpret_cast<clap_hwnd>(std::uintptr_t{0x7ffffff1});
+#else
   parent.x11 = 0x7ffffff1;
+#endif
   EXPECT_FALSE(gui->set_parent(plugin.raw(), &parent));
   EXPECT_TRUE(plugin.host().timers().empty());
   EXPECT_TRUE(plugin.host().fds().empty());

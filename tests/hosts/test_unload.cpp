@@ -2,18 +2,17 @@
 // restoring a large sample: nothing of the library may run once it is unmapped.
 // This executable opens and closes the built libraries itself, so it runs apart
 // from the suites that keep them loaded.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <thread>
 
 #include "clap/entry.h"
 #include "clap/ext/state.h"
 #include "clap/plugin-factory.h"
+#include "hosts/plugin_library.h"
 #include "hosts/plugin_paths.h"
 #include "pluginterfaces/base/ibstream.h"
 #include "pluginterfaces/base/ipluginbase.h"
@@ -61,15 +60,6 @@ std::string project_state() {
   return R"({"fields":{"sample-path":)" + json_quoted(json_quoted(large_sample().string())) + "}}";
 }
 
-// Whether a file of that path is mapped into this process.
-bool is_mapped(const std::string& path) {
-  std::ifstream maps("/proc/self/maps");
-  for (std::string line; std::getline(maps, line);) {
-    if (line.find(path) != std::string::npos) return true;
-  }
-  return false;
-}
-
 // ---- CLAP
 
 const void* host_get_extension(const clap_host_t*, const char*) { return nullptr; }
@@ -94,9 +84,10 @@ int64_t read_stream(const clap_istream_t* stream, void* buffer, uint64_t size) {
 // One host session: open, instantiate, activate, load the project, destroy at once,
 // deinit, close.
 void clap_session(const std::string& state) {
-  void* library = dlopen(kClapPluginPath, RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(library, nullptr) << dlerror();
-  const auto* entry = static_cast<const clap_plugin_entry_t*>(dlsym(library, "clap_entry"));
+  std::string error;
+  void* library = open_library(kClapPluginPath, error);
+  ASSERT_NE(library, nullptr) << error;
+  const auto* entry = static_cast<const clap_plugin_entry_t*>(library_symbol(library, "clap_entry"));
   ASSERT_NE(entry, nullptr);
   ASSERT_TRUE(entry->init(kClapPluginPath));
   const auto* factory =
@@ -115,7 +106,7 @@ void clap_session(const std::string& state) {
   plugin->deactivate(plugin);
   plugin->destroy(plugin);
   entry->deinit();
-  EXPECT_EQ(dlclose(library), 0);
+  EXPECT_TRUE(close_library(library));
 }
 
 // ---- VST3
@@ -160,13 +151,12 @@ class StateStream final : public sb::IBStream {
 constexpr char kVst3ClassId[17] = "qorTlvneZelvo001";
 
 void vst3_session(const std::string& state) {
-  void* library = dlopen(kVst3BinaryPath, RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(library, nullptr) << dlerror();
-  auto* module_entry = reinterpret_cast<bool (*)(void*)>(dlsym(library, "ModuleEntry"));
-  auto* module_exit = reinterpret_cast<bool (*)()>(dlsym(library, "ModuleExit"));
-  auto* get_factory = reinterpret_cast<GetFactoryProc>(dlsym(library, "GetPluginFactory"));
-  ASSERT_TRUE(module_entry != nullptr && module_exit != nullptr && get_factory != nullptr);
-  ASSERT_TRUE(module_entry(library));
+  std::string error;
+  void* library = open_library(kVst3BinaryPath, error);
+  ASSERT_NE(library, nullptr) << error;
+  auto* get_factory = reinterpret_cast<GetFactoryProc>(library_symbol(library, "GetPluginFactory"));
+  ASSERT_NE(get_factory, nullptr);
+  ASSERT_TRUE(enter_vst3_module(library));
   sb::IPluginFactory* factory = get_factory();
   ASSERT_NE(factory, nullptr);
   void* object = nullptr;
@@ -186,8 +176,8 @@ void vst3_session(const std::string& state) {
   processor->release();
   component->release();
   factory->release();
-  EXPECT_TRUE(module_exit());
-  EXPECT_EQ(dlclose(library), 0);
+  EXPECT_TRUE(exit_vst3_module(library));
+  EXPECT_TRUE(close_library(library));
 }
 
 // Load and unload a few times; a thread left running would crash the next cycle
@@ -198,7 +188,7 @@ void unload_cycles(void (*session)(const std::string&), const char* library) {
     SCOPED_TRACE(cycle);
     session(state);
     std::this_thread::sleep_for(kCrashWait);
-    ASSERT_FALSE(is_mapped(library)) << "dlclose left the library loaded";
+    ASSERT_FALSE(is_library_loaded(library)) << "closing left the library loaded";
   }
 }
 

@@ -78,6 +78,7 @@ TEST_F(Vst3, CreatesOnlyTheExactClass) {
   sb::TUID controller_class{};
   EXPECT_NE(plugin.component().getControllerClassId(controller_class), sb::kResultOk);
   EXPECT_EQ(plugin.controller().createView("other"), nullptr);
+#if SMTG_OS_LINUX
   sb::IPlugView* view = plugin.controller().createView("editor");
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(view->isPlatformTypeSupported(sb::kPlatformTypeX11EmbedWindowID), sb::kResultTrue);
@@ -95,6 +96,7 @@ TEST_F(Vst3, CreatesOnlyTheExactClass) {
   EXPECT_EQ(run_loop.references_held(), 0);
   view->setFrame(nullptr);
   view->release();
+#endif
 }
 
 TEST_F(Vst3, HasOneStereoOutputAndOneNoteInput) {

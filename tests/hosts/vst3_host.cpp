@@ -1,6 +1,8 @@
 #include "hosts/vst3_host.h"
 
+#ifndef _WIN32
 #include <poll.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -34,8 +36,6 @@ Interface* query(sb::FUnknown* object) {
   return static_cast<Interface*>(result);
 }
 
-using ModuleEntryFunction = bool (*)(void*);
-
 }  // namespace
 
 const Vst3Library& vst3_library() {
@@ -46,9 +46,8 @@ const Vst3Library& vst3_library() {
       result.error = module.error();
       return result;
     }
-    auto entry = reinterpret_cast<ModuleEntryFunction>(module.symbol("ModuleEntry"));
     auto get_factory = reinterpret_cast<GetFactoryProc>(module.symbol("GetPluginFactory"));
-    if (entry == nullptr || get_factory == nullptr || !entry(nullptr)) {
+    if (get_factory == nullptr || !enter_vst3_module(module.handle())) {
       result.error = "missing or failing module entry points";
       return result;
     }
@@ -239,29 +238,35 @@ void PlugFrame::answer_resizes(bool grant, std::function<void(sb::int32, sb::int
 }
 
 void PlugFrame::run_timers() {
+#if SMTG_OS_LINUX
   for (const Timer& timer : std::vector<Timer>(timers_)) {
     // A handler that an earlier one unregistered is not called.
     if (std::any_of(timers_.begin(), timers_.end(),
                     [&timer](const Timer& t) { return t.handler == timer.handler; }))
       timer.handler->onTimer();
   }
+#endif
 }
 
 void PlugFrame::run_fds() {
+#if SMTG_OS_LINUX
   for (const EventHandler& h : std::vector<EventHandler>(handlers_)) {
     pollfd watched{h.fd, POLLIN, 0};
     const bool still = std::any_of(handlers_.begin(), handlers_.end(),
                                    [&h](const EventHandler& e) { return e.handler == h.handler; });
     if (still && poll(&watched, 1, 0) > 0 && (watched.revents & POLLIN)) h.handler->onFDIsSet(h.fd);
   }
+#endif
 }
 
 sb::tresult PLUGIN_API PlugFrame::queryInterface(const sb::TUID wanted, void** obj) {
   *obj = nullptr;
   if (same_iid(wanted, sb::FUnknown::iid) || same_iid(wanted, sb::IPlugFrame::iid)) {
     *obj = static_cast<sb::IPlugFrame*>(this);
+#if SMTG_OS_LINUX
   } else if (offers_run_loop_ && same_iid(wanted, sb::Linux::IRunLoop::iid)) {
     *obj = static_cast<sb::Linux::IRunLoop*>(this);
+#endif
   } else {
     return sb::kNoInterface;
   }
@@ -278,6 +283,7 @@ sb::tresult PLUGIN_API PlugFrame::resizeView(sb::IPlugView* view, sb::ViewRect* 
   return sb::kResultTrue;
 }
 
+#if SMTG_OS_LINUX
 sb::tresult PLUGIN_API PlugFrame::registerEventHandler(sb::Linux::IEventHandler* handler,
                                                        sb::Linux::FileDescriptor fd) {
   if (handler == nullptr) return sb::kInvalidArgument;
@@ -303,6 +309,7 @@ sb::tresult PLUGIN_API PlugFrame::unregisterTimer(sb::Linux::ITimerHandler* hand
              ? sb::kResultOk
              : sb::kInvalidArgument;
 }
+#endif
 
 // ---- Vst3Plugin
 

@@ -154,10 +154,17 @@ class ComponentHandler final : public vst::IComponentHandler {
 // the view's onSize from inside resizeView as hosts do, and, when it offers one, is
 // the run loop whose timers and event handlers the test fires. It counts the
 // references the plug-in holds on it.
-class PlugFrame final : public sb::IPlugFrame, public sb::Linux::IRunLoop {
+// The run loop is Linux's: elsewhere the view draws from a timer of its own.
+class PlugFrame final : public sb::IPlugFrame
+#if SMTG_OS_LINUX
+    ,
+                        public sb::Linux::IRunLoop
+#endif
+{
  public:
   explicit PlugFrame(bool offers_run_loop = true) : offers_run_loop_(offers_run_loop) {}
 
+#if SMTG_OS_LINUX
   struct Timer {
     sb::Linux::ITimerHandler* handler;
     sb::Linux::TimerInterval period_ms;
@@ -168,6 +175,7 @@ class PlugFrame final : public sb::IPlugFrame, public sb::Linux::IRunLoop {
   };
   std::vector<Timer> timers() const { return timers_; }
   std::vector<EventHandler> event_handlers() const { return handlers_; }
+#endif
   const std::vector<std::pair<sb::int32, sb::int32>>& resize_requests() const {
     return resize_requests_;
   }
@@ -176,6 +184,7 @@ class PlugFrame final : public sb::IPlugFrame, public sb::Linux::IRunLoop {
   void answer_resizes(bool grant, std::function<void(sb::int32, sb::int32)> resize = {});
 
   // Each registered timer fires once; each handler whose fd is readable is told.
+  // (Nothing to run where there is no run loop.)
   void run_timers();
   void run_fds();
 
@@ -183,18 +192,22 @@ class PlugFrame final : public sb::IPlugFrame, public sb::Linux::IRunLoop {
   sb::uint32 PLUGIN_API addRef() override { return static_cast<sb::uint32>(++references_); }
   sb::uint32 PLUGIN_API release() override { return static_cast<sb::uint32>(--references_); }
   sb::tresult PLUGIN_API resizeView(sb::IPlugView* view, sb::ViewRect* new_size) override;
+#if SMTG_OS_LINUX
   sb::tresult PLUGIN_API registerEventHandler(sb::Linux::IEventHandler* handler,
                                               sb::Linux::FileDescriptor fd) override;
   sb::tresult PLUGIN_API unregisterEventHandler(sb::Linux::IEventHandler* handler) override;
   sb::tresult PLUGIN_API registerTimer(sb::Linux::ITimerHandler* handler,
                                        sb::Linux::TimerInterval milliseconds) override;
   sb::tresult PLUGIN_API unregisterTimer(sb::Linux::ITimerHandler* handler) override;
+#endif
 
  private:
   bool offers_run_loop_;
   int references_ = 0;
+#if SMTG_OS_LINUX
   std::vector<Timer> timers_;
   std::vector<EventHandler> handlers_;
+#endif
   std::vector<std::pair<sb::int32, sb::int32>> resize_requests_;
   bool grant_resizes_ = true;
   std::function<void(sb::int32, sb::int32)> on_resize_;

@@ -1,9 +1,6 @@
 #include "support/audio_fixtures.h"
 
-#ifdef _WIN32
-#define ENABLE_SNDFILE_WINDOWS_PROTOTYPES 1
-#endif
-#include <sndfile.h>
+#include "support/sound_file.h"
 
 #include <algorithm>
 #include <cmath>
@@ -107,11 +104,7 @@ std::string write_sndfile_format(const std::filesystem::path& path, int format, 
   info.channels = channels;
   info.format = format;
   if (!sf_format_check(&info)) return "libsndfile cannot write this format, rate and channel count";
-#ifdef _WIN32
-  SNDFILE* sound = sf_wchar_open(path.c_str(), SFM_WRITE, &info);
-#else
-  SNDFILE* sound = sf_open(path.c_str(), SFM_WRITE, &info);
-#endif
+  SNDFILE* sound = open_sound_file(path, SFM_WRITE, &info);
   if (sound == nullptr) return sf_strerror(nullptr);
   const auto frames = static_cast<sf_count_t>(interleaved.size() / static_cast<std::size_t>(channels));
   // Written in blocks: libvorbis crashes on one very large write.

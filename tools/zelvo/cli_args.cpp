@@ -3,6 +3,7 @@
 #include <string>
 
 #include "framework/param_text.h"
+#include "sample/sample_loader.h"
 
 namespace zelvo::cli {
 namespace {
@@ -64,6 +65,10 @@ std::optional<ChopMode> parse_chop_mode(std::string_view text) {
   if (text == "region8") return ChopMode::Region8;
   if (text == "manual") return ChopMode::Manual;
   return std::nullopt;
+}
+
+std::filesystem::path argument_path(const std::string& text) {
+  return path_from_utf8(text).value_or(std::filesystem::path(text));
 }
 
 }  // namespace zelvo::cli

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,11 @@ struct UsageError {
 // the way a saved state restores it. Floats in plain units; bools on/off/true/
 // false/1/0; enums by variant ID, display name or index.
 std::optional<UsageError> apply_set(SamplerParams& params, std::string_view assignment);
+
+// A path given on the command line. Arguments are UTF-8 text (on Windows main
+// converts them from the UTF-16 command line), which a path built from a plain
+// string would take in the ANSI code page there.
+std::filesystem::path argument_path(const std::string& text);
 
 // `transient`, `beat16`, `region8` or `manual`.
 std::optional<ChopMode> parse_chop_mode(std::string_view text);

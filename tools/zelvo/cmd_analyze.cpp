@@ -85,7 +85,7 @@ int run_analyze(const std::vector<std::string>& args) {
 
   std::optional<SampleData> sample;
   if (file) {
-    auto decoded = decode_sample_file(*file);
+    auto decoded = decode_sample_file(argument_path(*file));
     if (auto* error = std::get_if<DecodeError>(&decoded)) {
       std::cerr << "ERROR: " << error->message << '\n';
       return 1;

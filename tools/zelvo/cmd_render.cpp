@@ -156,7 +156,7 @@ struct ReadFailure {
 };
 std::variant<std::string, ReadFailure> read_state_file(const std::string& path) {
   const std::string failed = "Failed to read state file " + path;
-  auto opened = open_regular_file(path, fw::kMaxStateBytes);
+  auto opened = open_regular_file(argument_path(path), fw::kMaxStateBytes);
   if (auto* failure = std::get_if<OpenFailure>(&opened)) {
     if (failure->step == OpenFailure::Step::TooLarge) {
       return ReadFailure{failed + ": larger than the 64 MiB a state may take"};
@@ -220,7 +220,7 @@ struct Outputs {
   // The message of the first output that cannot be created.
   std::optional<std::string> create(const RenderOptions& o) {
     const auto make = [](const std::string& path, std::optional<OutputFile>& out) {
-      auto created = OutputFile::create(path);
+      auto created = OutputFile::create(argument_path(path));
       if (auto* message = std::get_if<std::string>(&created)) return std::optional<std::string>(*message);
       out.emplace(std::move(std::get<OutputFile>(created)));
       return std::optional<std::string>();
@@ -261,7 +261,7 @@ int run_render(const std::vector<std::string>& args) {
   // Inputs are read and outputs created before anything is written.
   std::vector<TimedEvent> events = std::move(o.events);
   if (o.midi) {
-    auto midi = read_midi_file(*o.midi);
+    auto midi = read_midi_file(argument_path(*o.midi));
     if (auto* error = std::get_if<MidiError>(&midi)) return load_error(error->message);
     const auto& from_file = std::get<std::vector<TimedEvent>>(midi);
     events.insert(events.end(), from_file.begin(), from_file.end());
@@ -288,8 +288,9 @@ int run_render(const std::vector<std::string>& args) {
   // file that was loaded, as a host's dialog or a drop gives it.
   if (o.sample) {
     std::error_code ignored;
-    const std::filesystem::path file = std::filesystem::absolute(*o.sample, ignored);
-    auto decoded = decode_sample_file(file.empty() ? std::filesystem::path(*o.sample) : file);
+    const std::filesystem::path given = argument_path(*o.sample);
+    const std::filesystem::path file = std::filesystem::absolute(given, ignored);
+    auto decoded = decode_sample_file(file.empty() ? given : file);
     if (auto* error = std::get_if<DecodeError>(&decoded)) return load_error(error->message);
     auto sample = std::make_shared<const SampleData>(std::move(std::get<SampleData>(decoded)));
     // A path that is not valid text leaves "sample-path" alone, as a load does.

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# The Windows (x86-64) build on a fresh Debian 12 machine: installs what is missing,
+# builds the libraries from Debian's own sources (cached outside the tree), and
+# cross-builds the plug-ins, the zelvo tool and the tests with mingw-w64.
+#
+#   scripts/build-windows.sh [--test] [--dist]
+#     --test   runs the suites under Wine (the dialog test in a virtual X server)
+#     --dist   writes dist/taluvane-zelvo-<version>-win64.zip
+#
+# ZELVO_WIN64_BUILD (default build-win64) is the build folder. ZELVO_LINUX_ZELVO
+# names a Linux zelvo built from these sources, which renders the references the
+# Windows plug-ins are compared with; without it one is built in the build folder.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+run_tests=0
+make_dist=0
+for arg in "$@"; do
+  case "$arg" in
+    --test) run_tests=1 ;;
+    --dist) make_dist=1 ;;
+    *) echo "usage: $0 [--test] [--dist]" >&2; exit 2 ;;
+  esac
+done
+
+bash scripts/install-deps.sh
+prefix=$(bash scripts/windows/build-deps.sh)
+build="${ZELVO_WIN64_BUILD:-build-win64}"
+
+linux_zelvo="${ZELVO_LINUX_ZELVO:-}"
+if [ -z "$linux_zelvo" ]; then
+  echo "== Linux zelvo for the reference renders"
+  cmake -S . -B "$build/linux-tool" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZELVO_BUILD_TESTS=OFF \
+    -DZELVO_BUILD_BENCH=OFF >/dev/null
+  cmake --build "$build/linux-tool" --target zelvo
+  linux_zelvo="$build/linux-tool/tools/zelvo/zelvo"
+fi
+
+echo "== Windows build"
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DZELVO_WIN64_PREFIX="$prefix" \
+  -DZELVO_BUILD_BENCH=OFF -DZELVO_LINUX_ZELVO="$(realpath "$linux_zelvo")"
+cmake --build "$build"
+
+if [ "$run_tests" -eq 1 ]; then
+  echo "== Windows tests under Wine"
+  # One virtual display for the test that opens the real file dialog.
+  display_file=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  trap 'kill "$xvfb_pid" 2>/dev/null || true; rm -f "$display_file"' EXIT
+  for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
+  DISPLAY=":$(cat "$display_file")" ZELVO_SYSTEM_DIALOG_TEST=1 \
+    ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+fi
+
+if [ "$make_dist" -eq 1 ]; then
+  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+  stage="$build/dist-stage"
+  rm -rf "$stage"
+  cmake --install "$build" --component plugins --strip --prefix "$stage/Taluvane Zelvo" >/dev/null
+  # --strip covers the CLAP library only; the bundle's copy is stripped alike.
+  x86_64-w64-mingw32-strip "$stage/Taluvane Zelvo/VST3/Taluvane Zelvo.vst3/Contents/x86_64-win/Taluvane Zelvo.vst3"
+  cp LICENSE "$stage/Taluvane Zelvo/LICENSE.txt"
+  cp scripts/windows/INSTALL.txt "$stage/Taluvane Zelvo/INSTALL.txt"
+  mkdir -p dist
+  archive="$(pwd)/dist/taluvane-zelvo-$version-win64.zip"
+  rm -f "$archive"
+  (cd "$stage" && cmake -E tar cf "$archive" --format=zip "Taluvane Zelvo")
+  echo "Release archive: $archive"
+fi
