@@ -47,7 +47,8 @@ echo "== Fuzzing for ${fuzz_seconds}s under ASan+UBSan"
 CC=clang CXX=clang++ cmake -S . -B "$out/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DZELVO_BUILD_FUZZ=ON -DZELVO_SANITIZE=address,undefined -DZELVO_BUILD_TESTS=OFF \
   -DZELVO_BUILD_BENCH=OFF
-cmake --build "$out/fuzz"
+# Only the fuzzers: the rest of the tree is built and tested under ASan above.
+cmake --build "$out/fuzz" --target fuzz_sample_file fuzz_midi_file fuzz_state make_fuzz_seeds
 bash scripts/run_fuzz.sh "$out/fuzz" "$fuzz_seconds"
 
 echo "== Windows build and tests under Wine"
