@@ -25,18 +25,19 @@ void register_class() {
 
 TestWindow::TestWindow(RECT rect) {
   register_class();
-  window_ = CreateWindowExW(0, kClassName, L"drop test", WS_POPUP | WS_VISIBLE, rect.left, rect.top,
+  window_ = CreateWindowExW(0, kClassName, L"drop test", WS_POPUP, rect.left, rect.top,
                             rect.right - rect.left, rect.bottom - rect.top, nullptr, nullptr,
                             GetModuleHandleW(nullptr), nullptr);
   if (!window_) throw std::runtime_error("CreateWindowExW failed");
   SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TestWindow::proc));
+  // Not activated: Wine hands activated windows to the window manager, and without
+  // one waits two seconds for it when they are destroyed.
+  ShowWindow(window_, SW_SHOWNOACTIVATE);
   pump_messages();
 }
 
 TestWindow::~TestWindow() { destroy(); }
-
-WNDPROC TestWindow::own_proc() const { return &TestWindow::proc; }
 
 void TestWindow::destroy() {
   if (window_) DestroyWindow(window_);

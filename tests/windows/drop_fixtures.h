@@ -21,7 +21,6 @@ class TestWindow {
   TestWindow& operator=(const TestWindow&) = delete;
 
   HWND handle() const { return window_; }
-  WNDPROC own_proc() const;
   void destroy();
   // Moves the system's cursor to the window's middle.
   void point_at() const;

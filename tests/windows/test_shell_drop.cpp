@@ -203,9 +203,9 @@ TEST(ShellDrop, AWindowOfAnotherProcessIsRefusedAndLeftAlone) {
 
 TEST(ShellDrop, TheCursorOverNoWindowOfOursInstallsNothing) {
   TestWindow ours({100, 100, 300, 300});
-  SetForegroundWindow(ours.handle());
   // Over the bare desktop WindowFromPoint gives the desktop's window, which is the
-  // shell's: there is a window under the cursor, so the foreground is not asked.
+  // shell's (explorer.exe): there is a window under the cursor, so the foreground
+  // window is not asked.
   SetCursorPos(700, 600);
   const fw::DropTargetInstall install = fw::install_drop_target(ours.handle());
   EXPECT_FALSE(install.installed);
