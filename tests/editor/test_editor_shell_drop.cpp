@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <semaphore>
+#include <condition_variable>
+#include <mutex>
 
 #include "editor/load_status.h"
 #include "editor_fixture.h"
@@ -22,13 +23,16 @@ class EditorShellDrop : public EditorTest {
     // Each load waits for the test before it decodes, so that its Loading text
     // can be seen.
     loads.set_decoder([this](const std::filesystem::path& path, std::stop_token stop) {
-      gate.acquire();
+      std::unique_lock lock(gate_mutex);
+      gate_open.wait(lock, [this] { return releases > 0; });
+      --releases;
+      lock.unlock();
       return decode_sample_file(path, stop);
     });
     window.point_at();
   }
   ~EditorShellDrop() override {
-    gate.release();
+    release_load();
     loads.wait_until_idle();
   }
 
@@ -37,14 +41,23 @@ class EditorShellDrop : public EditorTest {
   std::string status() const { return editor.loading().status()->text(); }
   // Lets the waiting load decode and gives the status it ends with.
   std::string finish_load() {
-    gate.release();
+    release_load();
     loads.wait_until_idle();
     return status();
+  }
+  void release_load() {
+    const std::lock_guard lock(gate_mutex);
+    ++releases;
+    gate_open.notify_all();
   }
 
   TestWindow window;  // stands for the editor's window, under the cursor
   TempDir files;
-  std::binary_semaphore gate{0};
+  // Loads the test has let go (a semaphore, which mingw-w64's C++ library can
+  // fail to wake).
+  std::mutex gate_mutex;
+  std::condition_variable gate_open;
+  int releases = 0;
 };
 
 TEST_F(EditorShellDrop, InstallsOnTheWindowUnderTheCursorOnlyOnceThePointerIsOverTheEditor) {
@@ -59,6 +72,28 @@ TEST_F(EditorShellDrop, InstallsOnTheWindowUnderTheCursorOnlyOnceThePointerIsOve
   EXPECT_TRUE(editor.ui_state().drop_installed);
   EXPECT_EQ(editor.ui_state().drop_window, window.handle());
   EXPECT_TRUE(fw::drop_target_registered(window.handle()));
+}
+
+TEST_F(EditorShellDrop, AReopenedEditorTakesTheDropsOfItsNewWindow) {
+  ASSERT_EQ(write_tone_file(files / "again.wav", AudioFormat::Wav, 44100, 1, 4410), "");
+  hover_editor();
+  frame();
+  ASSERT_EQ(editor.ui_state().drop_window, window.handle());
+
+  // The host closes the editor's window and opens a new one.
+  window.destroy();
+  TestWindow reopened;
+  reopened.point_at();
+  ui = std::make_unique<ImGuiHarness>(840.0f, 518.0f, 1.0f,
+                                      [this](float scale) { editor.setup(scale); });
+  frame();
+  hover_editor();
+  frame();
+  EXPECT_EQ(editor.ui_state().drop_window, reopened.handle());
+  drop_files(reopened.handle(), {(files / "again.wav").native()});
+  frame();
+  EXPECT_EQ(status(), "LOADING AGAIN.WAV...");
+  EXPECT_EQ(finish_load().rfind("LOADED again.wav", 0), 0u) << status();
 }
 
 TEST_F(EditorShellDrop, ADroppedFileLoadsLikeOneChosenInTheDialog) {
