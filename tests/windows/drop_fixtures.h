@@ -21,6 +21,7 @@ class TestWindow {
   TestWindow& operator=(const TestWindow&) = delete;
 
   HWND handle() const { return window_; }
+  static WNDPROC own_proc() { return &TestWindow::proc; }
   void destroy();
   // Moves the system's cursor to the window's middle.
   void point_at() const;

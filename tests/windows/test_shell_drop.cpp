@@ -143,6 +143,28 @@ TEST(ShellDrop, ADestroyedWindowsProcedureMayReachOtherDropWindows) {
   EXPECT_FALSE(fw::drop_target_registered(second_handle));
 }
 
+// The plug-in's library may be unloaded while a window it installed on lives on
+// (one the host keeps, say): the window gets its own procedure back, so that no
+// message lands in code that is gone.
+TEST(ShellDrop, UnloadingTheLibraryGivesWindowsThatStayTheirOwnProcedureBack) {
+  TestWindow window;
+  window.point_at();
+  HMODULE probe = LoadLibraryW(wide_text(beside_program(ZELVO_SHELL_DROP_PROBE_DLL)).c_str());
+  ASSERT_NE(probe, nullptr);
+  const auto install = reinterpret_cast<bool (*)()>(
+      reinterpret_cast<void*>(GetProcAddress(probe, "probe_install_drop_target")));
+  ASSERT_NE(install, nullptr);
+  ASSERT_TRUE(install());
+  ASSERT_NE(window_proc_of(window.handle()), reinterpret_cast<LONG_PTR>(TestWindow::own_proc()));
+
+  FreeLibrary(probe);
+  EXPECT_EQ(GetModuleHandleW(L"shell_drop_probe.dll"), nullptr) << "the library stayed loaded";
+  EXPECT_EQ(window_proc_of(window.handle()), reinterpret_cast<LONG_PTR>(TestWindow::own_proc()));
+  EXPECT_EQ(SendMessageW(window.handle(), WM_USER, 0, 0), TestWindow::kUserResult);
+  window.destroy();
+  EXPECT_TRUE(window.own_proc_at_destroy);
+}
+
 // The helper program's window, in a process of its own.
 class ForeignWindow {
  public:

@@ -23,6 +23,16 @@ struct DropEntry {
 // One per process, shared by every instance's editor. A window has an entry
 // exactly while its procedure is drop_window_proc.
 struct DropRegistry {
+  // When the library goes (unloaded, or the process ends), a window that outlives
+  // it must not keep a procedure in code that is gone: each gets its own back.
+  ~DropRegistry() {
+    for (const auto& [window, entry] : entries) {
+      if (GetWindowLongPtrW(window, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(&drop_window_proc)) {
+        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(entry.previous_proc));
+      }
+    }
+  }
+
   std::mutex mutex;
   std::map<HWND, DropEntry> entries;
 };
