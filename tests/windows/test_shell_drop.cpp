@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,7 @@ TEST(ShellDrop, InstallsOnTheWindowUnderTheCursorAndLeavesARegisteredWindowAsItI
   // Once registered, neither DragAcceptFiles nor SetWindowLongPtrW is called again:
   // the style cleared here stays cleared, and the procedure it replaced is still
   // the window's own (a second replacement would have recorded drop_window_proc
-  // as the previous one, and WM_USER would never reach the window).
+  // as the previous one, and WM_USER would go round in it for ever).
   SetWindowLongPtrW(window.handle(), GWL_EXSTYLE,
                     GetWindowLongPtrW(window.handle(), GWL_EXSTYLE) & ~WS_EX_ACCEPTFILES);
   install_on(window);
