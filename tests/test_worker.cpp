@@ -52,7 +52,22 @@ struct Journal {
 TEST(Worker, RunsJobsInOrderOnOneThreadOfItsOwn) {
   Journal journal;
   Worker worker;
-  for (int id = 1; id <= 3; ++id) EXPECT_TRUE(worker.post(journal.job(id)));
+  // The first job holds the thread until the others are queued: a thread that
+  // finds the queue empty ends, and the next job would get a thread of its own.
+  bool open = false;
+  EXPECT_TRUE(worker.post([&journal, &open, first = journal.job(1)](std::stop_token stop) {
+    {
+      std::unique_lock lock(journal.mutex);
+      journal.changed.wait(lock, [&] { return open; });
+    }
+    first(std::move(stop));
+  }));
+  for (int id = 2; id <= 3; ++id) EXPECT_TRUE(worker.post(journal.job(id)));
+  {
+    std::lock_guard lock(journal.mutex);
+    open = true;
+  }
+  journal.changed.notify_all();
   worker.wait_until_idle();
   EXPECT_EQ(journal.ran, (std::vector<int>{1, 2, 3}));
   EXPECT_EQ(journal.stopped, (std::vector<bool>{false, false, false}));
