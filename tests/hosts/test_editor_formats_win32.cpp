@@ -8,8 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstring>
-#include <thread>
 
 #include "hosts/clap_host.h"
 #include "hosts/fake_editor_host.h"
@@ -28,11 +26,7 @@ constexpr std::uintptr_t kParent = 0x2a0040;
 // (its timers fire every 16 ms).
 int ticks_while_pumping(std::chrono::milliseconds duration = 150ms) {
   const int before = fake_windows().ticks;
-  const auto end = std::chrono::steady_clock::now() + duration;
-  while (std::chrono::steady_clock::now() < end) {
-    pump_messages();
-    std::this_thread::sleep_for(5ms);
-  }
+  pump_messages_for(duration);
   return fake_windows().ticks - before;
 }
 

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "hosts/expected_params.h"
@@ -115,8 +114,7 @@ TEST_F(Vst3, CreatesOnlyTheExactClass) {
   view->setFrame(nullptr);
   view->release();
   // A frame timer left behind would fire into the released view here.
-  std::this_thread::sleep_for(std::chrono::milliseconds(40));
-  pump_messages();
+  pump_messages_for(std::chrono::milliseconds(40));
 #endif
 }
 

@@ -1,5 +1,7 @@
 #include "hosts/win32_parent.h"
 
+#include <thread>
+
 namespace zelvo::test {
 namespace {
 
@@ -61,6 +63,14 @@ void pump_messages() {
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
     TranslateMessage(&message);
     DispatchMessageW(&message);
+  }
+}
+
+void pump_messages_for(std::chrono::milliseconds duration) {
+  const auto end = std::chrono::steady_clock::now() + duration;
+  while (std::chrono::steady_clock::now() < end) {
+    pump_messages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -34,8 +35,10 @@ class Win32Parent {
   int y_;
 };
 
-// Dispatches every message waiting for this thread, as a host's loop does.
+// Dispatches every message waiting for this thread, as a host's loop does; the
+// second runs that loop for a while (its timers fire meanwhile).
 void pump_messages();
+void pump_messages_for(std::chrono::milliseconds duration);
 
 // The user's pointer: moves to (x, y) of the screen, and presses or lets go of
 // the primary button there, through the system's input queue.

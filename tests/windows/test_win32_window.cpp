@@ -12,7 +12,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "hosts/win32_parent.h"
@@ -89,11 +88,7 @@ class Win32Window : public ::testing::Test {
   // What the window collected while the message loop ran for `duration`.
   std::vector<fw::WindowEvent> events(std::chrono::milliseconds duration = 100ms) {
     std::vector<fw::WindowEvent> collected;
-    const auto end = std::chrono::steady_clock::now() + duration;
-    while (std::chrono::steady_clock::now() < end) {
-      pump_messages();
-      std::this_thread::sleep_for(5ms);
-    }
+    pump_messages_for(duration);
     window_->poll(collected);
     return collected;
   }
@@ -161,7 +156,8 @@ TEST_F(Win32Window, ThePointerItsButtonsAndTheWheel) {
   ASSERT_FALSE(moves.empty());
   EXPECT_EQ(moves.back().x, static_cast<float>(kWidth + 30));
   press_primary_button(false);
-  seen = events();
+  // Long enough for the system's own leave notice, which says nothing new.
+  seen = events(300ms);
   const auto buttons = only<we::ButtonChanged>(seen);
   ASSERT_EQ(buttons.size(), 1u);
   EXPECT_EQ(buttons[0].button, 0);

@@ -113,6 +113,7 @@ class Win32Window final : public NativeWindow {
   void paste();
   void note_modifiers(Modifiers now);
   void pointer_moved(float x, float y);
+  void pointer_left();
   bool pointer_outside(int x, int y) const;
 
   HWND window_ = nullptr;
@@ -125,6 +126,7 @@ class Win32Window final : public NativeWindow {
   Modifiers modifiers_;
   unsigned buttons_down_ = 0;
   bool tracking_leave_ = false;
+  bool pointer_gone_ = true;  // PointerLeft said, and no move since
   wchar_t high_surrogate_ = 0;
   bool alive_ = false;
 };
@@ -172,7 +174,15 @@ LRESULT CALLBACK Win32Window::procedure(HWND window, UINT message, WPARAM w, LPA
   return self->handle(message, w, l);
 }
 
+void Win32Window::pointer_left() {
+  // A release outside says so at once; the system's leave notice follows later.
+  if (pointer_gone_) return;
+  pointer_gone_ = true;
+  collected_.emplace_back(window_event::PointerLeft{});
+}
+
 void Win32Window::pointer_moved(float x, float y) {
+  pointer_gone_ = false;
   // Only the newest of a run of moves matters.
   if (!collected_.empty() &&
       std::holds_alternative<window_event::PointerMoved>(collected_.back())) {
@@ -206,7 +216,7 @@ LRESULT Win32Window::handle(UINT message, WPARAM w, LPARAM l) {
     case WM_MOUSELEAVE:
       tracking_leave_ = false;
       // While a button is held the pointer is still ours (a drag goes on outside).
-      if (buttons_down_ == 0) collected_.emplace_back(window_event::PointerLeft{});
+      if (buttons_down_ == 0) pointer_left();
       return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
@@ -226,7 +236,7 @@ LRESULT Win32Window::handle(UINT message, WPARAM w, LPARAM l) {
         if ((buttons_down_ & (1u << button)) == 0) continue;
         collected_.emplace_back(window_event::ButtonChanged{button, false, -1.0f, -1.0f});
       }
-      if (buttons_down_ != 0) collected_.emplace_back(window_event::PointerLeft{});
+      if (buttons_down_ != 0) pointer_left();
       buttons_down_ = 0;
       return 0;
     case WM_MOUSEWHEEL:
@@ -305,7 +315,7 @@ void Win32Window::handle_button(int button, bool down, LPARAM l) {
   // Cleared first: letting go of the capture says WM_CAPTURECHANGED, which has
   // nothing left to release.
   ReleaseCapture();
-  if (pointer_outside(x, y)) collected_.emplace_back(window_event::PointerLeft{});
+  if (pointer_outside(x, y)) pointer_left();
 }
 
 void Win32Window::handle_key(WPARAM virtual_key, LPARAM l, bool down) {
