@@ -54,7 +54,9 @@ void Win32Parent::destroy() {
 
 std::vector<std::uintptr_t> Win32Parent::children() const {
   std::vector<std::uintptr_t> found;
-  if (window_ != nullptr) EnumChildWindows(window_, &collect_child, reinterpret_cast<LPARAM>(&found));
+  if (window_ != nullptr) {
+    EnumChildWindows(window_, &collect_child, reinterpret_cast<LPARAM>(&found));
+  }
   return found;
 }
 

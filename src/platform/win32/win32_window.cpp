@@ -164,7 +164,8 @@ bool Win32Window::open(std::uintptr_t parent, PixelSize size) {
 LRESULT CALLBACK Win32Window::procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
   if (message == WM_NCCREATE) {
     // The first message: from here on the window procedure knows its window.
-    auto* self = static_cast<Win32Window*>(reinterpret_cast<const CREATESTRUCTW*>(l)->lpCreateParams);
+    const auto* creation = reinterpret_cast<const CREATESTRUCTW*>(l);
+    auto* self = static_cast<Win32Window*>(creation->lpCreateParams);
     self->window_ = window;
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
   }
