@@ -5,11 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
-#include <thread>
 
 #include "hosts/editor_layout.h"
 
@@ -95,25 +93,9 @@ TEST_P(WineEditor, AClickOnADacButtonIsAGestureTheHostHears) {
 // A few times only: an open takes Wine and its software OpenGL about two seconds.
 TEST_P(WineEditor, OpensAndClosesWhileAudioRuns) {
   ASSERT_TRUE(editor_->activate());
-  std::atomic<int> blocks{0};
-  int opened = 0;
-  {
-    std::atomic<bool> running{true};
-    std::jthread audio([&] {
-      while (running.load()) {
-        editor_->play(blocks.load() % 50 == 0 ? std::optional<int>(60) : std::nullopt);
-        ++blocks;
-        std::this_thread::sleep_for(1ms);
-      }
-    });
-    for (; opened < 5 && editor_->open(); ++opened) {
-      editor_->pump(20ms);
-      editor_->close();
-    }
-    running = false;
-  }
-  EXPECT_EQ(opened, 5);
-  EXPECT_GT(blocks.load(), 5);
+  const OpenCloseRun run = open_and_close_while_playing(*editor_, 5, [&] { editor_->pump(20ms); });
+  EXPECT_EQ(run.opened, 5);
+  EXPECT_GT(run.blocks, 5);
   // And once more, for good.
   open_and_settle(*editor_);
   expect_a_dac_click_is_a_gesture(*editor_);
