@@ -30,10 +30,13 @@ BOOL CALLBACK collect_child(HWND child, LPARAM found) {
 
 Win32Parent::Win32Parent(unsigned width, unsigned height, int x, int y) : x_(x), y_(y) {
   register_class();
-  window_ = CreateWindowExW(0, kClassName, L"Zelvo test host", WS_POPUP | WS_CLIPCHILDREN, x, y,
-                            static_cast<int>(width), static_cast<int>(height), nullptr, nullptr,
-                            GetModuleHandleW(nullptr), nullptr);
-  ShowWindow(window_, SW_SHOW);
+  // Never activated by a click: Wine hands activated windows to a window manager
+  // and, there being none under Xvfb, waits two seconds for it when they go.
+  window_ = CreateWindowExW(WS_EX_NOACTIVATE, kClassName, L"Zelvo test host",
+                            WS_POPUP | WS_CLIPCHILDREN, x, y, static_cast<int>(width),
+                            static_cast<int>(height), nullptr, nullptr, GetModuleHandleW(nullptr),
+                            nullptr);
+  ShowWindow(window_, SW_SHOWNOACTIVATE);
   UpdateWindow(window_);
   pump_messages();
 }

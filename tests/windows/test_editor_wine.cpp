@@ -90,12 +90,11 @@ TEST_P(WineEditor, AClickOnADacButtonIsAGestureTheHostHears) {
   expect_a_dac_click_is_a_gesture(*editor_);
 }
 
-// A few times only: an open takes Wine and its software OpenGL about two seconds.
 TEST_P(WineEditor, OpensAndClosesWhileAudioRuns) {
   ASSERT_TRUE(editor_->activate());
-  const OpenCloseRun run = open_and_close_while_playing(*editor_, 5, [&] { editor_->pump(20ms); });
-  EXPECT_EQ(run.opened, 5);
-  EXPECT_GT(run.blocks, 5);
+  const OpenCloseRun run = open_and_close_while_playing(*editor_, 20, [&] { editor_->pump(20ms); });
+  EXPECT_EQ(run.opened, 20);
+  EXPECT_GT(run.blocks, 20);
   // And once more, for good.
   open_and_settle(*editor_);
   expect_a_dac_click_is_a_gesture(*editor_);
