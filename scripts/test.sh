@@ -11,6 +11,10 @@ fuzz_seconds="${ZELVO_FUZZ_SECONDS:-60}"
 out=build-ci
 rm -rf "$out"
 mkdir -p "$out"
+# Sanitizer builds: -O1 with line tables only, which halves their compile time
+# and still names file and line in every report.
+sanitizer_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
+  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
 
 echo "== Release build and tests"
 cmake -S . -B "$out/release" -G Ninja -DCMAKE_BUILD_TYPE=Release
@@ -18,14 +22,14 @@ cmake --build "$out/release"
 ctest --test-dir "$out/release" --output-on-failure -j "$(nproc)"
 
 echo "== ASan+UBSan build and tests"
-cmake -S . -B "$out/asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S . -B "$out/asan" -G Ninja "${sanitizer_flags[@]}" \
   -DZELVO_SANITIZE=address,undefined -DZELVO_BUILD_BENCH=OFF
 cmake --build "$out/asan"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$out/asan" --output-on-failure -j "$(nproc)"
 
 echo "== ThreadSanitizer build of the concurrency tests"
-cmake -S . -B "$out/tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELVO_SANITIZE=thread \
+cmake -S . -B "$out/tsan" -G Ninja "${sanitizer_flags[@]}" -DZELVO_SANITIZE=thread \
   -DZELVO_BUILD_BENCH=OFF
 cmake --build "$out/tsan" --target test_realtime test_sample_model test_loading test_state \
   test_plugins test_unload test_editor
@@ -44,10 +48,11 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 unset TSAN_OPTIONS
 
 echo "== Fuzzing for ${fuzz_seconds}s under ASan+UBSan"
-CC=clang CXX=clang++ cmake -S . -B "$out/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+CC=clang CXX=clang++ cmake -S . -B "$out/fuzz" -G Ninja "${sanitizer_flags[@]}" \
   -DZELVO_BUILD_FUZZ=ON -DZELVO_SANITIZE=address,undefined -DZELVO_BUILD_TESTS=OFF \
   -DZELVO_BUILD_BENCH=OFF
-cmake --build "$out/fuzz"
+# Only the fuzzers: the rest of the tree is built and tested under ASan above.
+cmake --build "$out/fuzz" --target fuzz_sample_file fuzz_midi_file fuzz_state make_fuzz_seeds
 bash scripts/run_fuzz.sh "$out/fuzz" "$fuzz_seconds"
 
 echo "== Windows build and tests under Wine"

@@ -33,6 +33,10 @@ void SamplerEditor::setup(float scale) {
   apply_editor_theme();
   add_editor_fonts(scale);
   new_window_ = true;
+  // A new window takes shell drops once they are installed on it; the last one's
+  // registration went with it. (A new scale keeps the window: installing again
+  // finds it registered.)
+  ui_.drop_installed = false;
 }
 
 std::chrono::milliseconds SamplerEditor::frame(const fw::EditorInput& input,

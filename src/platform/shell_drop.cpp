@@ -2,8 +2,8 @@
 
 namespace fw {
 
-// The Windows drop target comes with the Windows port; until then no platform
-// installs one.
+// Only Windows has a shell drop (platform/win32/shell_drop.cpp); elsewhere the
+// window's own drop receiver delivers files.
 DropTargetInstall install_drop_target(void*) { return {}; }
 
 std::optional<std::filesystem::path> take_dropped_path(void*) { return std::nullopt; }

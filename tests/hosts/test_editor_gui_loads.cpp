@@ -1,12 +1,14 @@
 // Files that reach the editor of the built plug-ins in Xvfb, as a person gives
-// them: a path pasted from the clipboard, a file dropped from a file manager.
-// The test plays the clipboard owner and the drag source itself.
+// them: chosen in the system's dialog after a click on LOAD, a path pasted from
+// the clipboard, a file dropped from a file manager. The test plays the clipboard
+// owner and the drag source itself.
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "hosts/editor_gui_fixture.h"
+#include "platform/child_process.h"
 #include "support/audio_fixtures.h"
 #include "support/temp_dir.h"
 #include "window/x_clients.h"
@@ -94,6 +96,41 @@ TEST_P(EditorGui, AFileDroppedOnTheEditorLoads) {
   EXPECT_EQ(source.finished_accepted, true);
   editor_->pump(100ms);
   EXPECT_GT(status_change(*before, *editor_->parent()->screenshot()), 50);
+  editor_->play();
+  EXPECT_NE(note_signature(*editor_), built_in);
+}
+
+// The system dialog's window, once it shows.
+std::optional<std::string> dialog_window() {
+  const fw::ProgramRun run =
+      fw::run_program({"xdotool", "search", "--onlyvisible", "--class", "zenity"});
+  if (run.exit_status != 0 || run.output.empty()) return std::nullopt;
+  return run.output.substr(0, run.output.find('\n'));
+}
+
+TEST_P(EditorGui, LoadOpensTheSystemDialogAndLoadsTheChosenFile) {
+  ASSERT_TRUE(editor_->activate());
+  const TempDir dir;
+  const std::filesystem::path file = tone_file(dir);
+  const std::vector<float> built_in = note_signature(*editor_);
+  open_and_settle(*editor_);
+  // LOAD, at the right end of the information bar.
+  click(*editor_, 800, 175);
+  std::optional<std::string> dialog;
+  ASSERT_TRUE(editor_->pump_until([&] { return (dialog = dialog_window()).has_value(); }));
+  // The user types the path into the dialog's location field (pasted: typed keys
+  // race the field's completion) and confirms it.
+  ClipboardOwner clipboard(file.string(), {});
+  editor_->serve_with([&] { clipboard.serve(); });
+  ASSERT_TRUE(xdotool({"windowfocus", "--sync", *dialog}));
+  editor_->pump(300ms);
+  ASSERT_TRUE(xdotool({"key", "ctrl+l"}));
+  editor_->pump(300ms);
+  ASSERT_TRUE(xdotool({"key", "ctrl+a", "ctrl+v"}));
+  EXPECT_TRUE(editor_->pump_until([&] { return clipboard.delivered(); }, 3s));
+  editor_->pump(300ms);
+  ASSERT_TRUE(xdotool({"key", "Return"}));
+  EXPECT_TRUE(editor_->pump_until([&] { return loaded(*editor_, file); }));
   editor_->play();
   EXPECT_NE(note_signature(*editor_), built_in);
 }
