@@ -58,7 +58,8 @@ add_library(zelvo_formats STATIC
 )
 # The window host they drive (zelvo_editor_host) is the plug-in's to link, so that
 # tests can drive the wrappers' editor code with a window host of their own.
-target_link_libraries(zelvo_formats PUBLIC zelvo_framework zelvo_clap_headers zelvo_vst3_sdk)
+target_link_libraries(zelvo_formats PUBLIC zelvo_framework zelvo_clap_headers zelvo_vst3_sdk
+  zelvo_frame_timer)
 
 # Two plug-ins in one host must never share symbols: everything is hidden, and the
 # version script keeps the static libraries' symbols local as well.

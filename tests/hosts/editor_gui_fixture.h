@@ -1,7 +1,7 @@
 #pragma once
 
-// What the editor's GUI tests share: the palette, where the controls lie at the
-// default size, and the fixture that hosts one instance's editor in a format.
+// What the editor's GUI tests on X11 share: the palette, and the fixture that hosts
+// one instance's editor in a format (where the controls lie: editor_layout.h).
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "hosts/expected_params.h"
+#include "hosts/editor_layout.h"
 #include "hosts/hosted_editor.h"
 
 namespace zelvo::test {
@@ -22,24 +22,6 @@ constexpr Rgb kPanelFill{19, 23, 30};
 constexpr Rgb kSignal{56, 224, 112};
 constexpr Rgb kActiveFill{28, 138, 184};
 constexpr Rgb kThemeFill{15, 18, 24};
-
-// The header panel's place at the default width (the sound panel is 0.39 of it).
-constexpr int kHeaderLeft = 328;
-constexpr int kUpperRowHeight = 158;
-
-// DAC button widths and the row's spacing.
-constexpr int kDacSpacing = 5;
-constexpr int kAmigaWidth = 78;
-constexpr int kSp1200Width = 66;
-
-inline std::uint32_t id_of(std::string_view param) { return expected_numeric_id(param); }
-
-// The loudest sample of a note's first blocks.
-inline float peak_of_note(HostedEditor& editor) {
-  float peak = editor.play(60);
-  for (int block = 0; block < 4; ++block) peak = std::max(peak, editor.play());
-  return peak;
-}
 
 class EditorGui : public ::testing::TestWithParam<Format> {
  protected:
@@ -61,11 +43,6 @@ class EditorGui : public ::testing::TestWithParam<Format> {
     return find(shot, kActiveFill, kHeaderLeft, 0, static_cast<int>(shot.width()),
                 kUpperRowHeight / 2 + 20);
   }
-  // The left edge of the button after the one whose fill is `active`.
-  static int next_dac_button(const PixelBox& active, int active_width) {
-    return active.left - 1 + active_width + kDacSpacing;
-  }
-
   // Moves the pointer to (x, y) of the editor's parent and lets frames see it. (Not
   // with --sync: xdotool would wait for a motion that never comes when the pointer
   // is there already.)

@@ -10,6 +10,14 @@
 namespace zelvo::test {
 namespace {
 
+#ifdef _WIN32
+constexpr const char* kClapWindowApi = CLAP_WINDOW_API_WIN32;
+const sb::FIDString kVst3PlatformType = sb::kPlatformTypeHWND;
+#else
+constexpr const char* kClapWindowApi = CLAP_WINDOW_API_X11;
+const sb::FIDString kVst3PlatformType = sb::kPlatformTypeX11EmbedWindowID;
+#endif
+
 constexpr double kRate = 48000.0;
 constexpr std::uint32_t kBlock = 512;
 
@@ -23,7 +31,7 @@ float peak_of(const std::vector<float>& left, const std::vector<float>& right) {
 
 class ClapHostedEditor final : public HostedEditor {
  public:
-  ClapHostedEditor() {
+  explicit ClapHostedEditor(ClapHostOffers offers) : plugin_(kClapId, nullptr, offers) {
     plugin_.host().answer_resizes(true, [this](std::uint32_t width, std::uint32_t height) {
       if (parent_ != nullptr) parent_->resize(width, height);
     });
@@ -107,7 +115,7 @@ class ClapHostedEditor final : public HostedEditor {
  protected:
   bool prepare() override {
     const clap_plugin_gui_t* gui = plugin_.gui();
-    if (gui == nullptr || !gui->create(plugin_.raw(), CLAP_WINDOW_API_X11, false)) return false;
+    if (gui == nullptr || !gui->create(plugin_.raw(), kClapWindowApi, false)) return false;
     gui_created_ = true;
     gui->set_scale(plugin_.raw(), 1.0);
     return true;
@@ -116,8 +124,8 @@ class ClapHostedEditor final : public HostedEditor {
   bool attach(std::uintptr_t parent) override {
     const clap_plugin_gui_t* gui = plugin_.gui();
     clap_window_t window{};
-    window.api = CLAP_WINDOW_API_X11;
-    window.x11 = parent;
+    window.api = kClapWindowApi;
+    window.uptr = parent;
     return gui->set_parent(plugin_.raw(), &window) && gui->show(plugin_.raw());
   }
 
@@ -220,8 +228,7 @@ class Vst3HostedEditor final : public HostedEditor {
   }
 
   bool attach(std::uintptr_t parent) override {
-    return view_->attached(reinterpret_cast<void*>(parent), sb::kPlatformTypeX11EmbedWindowID) ==
-           sb::kResultOk;
+    return view_->attached(reinterpret_cast<void*>(parent), kVst3PlatformType) == sb::kResultOk;
   }
 
  private:
@@ -232,8 +239,12 @@ class Vst3HostedEditor final : public HostedEditor {
 
 }  // namespace
 
-std::unique_ptr<HostedEditor> HostedEditor::make(Format format) {
-  if (format == Format::Clap) return std::make_unique<ClapHostedEditor>();
+std::unique_ptr<HostedEditor> HostedEditor::make(Format format, bool host_timers) {
+  if (format == Format::Clap) {
+    ClapHostOffers offers;
+    offers.timer_support = host_timers;
+    return std::make_unique<ClapHostedEditor>(offers);
+  }
   return std::make_unique<Vst3HostedEditor>();
 }
 
@@ -241,13 +252,16 @@ bool HostedEditor::open(int x, int y) {
   close();
   if (!prepare()) return false;
   const Size wanted = size();
-  parent_ = std::make_unique<X11Parent>(wanted.first, wanted.second, x, y);
+  parent_ = std::make_unique<HostParent>(wanted.first, wanted.second, x, y);
   if (attach(parent_->window())) return true;
   close();
   return false;
 }
 
 void HostedEditor::turn() {
+#ifdef _WIN32
+  pump_messages();
+#endif
   frame();
   if (serve_) serve_();
 }

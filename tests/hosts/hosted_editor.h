@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "hosts/x11_parent.h"
+#include "hosts/host_parent.h"
 
 namespace zelvo::test {
 
@@ -28,15 +28,18 @@ struct HostGesture {
 };
 
 // One instance of the built plug-in with its editor, through one format's calls,
-// and the host's side of the editor as a DAW has it: an X11 parent window, the
-// editor's timers and its connection fired from the test's loop (`frame`,
-// `pump`), and resizes granted by resizing the parent. Everything on the test's
-// (main) thread but `play`, which is the audio thread's.
+// and the host's side of the editor as a DAW has it: a parent window (X11's, or
+// Win32's with the thread's messages dispatched in every turn), the editor's
+// timers and its connection fired from the test's loop (`frame`, `pump`), and
+// resizes granted by resizing the parent. Everything on the test's (main) thread
+// but `play`, which is the audio thread's.
 class HostedEditor {
  public:
   using Size = std::pair<std::uint32_t, std::uint32_t>;
 
-  static std::unique_ptr<HostedEditor> make(Format format);
+  // `host_timers` false: a CLAP host without timer-support (the editor's frames
+  // then come from a timer of its own, where it has one).
+  static std::unique_ptr<HostedEditor> make(Format format, bool host_timers = true);
   virtual ~HostedEditor() = default;
 
   virtual bool created() const = 0;
@@ -44,7 +47,7 @@ class HostedEditor {
   // asks for, at (x, y) of the screen, and opens the editor in it.
   bool open(int x = 0, int y = 0);
   virtual void close() = 0;
-  X11Parent* parent() const { return parent_.get(); }
+  HostParent* parent() const { return parent_.get(); }
   virtual Size size() const = 0;
   // The user resizes the host's window: the host asks the editor for the nearest
   // size it takes, resizes its window to that and tells the editor. The size taken.
@@ -77,7 +80,7 @@ class HostedEditor {
  protected:
   virtual bool prepare() = 0;
   virtual bool attach(std::uintptr_t parent) = 0;
-  std::unique_ptr<X11Parent> parent_;
+  std::unique_ptr<HostParent> parent_;
 
  private:
   void turn();

@@ -3,9 +3,7 @@
 // the host's timers, looked at in screenshots and used with the pointer and keys
 // through xdotool.
 
-#include <atomic>
 #include <filesystem>
-#include <thread>
 
 #include "hosts/editor_gui_fixture.h"
 
@@ -117,26 +115,12 @@ TEST_P(EditorGui, TheGripResizesAndTheStateKeepsTheSize) {
 
 TEST_P(EditorGui, OpensAndClosesAHundredTimesWhileAudioRuns) {
   ASSERT_TRUE(editor_->activate());
-  std::atomic<int> blocks{0};
-  int opened = 0;
-  {
-    std::atomic<bool> running{true};
-    std::jthread audio([&] {
-      while (running.load()) {
-        editor_->play(blocks.load() % 50 == 0 ? std::optional<int>(60) : std::nullopt);
-        ++blocks;
-        std::this_thread::sleep_for(1ms);
-      }
-    });
-    for (; opened < 100 && editor_->open(); ++opened) {
-      editor_->frame();
-      editor_->frame();
-      editor_->close();
-    }
-    running = false;
-  }
-  EXPECT_EQ(opened, 100);
-  EXPECT_GT(blocks.load(), 100);
+  const OpenCloseRun run = open_and_close_while_playing(*editor_, 100, [&] {
+    editor_->frame();
+    editor_->frame();
+  });
+  EXPECT_EQ(run.opened, 100);
+  EXPECT_GT(run.blocks, 100);
   // And once more, for good.
   open_and_settle(*editor_);
   EXPECT_TRUE(active_dac_button(*editor_->parent()->screenshot()));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -11,6 +12,9 @@
 
 #include "hosts/expected_params.h"
 #include "hosts/vst3_host.h"
+#ifdef _WIN32
+#include "hosts/win32_parent.h"
+#endif
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
 #include "pluginterfaces/vst/ivstunits.h"
 #include "pluginterfaces/vst/vstspeaker.h"
@@ -96,6 +100,21 @@ TEST_F(Vst3, CreatesOnlyTheExactClass) {
   EXPECT_EQ(run_loop.references_held(), 0);
   view->setFrame(nullptr);
   view->release();
+#elif defined(_WIN32)
+  sb::IPlugView* view = plugin.controller().createView("editor");
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->isPlatformTypeSupported(sb::kPlatformTypeHWND), sb::kResultTrue);
+  EXPECT_EQ(view->isPlatformTypeSupported(sb::kPlatformTypeX11EmbedWindowID), sb::kResultFalse);
+  // A window that cannot open (no such HWND) is refused.
+  PlugFrame frame;
+  view->setFrame(&frame);
+  EXPECT_EQ(view->attached(reinterpret_cast<void*>(0x7ffffff1), sb::kPlatformTypeHWND),
+            sb::kResultFalse);
+  EXPECT_EQ(frame.references_held(), 0);
+  view->setFrame(nullptr);
+  view->release();
+  // A frame timer left behind would fire into the released view here.
+  pump_messages_for(std::chrono::milliseconds(40));
 #endif
 }
 

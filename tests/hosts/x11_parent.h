@@ -4,16 +4,12 @@
 #include <optional>
 #include <vector>
 
+#include "hosts/pixel_box.h"
 #include "window/x_host.h"
 
 namespace zelvo::test {
 
 inline bool operator==(Rgb a, Rgb b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
-
-// A rectangle of pixels, edges included.
-struct PixelBox {
-  int left, top, right, bottom;
-};
 
 // How many pixels of this colour lie in the rectangle [left, right) × [top, bottom).
 int count(const Screenshot& shot, Rgb colour, int left, int top, int right, int bottom);

@@ -195,6 +195,10 @@ bool ClapGui::set_visible(bool visible) {
 }
 
 bool ClapGui::start_frames() {
+  if (host_timers_ == nullptr) {
+    own_timer_ = FrameTimer::start(EditorSession::kFrameInterval, &ClapGui::own_timer_fired, this);
+    return own_timer_ != nullptr;
+  }
   clap_id id = CLAP_INVALID_ID;
   const auto period = static_cast<uint32_t>(EditorSession::kFrameInterval.count());
   if (!host_timers_->register_timer(host_, period, &id)) return false;
@@ -207,6 +211,7 @@ bool ClapGui::start_frames() {
 }
 
 void ClapGui::stop_frames() {
+  own_timer_.reset();
   if (timer_) host_timers_->unregister_timer(host_, *timer_);
   timer_.reset();
   if (watched_fd_ >= 0) host_fds_->unregister_fd(host_, watched_fd_);
@@ -216,6 +221,8 @@ void ClapGui::stop_frames() {
 void ClapGui::on_timer(clap_id timer_id) {
   if (timer_ && *timer_ == timer_id) frame();
 }
+
+void ClapGui::own_timer_fired(void* gui) { static_cast<ClapGui*>(gui)->frame(); }
 
 void ClapGui::on_fd(int fd) {
   if (watched_fd_ >= 0 && fd == watched_fd_) frame();

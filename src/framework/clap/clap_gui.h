@@ -11,14 +11,16 @@
 #include "framework/clap/posix_fd_support.h"
 #include "framework/editor_session.h"
 #include "framework/instance_core.h"
+#include "platform/frame_timer.h"
 
 namespace fw::clap {
 
 // An instance's editor as CLAP's gui extension: one window embedded in the host's
 // (x11; win32 on Windows; never floating), drawn from a timer of the host's
 // timer-support, with the window's display connection also watched through
-// posix-fd-support where the host offers it. A host without timer-support could
-// never have a frame drawn, so it is offered no gui.
+// posix-fd-support where the host offers it. Without timer-support the frames
+// come from a timer of the GUI thread's own where the system has one (Windows);
+// elsewhere such a host could never have a frame drawn, so it is offered no gui.
 //
 // Every call comes on the host's main thread; calls from elsewhere are refused.
 class ClapGui {
@@ -35,7 +37,7 @@ class ClapGui {
 
   // From the plug-in's init, once the host's extensions can be asked for.
   void connect(const clap_host_t* host, const clap_host_thread_check_t* threads);
-  bool offered() const { return host_timers_ != nullptr; }
+  bool offered() const { return host_timers_ != nullptr || FrameTimer::available(); }
 
   // clap.gui
   bool is_api_supported(const char* api, bool is_floating) const;
@@ -61,6 +63,7 @@ class ClapGui {
   // One frame; a window that closed itself (its parent gone) ends the frames and
   // is reported to the host as lost.
   void frame();
+  static void own_timer_fired(void* gui);
   bool request_resize(EditorSize::Size size) const;
 
   InstanceCore& core_;
@@ -71,6 +74,7 @@ class ClapGui {
   const clap_host_thread_check_t* host_threads_ = nullptr;
   std::unique_ptr<EditorSession> session_;  // between create and destroy
   std::optional<clap_id> timer_;            // while the window is open
+  std::unique_ptr<FrameTimer> own_timer_;   // instead, for hosts without timer-support
   int watched_fd_ = -1;
 };
 

@@ -192,9 +192,14 @@ void View::stop_frames() {
 
 #else
 
-// No frames yet where the host offers no run loop; the view is refused.
-bool View::start_frames() { return false; }
-void View::stop_frames() {}
+bool View::start_frames() {
+  own_timer_ = FrameTimer::start(EditorSession::kFrameInterval, &View::own_timer_fired, this);
+  return own_timer_ != nullptr;
+}
+
+void View::stop_frames() { own_timer_.reset(); }
+
+void View::own_timer_fired(void* view) { static_cast<View*>(view)->frame(); }
 
 #endif
 

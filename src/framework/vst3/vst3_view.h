@@ -1,8 +1,10 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 
 #include "framework/editor_session.h"
+#include "platform/frame_timer.h"
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 
@@ -13,10 +15,12 @@ namespace sb = Steinberg;
 class Component;
 
 // The editor as a VST3 view: one window embedded in the host's (an X11 window id
-// on Linux), sized in physical pixels, drawn from a timer of the run loop that the
-// host's IPlugFrame offers, with the window's display connection registered as an
-// event handler there too. The run loop is asked for when the view is attached;
-// a host that offers none has the view refused then, before a window opens.
+// on Linux, an HWND on Windows), sized in physical pixels. On Linux it draws from
+// a timer of the run loop that the host's IPlugFrame offers, with the window's
+// display connection registered as an event handler there too; the run loop is
+// asked for when the view is attached, and a host that offers none has the view
+// refused then, before a window opens. Elsewhere it draws from a timer of the GUI
+// thread's own (platform/frame_timer.h).
 //
 // A view holds a reference to its component, so that the component lives as long
 // as any of its views; of all the views of one component, one at a time can be
@@ -77,6 +81,9 @@ class View final : public sb::IPlugView,
   void stop_frames();
   // One frame; a window that closed itself (its parent gone) ends the frames.
   void frame();
+#if !SMTG_OS_LINUX
+  static void own_timer_fired(void* view);
+#endif
   bool request_resize(EditorSize::Size size);
 
   std::atomic<sb::uint32> references_{1};
@@ -87,6 +94,8 @@ class View final : public sb::IPlugView,
   sb::Linux::IRunLoop* run_loop_ = nullptr;  // counted, from attached to removed
   bool timer_registered_ = false;
   bool handler_registered_ = false;
+#else
+  std::unique_ptr<FrameTimer> own_timer_;  // from attached to removed
 #endif
 };
 

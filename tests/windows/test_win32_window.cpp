@@ -1,0 +1,246 @@
+// The editor's Win32 window on its own, under Wine: a child of a window the test
+// made, fed with input through the system's input queue (SendInput), with the
+// test's message loop standing in for the host's.
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <GL/gl.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hosts/win32_parent.h"
+#include "platform/native_window.h"
+
+namespace zelvo::test {
+namespace {
+
+using namespace std::chrono_literals;
+namespace we = fw::window_event;
+
+constexpr int kLeft = 20, kTop = 20;
+constexpr unsigned kWidth = 400, kHeight = 300;
+
+void send(std::vector<INPUT> inputs) {
+  SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+INPUT key(WORD virtual_key, bool down) {
+  INPUT input{};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wVk = virtual_key;
+  input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+  return input;
+}
+
+INPUT unit(wchar_t code_unit, bool down) {
+  INPUT input{};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wScan = code_unit;
+  input.ki.dwFlags = KEYEVENTF_UNICODE | (down ? 0 : KEYEVENTF_KEYUP);
+  return input;
+}
+
+INPUT wheel(DWORD flag, int delta) {
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  input.mi.dwFlags = flag;
+  input.mi.mouseData = static_cast<DWORD>(delta);
+  return input;
+}
+
+void put_on_clipboard(const std::wstring& text) {
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
+  std::memcpy(GlobalLock(memory), text.c_str(), bytes);
+  GlobalUnlock(memory);
+  SetClipboardData(CF_UNICODETEXT, memory);
+  CloseClipboard();
+}
+
+template <typename Event>
+std::vector<Event> only(const std::vector<fw::WindowEvent>& events) {
+  std::vector<Event> found;
+  for (const fw::WindowEvent& event : events) {
+    if (const auto* e = std::get_if<Event>(&event)) found.push_back(*e);
+  }
+  return found;
+}
+
+class Win32Window : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display for Wine";
+    parent_ = std::make_unique<Win32Parent>(kWidth, kHeight, kLeft, kTop);
+    SetForegroundWindow(reinterpret_cast<HWND>(parent_->window()));
+    window_ = fw::open_native_window(parent_->window(), {kWidth, kHeight});
+    ASSERT_NE(window_, nullptr);
+    events();  // what opening said
+  }
+
+  // What the window collected while the message loop ran for `duration`.
+  std::vector<fw::WindowEvent> events(std::chrono::milliseconds duration = 100ms) {
+    std::vector<fw::WindowEvent> collected;
+    pump_messages_for(duration);
+    window_->poll(collected);
+    return collected;
+  }
+
+  HWND child() const { return static_cast<HWND>(window_->drop_target_handle()); }
+
+  // A click at (x, y) of the window, which also gives it the keyboard.
+  void click(int x, int y) {
+    move_pointer(kLeft + x, kTop + y);
+    events(30ms);
+    press_primary_button(true);
+    press_primary_button(false);
+  }
+
+  std::unique_ptr<Win32Parent> parent_;
+  std::unique_ptr<fw::NativeWindow> window_;
+};
+
+TEST_F(Win32Window, IsAVisibleChildWithACoreContextAndGoesWithEverything) {
+  const std::vector<std::uintptr_t> children = parent_->children();
+  ASSERT_EQ(children.size(), 1u);
+  EXPECT_EQ(reinterpret_cast<HWND>(children.front()), child());
+  EXPECT_TRUE(IsWindowVisible(child()));
+  EXPECT_EQ(window_->connection_fd(), -1);
+  EXPECT_TRUE(window_->alive());
+  ASSERT_TRUE(window_->make_current());
+  const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  ASSERT_NE(version, nullptr);
+  int major = 0, minor = 0;
+  ASSERT_EQ(std::sscanf(version, "%d.%d", &major, &minor), 2) << version;
+  EXPECT_GE(major * 10 + minor, 33) << version;
+  window_->release_current();
+  EXPECT_EQ(wglGetCurrentContext(), nullptr);
+
+  wchar_t class_name[128] = {};
+  ASSERT_GT(GetClassNameW(child(), class_name, 128), 0);
+  // A second window shares the class; the class goes with the last window.
+  auto second = fw::open_native_window(parent_->window(), {100, 100});
+  ASSERT_NE(second, nullptr);
+  window_.reset();
+  EXPECT_EQ(parent_->children().size(), 1u);
+  WNDCLASSEXW info{};
+  info.cbSize = sizeof info;
+  EXPECT_TRUE(GetClassInfoExW(GetModuleHandleW(nullptr), class_name, &info));
+  second.reset();
+  EXPECT_TRUE(parent_->children().empty());
+  EXPECT_FALSE(GetClassInfoExW(GetModuleHandleW(nullptr), class_name, &info));
+}
+
+TEST_F(Win32Window, ThePointerItsButtonsAndTheWheel) {
+  move_pointer(kLeft + 50, kTop + 60);
+  auto seen = events();
+  auto moves = only<we::PointerMoved>(seen);
+  ASSERT_FALSE(moves.empty());
+  EXPECT_EQ(moves.back().x, 50.0f);
+  EXPECT_EQ(moves.back().y, 60.0f);
+
+  press_primary_button(true);
+  seen = events();
+  // Held, the pointer goes outside: the drag goes on, and the release is ours.
+  move_pointer(kLeft + kWidth + 30, kTop + 10);
+  seen = events();
+  EXPECT_TRUE(only<we::PointerLeft>(seen).empty());
+  moves = only<we::PointerMoved>(seen);
+  ASSERT_FALSE(moves.empty());
+  EXPECT_EQ(moves.back().x, static_cast<float>(kWidth + 30));
+  press_primary_button(false);
+  // Long enough for the system's own leave notice, which says nothing new.
+  seen = events(300ms);
+  const auto buttons = only<we::ButtonChanged>(seen);
+  ASSERT_EQ(buttons.size(), 1u);
+  EXPECT_EQ(buttons[0].button, 0);
+  EXPECT_FALSE(buttons[0].down);
+  EXPECT_EQ(only<we::PointerLeft>(seen).size(), 1u);
+
+  move_pointer(kLeft + 50, kTop + 60);
+  events();
+  send({wheel(MOUSEEVENTF_WHEEL, 2 * WHEEL_DELTA)});
+  send({wheel(MOUSEEVENTF_WHEEL, -WHEEL_DELTA)});
+  send({wheel(MOUSEEVENTF_HWHEEL, WHEEL_DELTA)});
+  seen = events();
+  const auto turns = only<we::WheelTurned>(seen);
+  ASSERT_EQ(turns.size(), 3u);
+  EXPECT_EQ(turns[0].vertical, 2.0f);
+  EXPECT_EQ(turns[1].vertical, -1.0f);
+  EXPECT_EQ(turns[2].horizontal, -1.0f);  // a tilt to the right
+}
+
+TEST_F(Win32Window, KeysAndTextWithSurrogatePairsJoined) {
+  click(10, 10);
+  events();
+  send({key(VK_LEFT, true), key(VK_LEFT, false)});
+  // é, then U+1F600 as UTF-16's two units.
+  send({unit(0x00e9, true), unit(0x00e9, false), unit(0xd83d, true), unit(0xd83d, false),
+        unit(0xde00, true), unit(0xde00, false)});
+  send({key(VK_CONTROL, true), key('A', true), key('A', false), key(VK_CONTROL, false)});
+  const auto seen = events();
+  const auto keys = only<we::KeyChanged>(seen);
+  ASSERT_EQ(keys.size(), 4u);
+  EXPECT_EQ(keys[0].key, fw::Key::Left);
+  EXPECT_TRUE(keys[0].down);
+  EXPECT_FALSE(keys[1].down);
+  EXPECT_EQ(keys[2].key, fw::Key::A);
+  EXPECT_TRUE(keys[2].modifiers.ctrl);
+  const auto typed = only<we::CharacterTyped>(seen);
+  ASSERT_EQ(typed.size(), 2u);  // Ctrl+A types nothing
+  EXPECT_EQ(typed[0].codepoint, U'\u00e9');
+  EXPECT_EQ(typed[1].codepoint, U'\U0001F600');
+  EXPECT_FALSE(only<we::ModifiersChanged>(seen).empty());
+}
+
+TEST_F(Win32Window, BothPasteShortcutsDeliverTheClipboardsText) {
+  put_on_clipboard(L"C:\\Samples\\f\u00fcr.wav");
+  click(10, 10);
+  events();
+  send({key(VK_CONTROL, true), key('V', true), key('V', false), key(VK_CONTROL, false)});
+  send({key(VK_SHIFT, true), key(VK_INSERT, true), key(VK_INSERT, false), key(VK_SHIFT, false)});
+  const auto pasted = only<we::TextPasted>(events());
+  ASSERT_EQ(pasted.size(), 2u);
+  EXPECT_EQ(pasted[0].text, "C:\\Samples\\f\xc3\xbcr.wav");
+  EXPECT_EQ(pasted[1].text, pasted[0].text);
+}
+
+TEST_F(Win32Window, SizesFocusAndTheParentDestroyingIt) {
+  // Our own resize says nothing; one the host makes is news.
+  window_->resize({300, 200});
+  EXPECT_TRUE(only<we::Resized>(events()).empty());
+  EXPECT_EQ(window_->size(), (fw::PixelSize{300, 200}));
+  SetWindowPos(child(), nullptr, 0, 0, 350, 250, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  const auto resized = only<we::Resized>(events());
+  ASSERT_EQ(resized.size(), 1u);
+  EXPECT_EQ(resized[0].size, (fw::PixelSize{350, 250}));
+
+  click(10, 10);
+  events();
+  ASSERT_EQ(GetFocus(), child());
+  SetFocus(reinterpret_cast<HWND>(parent_->window()));
+  EXPECT_EQ(only<we::FocusLost>(events()).size(), 1u);
+
+  parent_->destroy();
+  EXPECT_EQ(only<we::Destroyed>(events()).size(), 1u);
+  EXPECT_FALSE(window_->alive());
+  EXPECT_FALSE(window_->make_current());
+  window_->swap_buffers();
+  window_->resize({100, 100});
+  window_->set_visible(false);
+  // Deleting the context needs no window; nothing stays current.
+  EXPECT_FALSE(window_->make_current_detached());
+  window_->release_current();
+  EXPECT_EQ(wglGetCurrentContext(), nullptr);
+  window_.reset();
+}
+
+}  // namespace
+}  // namespace zelvo::test
