@@ -50,6 +50,10 @@ if [ "$run_tests" -eq 1 ]; then
   xvfb_pid=$!
   trap 'kill "$xvfb_pid" 2>/dev/null || true; rm -f "$display_file"' EXIT
   for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
+  # A Wine server of an earlier run may keep its desktop on a display that is gone:
+  # ended here, the tests' windows get a desktop on this one.
+  WINEPREFIX="${WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/zelvo-wine64}" \
+    /usr/lib/wine/wineserver -k 2>/dev/null || true
   DISPLAY=":$(cat "$display_file")" ZELVO_SYSTEM_DIALOG_TEST=1 \
     ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
 fi
