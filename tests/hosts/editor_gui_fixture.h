@@ -1,7 +1,7 @@
 #pragma once
 
-// What the editor's GUI tests on X11 share: the palette, and the fixture that hosts
-// one instance's editor in a format (where the controls lie: editor_layout.h).
+// What the editor's GUI tests on X11 share: the fixture that hosts one instance's
+// editor in a format (the palette and where the controls lie: editor_layout.h).
 
 #include <gtest/gtest.h>
 
@@ -16,12 +16,6 @@
 #include "hosts/hosted_editor.h"
 
 namespace zelvo::test {
-
-// The palette.
-constexpr Rgb kPanelFill{19, 23, 30};
-constexpr Rgb kSignal{56, 224, 112};
-constexpr Rgb kActiveFill{28, 138, 184};
-constexpr Rgb kThemeFill{15, 18, 24};
 
 class EditorGui : public ::testing::TestWithParam<Format> {
  protected:

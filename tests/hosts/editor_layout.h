@@ -1,7 +1,8 @@
 #pragma once
 
-// Where the editor's controls lie at its default size (scale 1), for the GUI
-// tests that click them, and small helpers around a hosted editor.
+// The editor's palette and where its controls lie at its default size (scale 1),
+// for the GUI tests that look at them and click them, and small helpers around a
+// hosted editor.
 
 #include <algorithm>
 #include <atomic>
@@ -17,6 +18,12 @@
 #include "hosts/pixel_box.h"
 
 namespace zelvo::test {
+
+// The palette.
+constexpr Rgb kPanelFill{19, 23, 30};
+constexpr Rgb kSignal{56, 224, 112};
+constexpr Rgb kActiveFill{28, 138, 184};
+constexpr Rgb kThemeFill{15, 18, 24};
 
 // The default size in physical pixels.
 constexpr unsigned kDefaultWidth = 840;

@@ -9,8 +9,6 @@
 
 namespace zelvo::test {
 
-inline bool operator==(Rgb a, Rgb b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
-
 // How many pixels of this colour lie in the rectangle [left, right) × [top, bottom).
 int count(const Screenshot& shot, Rgb colour, int left, int top, int right, int bottom);
 // The bounding box of the pixels of this colour in the rectangle, if any.

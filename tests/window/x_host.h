@@ -8,15 +8,12 @@
 #include <vector>
 
 #include "framework/editor_host.h"
+#include "hosts/pixel_box.h"
 
 // Last: Xlib's macros (None, Bool, Status) clash with names in other headers.
 #include <X11/Xlib.h>
 
 namespace zelvo::test {
-
-struct Rgb {
-  unsigned r, g, b;
-};
 
 // A window's pixels as the X server shows them (children included).
 class Screenshot {

@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "hosts/editor_layout.h"
+#include "windows/gl_capture.h"
 
 namespace zelvo::test {
 namespace {
@@ -18,8 +21,8 @@ using namespace std::chrono_literals;
 
 // Where the active DAC button's fill (AMIGA 500) lies in the default-sized editor
 // at scale 1, as the X11 tests see it on the screen. Wine 8 keeps the frames of an
-// OpenGL child window offscreen (the child's device context gets no X drawable
-// to be copied to), so under Wine the tests find their way by the layout.
+// OpenGL child window in an X window of their own that it never copies to the
+// screen, so the tests click by the layout and look at that X window's pixels.
 constexpr PixelBox kAmigaFill{371, 58, 445, 78};
 
 // The pointer at (x, y) of the editor's parent, then a click, with frames between
@@ -83,6 +86,27 @@ TEST_P(WineEditor, OpensAsOneVisibleChildOfTheHostsWindow) {
   ASSERT_TRUE(GetClientRect(child, &area));
   EXPECT_EQ(area.right, 900);
   EXPECT_EQ(area.bottom, 600);
+}
+
+TEST_P(WineEditor, DrawsThePaletteAtKnownPlaces) {
+  open_and_settle(*editor_);
+  const std::string picture = std::string(ZELVO_CAPTURE_DIR) + "/editor_" +
+                              (GetParam() == Format::Clap ? "clap" : "vst3");
+  const auto shot = GlCapture::take(kDefaultWidth, kDefaultHeight, picture,
+                                    [&] { editor_->pump(20ms); });
+  ASSERT_TRUE(shot);
+  std::printf("screenshot: %s.png\n", picture.c_str());
+  // Inside the sound panel's outline, and in the header panel.
+  EXPECT_EQ(shot->at(5, 5), kPanelFill);
+  EXPECT_EQ(shot->at(kHeaderLeft + 5, 5), kPanelFill);
+  // The first DAC profile's button is the active one, filled to its outline.
+  const int button_area =
+      (kAmigaFill.right - kAmigaFill.left + 1) * (kAmigaFill.bottom - kAmigaFill.top + 1);
+  EXPECT_GT(count(*shot, kActiveFill, kAmigaFill.left, kAmigaFill.top, kAmigaFill.right + 1,
+                  kAmigaFill.bottom + 1),
+            button_area / 2);
+  // The built-in sample's bars in the waveform, below the upper row.
+  EXPECT_GT(count(*shot, kSignal, 0, kUpperRowHeight + 30, 800, kDefaultHeight - 150), 200);
 }
 
 TEST_P(WineEditor, AClickOnADacButtonIsAGestureTheHostHears) {
