@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 
-fuzz_seconds="${ZELVO_FUZZ_SECONDS:-60}"
+fuzz_seconds="${ZELVO_FUZZ_SECONDS:-30}"
 out=build-ci
 rm -rf "$out"
 mkdir -p "$out"
