@@ -49,4 +49,17 @@ for _ in 1 2 3 4 5; do
 done
 if [ "$started" != true ]; then echo "Xvfb did not start" >&2; exit 1; fi
 
-"$@"
+# LeakSanitizer's tracer now and then crashes at exit while the GL driver's
+# threads go away ("Tracer caught signal 11"): the sanitizer failed, not the test,
+# so such a run is made once more. A leak it finds fails as usual.
+log="$(mktemp)"
+status=0
+"$@" 2>"$log" || status=$?
+cat "$log" >&2
+if [ "$status" -ne 0 ] && grep -q "LeakSanitizer has encountered a fatal error" "$log"; then
+  echo "run_in_xvfb.sh: LeakSanitizer itself failed; running once more" >&2
+  status=0
+  "$@" || status=$?
+fi
+rm -f "$log"
+exit "$status"
