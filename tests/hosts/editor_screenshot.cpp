@@ -4,6 +4,7 @@
 // (scripts/editor-screenshot.sh starts one).
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <numbers>
 #include <string>
@@ -52,8 +53,8 @@ std::vector<float> drum_loop() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: editor_screenshot OUT.png\n");
+  if (argc != 2 && argc != 4) {
+    std::fprintf(stderr, "usage: editor_screenshot OUT.png [WIDTH HEIGHT]\n");
     return 2;
   }
   zelvo::test::TempDir dir;
@@ -73,6 +74,11 @@ int main(int argc, char** argv) {
   if (!editor->created() || !editor->activate() || !editor->load_state(project) || !editor->open()) {
     std::fprintf(stderr, "the editor did not open\n");
     return 1;
+  }
+  // As a user resizes the host's window, when a size is asked for.
+  if (argc == 4) {
+    editor->host_resize(static_cast<std::uint32_t>(std::atoi(argv[2])),
+                        static_cast<std::uint32_t>(std::atoi(argv[3])));
   }
   // The restore lands, then a slice plays, so that the meters and the playhead show.
   editor->pump(std::chrono::milliseconds(600));
