@@ -13,4 +13,8 @@ if [ ! -f build/build.ninja ]; then
 fi
 cmake --build build --target editor_screenshot
 mkdir -p "$(dirname "$out")"
+# A screen that holds the whole window.
+width="${2:-840}"
+height="${3:-518}"
+export XVFB_SCREEN="$((width > 1856 ? width + 64 : 1920))x$((height > 1016 ? height + 64 : 1080))x24"
 bash tests/window/run_in_xvfb.sh build/tests/editor_screenshot "$out" "${size[@]}"

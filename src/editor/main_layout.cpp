@@ -14,6 +14,14 @@ constexpr float kFrameStroke = 1.0f;
 constexpr float kControlHeight = 24.0f;
 constexpr float kBarRowHeight = 20.0f;
 
+constexpr float kLoadButtonHeight = 22.0f;
+constexpr float kInfoRowHeight = std::max(font_size::sample_info, kLoadButtonHeight);
+constexpr float kInfoBarHeight = kInfoRowHeight + 2.0f * (5.0f + kFrameStroke);
+// What the waveform keeps at the minimum height, where the panels take the rest.
+constexpr float kLeastWaveformHeight = kMinimumHeight - (kUpperRowHeight + kInfoBarHeight) -
+                                       (kStripHeight + kLowerPanelHeight);
+static_assert(kLeastWaveformHeight >= 100.0f, "the waveform needs room at the minimum size");
+
 MainLayout::SoundPanel sound_panel(float width) {
   MainLayout::SoundPanel panel;
   panel.frame = Rect::sized(0.0f, 0.0f, width, kUpperRowHeight);
@@ -76,16 +84,14 @@ MainLayout::HeaderPanel header_panel(float x, float width, const TextMeasure& me
 }
 
 MainLayout::InfoBar info_bar(float y, float width, const TextMeasure& measure) {
-  constexpr float load_height = 22.0f;
   MainLayout::InfoBar bar;
-  const float row_height = std::max(font_size::sample_info, load_height);
-  bar.frame = Rect::sized(0.0f, y, width, row_height + 2.0f * (5.0f + kFrameStroke));
+  bar.frame = Rect::sized(0.0f, y, width, kInfoBarHeight);
   const Rect content = bar.frame.inset(kFrameStroke + 10.0f, kFrameStroke + 5.0f,
                                        kFrameStroke + 10.0f, kFrameStroke + 5.0f);
-  RowFlow row(content.x0, content.y0, content.x1, row_height, 0.0f);
+  RowFlow row(content.x0, content.y0, content.x1, kInfoRowHeight, 0.0f);
   bar.caption = row.next(measure("SAMPLENAME:", font_size::sample_info), font_size::sample_info);
   row.skip(6.0f);
-  bar.load = row.at_right_end(58.0f, load_height);
+  bar.load = row.at_right_end(58.0f, kLoadButtonHeight);
   bar.name = Rect::sized(row.cursor(), bar.caption.y0, std::max(bar.load.x0 - row.cursor(), 0.0f),
                          font_size::sample_info);
   return bar;
@@ -156,7 +162,7 @@ std::string version_badge_text() {
 
 float waveform_height(float available) {
   // Below the waveform: the strip and the whole lower panel.
-  return std::clamp(available - (kStripHeight + kLowerPanelHeight), 120.0f, 280.0f);
+  return std::max(available - (kStripHeight + kLowerPanelHeight), kLeastWaveformHeight);
 }
 
 MainLayout compute_main_layout(float width, float height, const TextMeasure& measure) {

@@ -63,6 +63,10 @@ struct MainLayout {
   } lower;
 };
 
+// The smallest window the editor takes: every control fits into it whole.
+inline constexpr float kMinimumWidth = 760.0f;
+inline constexpr float kMinimumHeight = 480.0f;
+
 inline constexpr float kUpperRowHeight = 158.0f;
 inline constexpr float kStripHeight = 7.0f;
 inline constexpr float kLowerPanelHeight = 170.0f;
@@ -72,7 +76,8 @@ std::string version_badge_text();
 MainLayout compute_main_layout(float width, float height, const TextMeasure& measure);
 
 // The waveform's height for the height left below the information bar: what the
-// strip and the lower panel need is kept free below it.
+// strip and the lower panel need is kept free below it, and the waveform takes
+// all the rest. It is never lower than at the minimum window height.
 float waveform_height(float available);
 
 // `count` equal cells across the key row, 3 apart: the 13 keys or the slice pads.

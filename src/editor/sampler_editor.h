@@ -1,10 +1,12 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 
 #include "editor/editor_ui_state.h"
 #include "editor/load_flow.h"
+#include "editor/main_layout.h"
 #include "editor/tracked_gestures.h"
 #include "framework/editor.h"
 #include "platform/file_dialog.h"
@@ -30,7 +32,9 @@ class SamplerEditor final : public fw::Editor {
   EditorUiState& ui_state() { return ui_; }
 
   fw::EditorSize& size() override { return *params_->editor_state; }
-  fw::EditorSize::Size min_size() const override { return {760, 480}; }
+  fw::EditorSize::Size min_size() const override {
+    return {static_cast<std::uint32_t>(kMinimumWidth), static_cast<std::uint32_t>(kMinimumHeight)};
+  }
   void setup(float scale) override;
   std::chrono::milliseconds frame(const fw::EditorInput& input,
                                   fw::ParamGestures& gestures) override;

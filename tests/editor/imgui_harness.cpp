@@ -1,5 +1,6 @@
 #include "imgui_harness.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <utility>
@@ -127,6 +128,15 @@ bool ImGuiHarness::drew_colour_in(const Rect& area, Rgba colour) const {
     }
   }
   return false;
+}
+
+Rect ImGuiHarness::drawn_bounds() const {
+  Rect bounds{FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
+  for (const ImDrawVert& v : vertices_) {
+    bounds = {std::min(bounds.x0, v.pos.x), std::min(bounds.y0, v.pos.y),
+              std::max(bounds.x1, v.pos.x), std::max(bounds.y1, v.pos.y)};
+  }
+  return bounds;
 }
 
 }  // namespace zelvo::test

@@ -59,6 +59,8 @@ class ImGuiHarness {
   const std::vector<SolidRect>& solid_rects() const { return solid_rects_; }
   std::vector<SolidRect> solid_rects_in(const Rect& area, Rgba colour) const;
   bool drew_colour_in(const Rect& area, Rgba colour) const;
+  // The smallest rectangle that holds every vertex the last frame drew.
+  Rect drawn_bounds() const;
 
  private:
   void capture_draw_data();

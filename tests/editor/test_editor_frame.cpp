@@ -50,6 +50,30 @@ TEST_F(EditorFrame, DrawsTheWholeEditorInsideItsWindowAndAsksForTheNextFrameIn16
   EXPECT_EQ(status(), kIdleStatusText);
 }
 
+TEST_F(EditorFrame, EveryShapeLiesInsideTheWindowFromTheMinimumSizeUp) {
+  struct Case {
+    float width, height;
+  };
+  const Case cases[] = {
+      {760.0f, 480.0f}, {840.0f, 518.0f}, {1100.0f, 686.0f}, {1400.0f, 858.0f}, {2000.0f, 1200.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+    ImGui::GetIO().DisplaySize = ImVec2(c.width, c.height);
+    frame();
+    frame();
+    EXPECT_FALSE(ImGui::FindWindowByName(kEditorWindowName)->ScrollbarY);
+
+    // The transparent fringe that smooths outlines reaches a unit past them.
+    const Rect bounds = ui->drawn_bounds();
+    EXPECT_TRUE(bounds.inside({-1.01f, -1.01f, c.width + 1.01f, c.height + 1.01f}))
+        << bounds.x0 << "," << bounds.y0 << " " << bounds.x1 << "," << bounds.y1;
+    // The key row's fills reach down to its 6-unit margin above the window's bottom.
+    EXPECT_NEAR(bounds.y1, c.height, 0.5f);
+    EXPECT_TRUE(ui->drew_colour_in({8.0f, c.height - 26.0f, c.width - 8.0f, c.height - 6.0f},
+                                   palette::active_fill));
+  }
+}
+
 TEST_F(EditorFrame, ADropAndAPasteInOneFrameBothLoadAndThePasteComesLast) {
   const auto dropped = file("dropped.wav");
   const auto pasted = file("pasted.wav");

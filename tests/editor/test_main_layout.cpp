@@ -123,8 +123,48 @@ TEST(MainLayout, WaveformHeightKeepsRoomForTheStripAndTheLowerPanel) {
     float available;
     float height;
   };
-  const Case cases[] = {{326.0f, 149.0f}, {100.0f, 120.0f}, {297.0f, 120.0f}, {600.0f, 280.0f}};
+  // 288 is what the minimum height leaves below the information bar; above it the
+  // waveform takes everything the strip and the lower panel (177) leave.
+  const Case cases[] = {{326.0f, 149.0f}, {100.0f, 111.0f}, {288.0f, 111.0f},
+                        {600.0f, 423.0f}, {16192.0f, 16015.0f}};
   for (const Case& c : cases) EXPECT_EQ(waveform_height(c.available), c.height) << c.available;
+}
+
+bool overlap(const Rect& a, const Rect& b) {
+  return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
+
+TEST(MainLayout, EverySizeFromTheMinimumUpLaysOutWholeWithNoBandBelowTheKeys) {
+  struct Case {
+    float width, height;
+  };
+  const Case cases[] = {{kMinimumWidth, kMinimumHeight}, {840.0f, 518.0f}, {1100.0f, 686.0f},
+                        {1400.0f, 858.0f}, {2000.0f, 1200.0f}, {760.0f, 16384.0f},
+                        {16384.0f, 16384.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+    const MainLayout layout = compute_main_layout(c.width, c.height, monospace);
+    const Rect window{0.0f, 0.0f, c.width, c.height};
+    for (const Rect& control : every_control(layout)) {
+      EXPECT_TRUE(control.inside(window))
+          << control.x0 << "," << control.y0 << " - " << control.x1 << "," << control.y1;
+    }
+    const Rect panels[] = {layout.sound.frame, layout.header.frame, layout.info.frame,
+                           layout.wave,        layout.strip,        layout.lower.frame};
+    for (std::size_t i = 0; i < std::size(panels); ++i) {
+      EXPECT_TRUE(panels[i].inside(window)) << i;
+      for (std::size_t j = i + 1; j < std::size(panels); ++j) {
+        EXPECT_FALSE(overlap(panels[i], panels[j])) << i << " and " << j;
+      }
+    }
+    for (const Rect& key : key_row_cells(layout.lower.key_row, 16)) {
+      EXPECT_TRUE(key.inside(layout.lower.frame));
+    }
+    // The lower panel ends at the window's bottom: only its 6-unit margin is below
+    // the keys.
+    EXPECT_EQ(layout.lower.frame.y1, c.height);
+    EXPECT_EQ(layout.lower.key_row.y1, c.height - 6.0f);
+  }
 }
 
 TEST(MainLayout, ControlsSitInTheirRowsAtTheirSizes) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs a command inside an X server of its own: Xvfb on a display number it picks
 # itself (so that parallel runs never race each other for one), with GLX through
-# Mesa. Usage: run_in_xvfb.sh COMMAND [ARGUMENTS...]
+# Mesa. Usage: run_in_xvfb.sh COMMAND [ARGUMENTS...]; XVFB_SCREEN sets the screen
+# (1920x1080x24 unless given).
 set -euo pipefail
 
 ready="$(mktemp)"
@@ -18,7 +19,7 @@ trap cleanup EXIT
 # True once the server has written its display number and takes connections.
 start_server() {
   : >"$ready"
-  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$ready" 2>/dev/null &
+  Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-1920x1080x24}" -nolisten tcp -noreset 3>"$ready" 2>/dev/null &
   server=$!
   # The number may come in pieces; it ends with a newline.
   for _ in $(seq 1 200); do
