@@ -10,7 +10,7 @@ packages=(
   libsndfile1-dev libmpg123-dev libvorbis-dev nlohmann-json3-dev libicu-dev
   # plug-in interfaces, window, GUI toolkit and font
   dpf-source juce-modules-source-data libimgui-dev libstb-dev fonts-dejavu-core
-  libx11-dev libxcursor-dev libxrandr-dev libxext-dev libgl-dev
+  libx11-dev libxcursor-dev libxfixes-dev libxrandr-dev libxext-dev libgl-dev
   # tests, sanitizers, fuzzing and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   # GUI tests and the file dialog; Mesa's software GL (llvmpipe) for the editor in Xvfb

@@ -83,6 +83,8 @@ bool tooltip_due() {
   return ImGui::IsItemHovered() && ImGui::GetCurrentContext()->HoveredIdTimer >= kTooltipDelay;
 }
 
+void show_sideways_cursor() { ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeEW); }
+
 IdScope::IdScope(const char* name) { ImGui::PushID(name); }
 IdScope::~IdScope() { ImGui::PopID(); }
 

@@ -51,6 +51,10 @@ float wheel_points();
 
 bool shift_held();
 
+// Asks the window for the pointer's left-right resize shape in this frame (the
+// arrow otherwise).
+void show_sideways_cursor();
+
 // The pointer has rested on the last widget long enough for its tooltip.
 bool tooltip_due();
 

@@ -69,20 +69,21 @@ void draw_slice_hint(const WaveGeometry& geometry, std::size_t selected, std::si
             view.y0 + 17.0f);
 }
 
-// Starts a drag of a marker (never the first), the start line or the end line.
-void start_drag(const FrameView& view, float x, std::optional<std::size_t> grabbed, float start_x,
-                float end_x) {
+// What a drag from `x` would move: a marker under it (never the first), else the
+// start line near it, else the end line.
+DragTarget grabbed_at(float x, std::optional<std::size_t> marker, float start_x, float end_x) {
+  if (marker && *marker != 0) return DragTarget::slice_marker(*marker);
+  if (std::fabs(x - start_x) < kGrabDistance) return DragTarget::start();
+  if (std::fabs(x - end_x) < kGrabDistance) return DragTarget::end();
+  return DragTarget::none();
+}
+
+void start_drag(const FrameView& view, const DragTarget& target) {
   EditorUiState& ui = view.ui;
-  if (grabbed && *grabbed != 0) {
-    ui.drag_target = DragTarget::slice_marker(*grabbed);
-    ui.selected_slice = *grabbed;
-  } else if (std::fabs(x - start_x) < kGrabDistance) {
-    ui.drag_target = DragTarget::start();
-    view.gestures.begin_edit(view.params.start);
-  } else if (std::fabs(x - end_x) < kGrabDistance) {
-    ui.drag_target = DragTarget::end();
-    view.gestures.begin_edit(view.params.end);
-  }
+  ui.drag_target = target;
+  if (target.kind == DragTarget::Kind::Marker) ui.selected_slice = target.marker;
+  if (target.kind == DragTarget::Kind::Start) view.gestures.begin_edit(view.params.start);
+  if (target.kind == DragTarget::Kind::End) view.gestures.begin_edit(view.params.end);
 }
 
 void move_drag_target(const FrameView& view, const WaveGeometry& geometry, float x) {
@@ -196,10 +197,16 @@ void draw_wave_view(const FrameView& view, const Rect& wave, const Rect& strip) 
     const float x = facts.position->x;
     const std::optional<std::size_t> grabbed =
         slice_mode ? hovered_marker(markers, geometry, x) : std::nullopt;
-    start_drag(view, x, grabbed, start_x, end_x);
+    start_drag(view, grabbed_at(x, grabbed, start_x, end_x));
   }
   if (facts.dragged && facts.position) move_drag_target(view, geometry, facts.position->x);
   if (facts.drag_stopped) stop_drag(view);
+  // Sideways arrows over what a drag would move, and while it moves.
+  const bool grabbable = facts.hovered && pointer &&
+                         grabbed_at(pointer->x, hovered, start_x, end_x) != DragTarget::none();
+  if (grabbable || ui.drag_target != DragTarget::none()) {
+    show_sideways_cursor();
+  }
   if (slice_mode) edit_slices(view, facts, geometry, hovered);
 
   if (slice_mode) {

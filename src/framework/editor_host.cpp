@@ -72,6 +72,17 @@ EditorSize::Size logical_size_of(PixelSize physical, float scale) {
           static_cast<std::uint32_t>(std::lround(static_cast<float>(physical.height) / scale))};
 }
 
+PointerShape shape_of(ImGuiMouseCursor cursor) {
+  switch (cursor) {
+    case ImGuiMouseCursor_ResizeEW:
+      return PointerShape::ResizeHorizontal;
+    case ImGuiMouseCursor_ResizeNWSE:
+      return PointerShape::ResizeDiagonal;
+    default:
+      return PointerShape::Arrow;
+  }
+}
+
 bool is_destroyed(const WindowEvent& event) {
   return std::holds_alternative<window_event::Destroyed>(event);
 }
@@ -283,6 +294,7 @@ void EditorHost::run_frame(bool draw) {
   window.frame_input.dropped_files.clear();
   window.frame_input.pasted_texts.clear();
   window.grip.draw(*ImGui::GetForegroundDrawList(), io.DisplaySize.x, io.DisplaySize.y);
+  window.native->set_cursor(window.grip.cursor().value_or(shape_of(ImGui::GetMouseCursor())));
   ImGui::Render();
   if (!draw) return;
   glViewport(0, 0, static_cast<GLsizei>(pixels.width), static_cast<GLsizei>(pixels.height));

@@ -61,6 +61,11 @@ bool SizeGrip::handle(const WindowEvent& event, float scale, EditorSize::Size wi
   return true;
 }
 
+std::optional<PointerShape> SizeGrip::cursor() const {
+  if (dragging_ || hovered_) return PointerShape::ResizeDiagonal;
+  return std::nullopt;
+}
+
 std::optional<EditorSize::Size> SizeGrip::take_request() {
   if (!wanted_ || asked_) return std::nullopt;
   asked_ = true;

@@ -20,6 +20,8 @@ class SizeGrip {
   // not see the event); follows pointer moves for the drag and the hover colour.
   bool handle(const WindowEvent& event, float scale, EditorSize::Size window);
   bool dragging() const { return dragging_; }
+  // The diagonal shape while the pointer is on the grip or drags it.
+  std::optional<PointerShape> cursor() const;
 
   // The size the drag asks for, once each time it changes.
   std::optional<EditorSize::Size> take_request();

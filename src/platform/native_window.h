@@ -46,6 +46,14 @@ enum class Key : std::uint8_t {
   Count
 };
 
+// The pointer's shapes the editor shows over its window. (Not "CursorShape": X11's
+// headers define that name as a macro.)
+enum class PointerShape : std::uint8_t {
+  Arrow,
+  ResizeHorizontal,  // a left-right double arrow: something to drag sideways
+  ResizeDiagonal,    // towards the bottom-right corner: the size grip
+};
+
 struct Modifiers {
   bool ctrl = false;
   bool shift = false;
@@ -129,6 +137,8 @@ class NativeWindow {
   virtual void resize(PixelSize size) = 0;
   virtual PixelSize size() const = 0;
   virtual void set_visible(bool visible) = 0;
+  // The pointer's shape while it is over the window; cheap when it stays the same.
+  virtual void set_cursor(PointerShape shape) = 0;
   // False once the system has destroyed the window.
   virtual bool alive() const = 0;
 

@@ -236,6 +236,45 @@ TEST_F(SliceEditing, OtherModesNeitherDrawNorEditMarkers) {
   EXPECT_EQ(shown_slices().size(), 4u);
 }
 
+TEST_F(SliceEditing, SidewaysArrowsShowOverWhatADragWouldMoveAndWhileItMoves) {
+  params->start.set_plain(0.1f);
+  params->end.set_plain(0.9f);
+  const auto cursor_at = [&](float x, float at_y) {
+    ui->move_to(x, at_y);
+    frame();
+    return ImGui::GetMouseCursor();
+  };
+  struct Case {
+    const char* where;
+    float x, y;
+    ImGuiMouseCursor cursor;
+  };
+  const Case cases[] = {
+      {"a marker", x_of(0.25f) + 2.0f, y, ImGuiMouseCursor_ResizeEW},
+      {"the first marker, which never moves", x_of(0.0f) + 1.0f, y, ImGuiMouseCursor_Arrow},
+      {"beside the start line", x_of(0.1f) + 8.0f, y, ImGuiMouseCursor_ResizeEW},
+      {"beside the end line", x_of(0.9f) - 8.0f, y, ImGuiMouseCursor_ResizeEW},
+      {"between lines and markers", x_of(0.4f), y, ImGuiMouseCursor_Arrow},
+      {"a button below", layout.lower.mode.centre_x(), layout.lower.mode.centre_y(),
+       ImGuiMouseCursor_Arrow},
+  };
+  for (const Case& c : cases) EXPECT_EQ(cursor_at(c.x, c.y), c.cursor) << c.where;
+
+  // Dragged far past where the start line stops, the arrows stay until the release.
+  cursor_at(x_of(0.1f), y);
+  ui->press();
+  frame();
+  EXPECT_EQ(cursor_at(x_of(0.97f), y), ImGuiMouseCursor_ResizeEW);
+  EXPECT_EQ(editor.ui_state().drag_target, DragTarget::start());
+  ui->release();
+  frame();
+  EXPECT_EQ(cursor_at(x_of(0.97f), y), ImGuiMouseCursor_Arrow);
+
+  // Outside Slice mode markers do not move.
+  params->play_mode.set_plain(static_cast<float>(PlayMode::Chromatic));
+  EXPECT_EQ(cursor_at(x_of(0.25f) + 2.0f, y), ImGuiMouseCursor_Arrow);
+}
+
 TEST_F(EditorPanels, TheWheelZoomsAboutThePointerAndTheStripMovesTheView) {
   const WaveGeometry geometry = wave_geometry(layout.wave, 1.0f, 0.0f);
   ui->move_to(geometry.meter_left, layout.wave.centre_y());

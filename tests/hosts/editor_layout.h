@@ -24,6 +24,7 @@ constexpr Rgb kPanelFill{19, 23, 30};
 constexpr Rgb kSignal{56, 224, 112};
 constexpr Rgb kActiveFill{28, 138, 184};
 constexpr Rgb kThemeFill{15, 18, 24};
+constexpr Rgb kWaveFill{5, 8, 10};
 
 // The default size in physical pixels.
 constexpr unsigned kDefaultWidth = 840;

@@ -37,14 +37,18 @@ TEST_P(EditorGui, OpensInTheHostsWindowAndShowsThePalette) {
   EXPECT_NEAR(active->right - active->left + 1, kAmigaWidth - 2, 2);
 }
 
-TEST_P(EditorGui, ATallerWindowShowsTheThemeBelowTheLayout) {
+TEST_P(EditorGui, ATallerWindowGrowsTheWaveformAndKeepsTheLowerPanelAtTheBottom) {
   open_and_settle(*editor_);
   EXPECT_EQ(editor_->host_resize(840, 1000), HostedEditor::Size(840, 1000));
   editor_->pump(200ms);
   const auto shot = editor_->parent()->screenshot();
   ASSERT_TRUE(shot);
   EXPECT_EQ(shot->height(), 1000u);
-  EXPECT_GT(count(*shot, kThemeFill, 0, 700, 840, 1000), 1000);
+  // The waveform reaches down to 823, where the strip and the lower panel begin;
+  // no band of the window's own fill is left below them.
+  EXPECT_GT(count(*shot, kWaveFill, 0, 700, 800, 820), 10000);
+  EXPECT_EQ(count(*shot, kThemeFill, 0, 700, 840, 1000), 0);
+  EXPECT_GT(count(*shot, kPanelFill, 0, 994, 820, 1000), 6 * 800);
   // And it cannot be made smaller than the minimum.
   EXPECT_EQ(editor_->host_resize(100, 100), HostedEditor::Size(760, 480));
 }

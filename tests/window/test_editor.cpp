@@ -71,6 +71,7 @@ std::chrono::milliseconds TestEditor::frame(const fw::EditorInput& input, fw::Pa
   pasted.insert(pasted.end(), input.pasted_texts.begin(), input.pasted_texts.end());
   dropped.insert(dropped.end(), input.dropped_files.begin(), input.dropped_files.end());
 
+  ImGui::SetMouseCursor(cursor);
   ImGui::SetNextWindowPos(ImVec2(0, 0));
   ImGui::SetNextWindowSize(io.DisplaySize);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));

@@ -51,6 +51,8 @@ class TestEditor final : public fw::Editor {
   std::vector<std::string> pasted;
   std::vector<std::optional<std::filesystem::path>> dropped;
   std::u32string typed;
+  // The pointer's shape every frame asks for.
+  ImGuiMouseCursor cursor = ImGuiMouseCursor_Arrow;
 
  private:
   fw::EditorSize size_{840, 518};

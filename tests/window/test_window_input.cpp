@@ -9,6 +9,8 @@
 #include "window/window_fixture.h"
 #include "window/x_clients.h"
 
+#include <X11/extensions/Xfixes.h>
+
 namespace zelvo::test {
 namespace {
 
@@ -126,6 +128,60 @@ TEST_F(WindowInput, APressBesideTheGripIsTheEditorsAndResizesNothing) {
   ASSERT_TRUE(draw_frames(2));
   EXPECT_TRUE(requests.empty());
   EXPECT_EQ(editor.size().get(), (Size{840, 518}));
+}
+
+// The pointer's image as the X server shows it, and how far its opaque pixels
+// reach across and down.
+struct ShownCursor {
+  std::vector<unsigned long> argb;
+  int opaque_width = 0, opaque_height = 0;
+};
+
+ShownCursor shown_cursor(Display* display) {
+  ShownCursor shown;
+  XFixesCursorImage* image = XFixesGetCursorImage(display);
+  if (image == nullptr) return shown;
+  shown.argb.assign(image->pixels, image->pixels + image->width * image->height);
+  int left = image->width, right = -1, top = image->height, bottom = -1;
+  for (int y = 0; y < image->height; ++y) {
+    for (int x = 0; x < image->width; ++x) {
+      if ((shown.argb[static_cast<std::size_t>(y * image->width + x)] >> 24) < 128) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  shown.opaque_width = right - left + 1;
+  shown.opaque_height = bottom - top + 1;
+  XFree(image);
+  return shown;
+}
+
+TEST_F(WindowInput, ThePointerTakesTheShapesTheEditorAndTheGripAskFor) {
+  ASSERT_TRUE(xdotool({"mousemove", "400", "300"}));
+  ASSERT_TRUE(open());
+  ASSERT_TRUE(draw_frames(2));
+  Display* display = host.display();
+  const ShownCursor arrow = shown_cursor(display);
+  ASSERT_FALSE(arrow.argb.empty());
+  EXPECT_GT(arrow.opaque_height, arrow.opaque_width);
+
+  editor.cursor = ImGuiMouseCursor_ResizeEW;
+  ASSERT_TRUE(pump_until(window, [&] { return shown_cursor(display).argb != arrow.argb; }));
+  const ShownCursor sideways = shown_cursor(display);
+  EXPECT_GT(sideways.opaque_width, sideways.opaque_height);
+
+  // Over the grip its own shape wins over the editor's.
+  ASSERT_TRUE(xdotool({"mousemove", "836", "514"}));
+  ASSERT_TRUE(pump_until(window, [&] {
+    const ShownCursor now = shown_cursor(display);
+    return now.argb != sideways.argb && now.argb != arrow.argb;
+  }));
+
+  editor.cursor = ImGuiMouseCursor_Arrow;
+  ASSERT_TRUE(xdotool({"mousemove", "400", "300"}));
+  EXPECT_TRUE(pump_until(window, [&] { return shown_cursor(display).argb == arrow.argb; }));
 }
 
 struct PasteCase {

@@ -196,6 +196,28 @@ TEST(SizeGrip, ADragFromTheCornerAsksForTheSizePlusTheTravel) {
   EXPECT_EQ(grip.take_request(), (Size{890, 568}));
 }
 
+TEST(SizeGrip, ShowsTheDiagonalWhilePointedAtOrDragged) {
+  fw::SizeGrip grip;
+  const Size window{840, 518};
+  const std::optional<fw::PointerShape> diagonal = fw::PointerShape::ResizeDiagonal;
+  const std::optional<fw::PointerShape> none;
+  struct Step {
+    WindowEvent event;
+    std::optional<fw::PointerShape> cursor;
+  };
+  const Step steps[] = {
+      {PointerMoved{400, 300}, none},         {PointerMoved{836, 514}, diagonal},
+      {PointerMoved{826, 505}, none},         {PointerMoved{836, 514}, diagonal},
+      {PointerLeft{}, none},                  {ButtonChanged{0, true, 836, 514}, diagonal},
+      {PointerMoved{300, 200}, diagonal},  // the drag goes on away from the corner
+      {ButtonChanged{0, false, 300, 200}, none},
+  };
+  for (const Step& step : steps) {
+    grip.handle(step.event, 1.0f, window);
+    EXPECT_EQ(grip.cursor(), step.cursor) << "step " << (&step - steps);
+  }
+}
+
 class ClosedHost : public ::testing::Test {
  protected:
   TestEditor editor;

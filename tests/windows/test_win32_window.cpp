@@ -177,6 +177,31 @@ TEST_F(Win32Window, ThePointerItsButtonsAndTheWheel) {
   EXPECT_EQ(turns[2].horizontal, -1.0f);  // a tilt to the right
 }
 
+TEST_F(Win32Window, TheClientAreaShowsThePointerShapeAskedFor) {
+  move_pointer(kLeft + 50, kTop + 60);
+  events();
+  struct Case {
+    fw::PointerShape shape;
+    const wchar_t* system_cursor;
+  };
+  const Case cases[] = {{fw::PointerShape::ResizeHorizontal, MAKEINTRESOURCEW(32644)},  // IDC_SIZEWE
+                        {fw::PointerShape::ResizeDiagonal, MAKEINTRESOURCEW(32642)},  // IDC_SIZENWSE
+                        {fw::PointerShape::Arrow, MAKEINTRESOURCEW(32512)}};         // IDC_ARROW
+  for (const Case& c : cases) {
+    const HCURSOR expected = LoadCursorW(nullptr, c.system_cursor);
+    // At once, the pointer being over the window.
+    window_->set_cursor(c.shape);
+    EXPECT_EQ(GetCursor(), expected);
+    // And again when the system asks, as the pointer moves.
+    SetCursor(nullptr);
+    move_pointer(kLeft + 60, kTop + 60);
+    events(30ms);
+    move_pointer(kLeft + 50, kTop + 60);
+    events(30ms);
+    EXPECT_EQ(GetCursor(), expected);
+  }
+}
+
 TEST_F(Win32Window, KeysAndTextWithSurrogatePairsJoined) {
   click(10, 10);
   events();

@@ -100,6 +100,7 @@ class Win32Window final : public NativeWindow {
   void resize(PixelSize size) override;
   PixelSize size() const override { return size_; }
   void set_visible(bool visible) override;
+  void set_cursor(PointerShape shape) override;
   bool alive() const override { return alive_; }
   int connection_fd() const override { return -1; }
   void* drop_target_handle() const override { return window_; }
@@ -127,6 +128,7 @@ class Win32Window final : public NativeWindow {
   unsigned buttons_down_ = 0;
   bool tracking_leave_ = false;
   bool pointer_gone_ = true;  // PointerLeft said, and no move since
+  HCURSOR cursor_ = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
   wchar_t high_surrogate_ = 0;
   bool alive_ = false;
 };
@@ -277,6 +279,11 @@ LRESULT Win32Window::handle(UINT message, WPARAM w, LPARAM l) {
       }
       return 0;
     }
+    case WM_SETCURSOR:
+      // Over the client area the shape is ours; the system draws the borders' own.
+      if (LOWORD(l) != HTCLIENT) break;
+      SetCursor(cursor_);
+      return TRUE;
     case WM_ERASEBKGND:
       return 1;  // frames paint everything; no flash of a background
     case WM_PAINT: {
@@ -401,6 +408,18 @@ void Win32Window::resize(PixelSize size) {
   if (!alive_) return;
   SetWindowPos(window_, nullptr, 0, 0, side(size_.width), side(size_.height),
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Win32Window::set_cursor(PointerShape shape) {
+  // The system's own shapes (IDC_ARROW, IDC_SIZEWE, IDC_SIZENWSE): shared, never freed.
+  WORD id = 32512;
+  if (shape == PointerShape::ResizeHorizontal) id = 32644;
+  if (shape == PointerShape::ResizeDiagonal) id = 32642;
+  HCURSOR cursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(id));
+  if (cursor == cursor_) return;
+  cursor_ = cursor;
+  // Shown at once while the pointer is ours; otherwise at its next WM_SETCURSOR.
+  if (alive_ && (!pointer_gone_ || buttons_down_ != 0)) SetCursor(cursor_);
 }
 
 void Win32Window::set_visible(bool visible) {

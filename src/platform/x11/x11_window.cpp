@@ -14,6 +14,7 @@
 #include "platform/x11/glx_context.h"
 #include "platform/x11/x11_atoms.h"
 #include "platform/x11/x11_clipboard.h"
+#include "platform/x11/x11_cursors.h"
 #include "platform/x11/x11_errors.h"
 #include "platform/x11/x11_keys.h"
 #include "platform/x11/xdnd_receiver.h"
@@ -50,6 +51,7 @@ class X11Window final : public NativeWindow {
   void resize(PixelSize size) override;
   PixelSize size() const override { return size_; }
   void set_visible(bool visible) override;
+  void set_cursor(PointerShape shape) override;
   bool alive() const override { return alive_; }
   int connection_fd() const override {
     return display_ != nullptr ? ConnectionNumber(display_) : -1;
@@ -71,6 +73,8 @@ class X11Window final : public NativeWindow {
   X11Atoms atoms_{};
   std::optional<ClipboardReader> clipboard_;
   std::optional<XdndReceiver> xdnd_;
+  std::optional<X11Cursors> cursors_;
+  std::optional<PointerShape> cursor_;  // the shape defined on the window
   PreviousGlContext previous_;
   PixelSize size_;
   unsigned long last_resize_serial_ = 0;
@@ -85,6 +89,7 @@ X11Window::~X11Window() {
     if (glXGetCurrentContext() == context_) glXMakeContextCurrent(display_, None, None, nullptr);
     glXDestroyContext(display_, context_);
   }
+  cursors_.reset();
   // Whatever is already gone (the parent took the window with it) only raises
   // errors that the connection swallows; closing frees the rest on the server.
   if (window_ != None && alive_) XDestroyWindow(display_, window_);
@@ -133,6 +138,7 @@ bool X11Window::open(std::uintptr_t parent, PixelSize size) {
   clipboard_.emplace(display_, window_, atoms_);
   xdnd_.emplace(display_, window_, atoms_);
   xdnd_->announce();
+  cursors_.emplace(display_);
   // Held keys repeat as presses alone, not as release and press pairs; this
   // setting is our connection's own.
   XkbSetDetectableAutoRepeat(display_, True, nullptr);
@@ -331,6 +337,13 @@ void X11Window::resize(PixelSize size) {
   if (!alive_) return;
   last_resize_serial_ = NextRequest(display_);
   XResizeWindow(display_, window_, size_.width, size_.height);
+  XFlush(display_);
+}
+
+void X11Window::set_cursor(PointerShape shape) {
+  if (!alive_ || cursor_ == shape) return;
+  cursor_ = shape;
+  XDefineCursor(display_, window_, cursors_->get(shape));
   XFlush(display_);
 }
 
