@@ -40,6 +40,7 @@ void change_everything(SamplerEngine& plugin) {
   p.cutoff.set_modulation_offset(0.25f);
   p.sample_path->set(R"(C:\Samples\"live" take\kick\u0041 ü.wav)");
   p.editor_state->set(1234, 777);
+  p.editor_state->set_zoom(1.75f);
 }
 
 TEST(State, ASavedStateLoadsBackToTheSameText) {
@@ -61,6 +62,10 @@ TEST(State, ASavedStateLoadsBackToTheSameText) {
   EXPECT_EQ(copy.params()->sample_path->get(), source.params()->sample_path->get());
   EXPECT_EQ(copy.params()->editor_state->get().width, 1234u);
   EXPECT_EQ(copy.params()->editor_state->get().height, 777u);
+  EXPECT_NE(saved.find(R"("editor-state":"{\"size\":[1234,777],\"zoom\":1.75}")"),
+            std::string::npos)
+      << saved;
+  EXPECT_EQ(copy.params()->editor_state->zoom(), 1.75f);
 }
 
 TEST(State, NumbersAreTheShortestTextOfTheFloat) {
@@ -105,12 +110,19 @@ void set_known_values(SamplerParams& p) {
   p.loop.set_plain(1.0f);
   p.sample_path->set("/old.wav");
   p.editor_state->set(900, 600);
+  p.editor_state->set_zoom(1.5f);
 }
 
 const auto kEditorSize = [](std::uint32_t w, std::uint32_t h) {
   return [w, h](const SamplerParams& p) {
     EXPECT_EQ(p.editor_state->get().width, w);
     EXPECT_EQ(p.editor_state->get().height, h);
+  };
+};
+const auto kEditorState = [](std::uint32_t w, std::uint32_t h, float zoom) {
+  return [w, h, zoom](const SamplerParams& p) {
+    kEditorSize(w, h)(p);
+    EXPECT_EQ(p.editor_state->zoom(), zoom);
   };
 };
 const auto kSamplePath = [](std::string path) {
@@ -178,6 +190,22 @@ const LoadCase kLoadCases[] = {
      kEditorSize(900, 600)},
     {"editor size of one number", with_fields(R"("editor-state":"{\"size\":[1000]}")"),
      kEditorSize(900, 600)},
+    {"editor zoom", with_fields(R"("editor-state":"{\"size\":[1000,700],\"zoom\":1.25}")"),
+     kEditorState(1000, 700, 1.25f)},
+    {"editor state of a version without zoom",
+     with_fields(R"("editor-state":"{\"size\":[1000,700]}")"), kEditorState(1000, 700, 1.0f)},
+    {"editor zoom between the choices",
+     with_fields(R"("editor-state":"{\"zoom\":1.3,\"size\":[1000,700]}")"),
+     kEditorState(1000, 700, 1.25f)},
+    {"editor zoom past the choices",
+     with_fields(R"("editor-state":"{\"size\":[1000,700],\"zoom\":1e300}")"),
+     kEditorState(1000, 700, 2.0f)},
+    {"editor zoom not a number",
+     with_fields(R"("editor-state":"{\"size\":[1000,700],\"zoom\":\"2\"}")"),
+     kEditorState(900, 600, 1.5f)},
+    {"editor state members of later versions are ignored",
+     with_fields(R"("editor-state":"{\"size\":[1000,700],\"zoom\":2,\"theme\":[1]}")"),
+     kEditorState(1000, 700, 2.0f)},
     {"bad editor state keeps the path", with_fields(R"("editor-state":"{","sample-path":"\"/n.wav\"")"),
      [](const SamplerParams& p) {
        EXPECT_EQ(p.editor_state->get().width, 900u);

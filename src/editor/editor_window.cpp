@@ -10,6 +10,7 @@
 namespace zelvo {
 
 void draw_editor_window(const FrameView& view) {
+  view.editor_zoom.take_shortcuts();
   const ImGuiIO& io = ImGui::GetIO();
   ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
   ImGui::SetNextWindowSize(io.DisplaySize);

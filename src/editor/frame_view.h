@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "editor/editor_ui_state.h"
+#include "editor/editor_zoom.h"
 #include "editor/load_flow.h"
 #include "framework/param_gestures.h"
 #include "plugin/feedback_cells.h"
@@ -22,6 +23,7 @@ struct FrameView {
   SampleSlot& slot;
   LoadFlow& loading;
   EditorUiState& ui;
+  EditorZoom& editor_zoom;
   const SampleData& sample;
   float playhead;
   float meter_left;

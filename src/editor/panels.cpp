@@ -139,6 +139,7 @@ void draw_header_panel(const FrameView& view, const MainLayout::HeaderPanel& pan
   fill_rect(panel.badge, palette::badge_fill, kBadgeRounding);
   outline_rect(panel.badge, palette::accent, kBadgeRounding);
   text_in(panel.badge_text, version_badge_text(), font_size::badge, palette::accent);
+  zoom_menu_on(panel.badge, view.editor_zoom);
   text_in(panel.subtitle, "HYBRID VINTAGE SAMPLER", font_size::subtitle, palette::text_dim);
 
   text_in(panel.dac_caption, "DAC:", font_size::widget, palette::text_dim);

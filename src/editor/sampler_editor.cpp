@@ -48,6 +48,7 @@ std::chrono::milliseconds SamplerEditor::frame(const fw::EditorInput& input,
     gestures_.end_all();
     ui_.drag_target = DragTarget::none();
   }
+  zoom_.begin_frame(input.zoom);
   slot_->drain_retired();
   take_shell_drop(input);
   take_dropped_and_pasted_files(input);
@@ -60,6 +61,7 @@ std::chrono::milliseconds SamplerEditor::frame(const fw::EditorInput& input,
                        *slot_,
                        loading_,
                        ui_,
+                       zoom_,
                        *sample,
                        feedback_->playhead.load(),
                        feedback_->meter_left.load(),

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "editor/editor_ui_state.h"
+#include "editor/editor_zoom.h"
 #include "editor/load_flow.h"
 #include "editor/main_layout.h"
 #include "editor/tracked_gestures.h"
@@ -38,6 +39,7 @@ class SamplerEditor final : public fw::Editor {
   void setup(float scale) override;
   std::chrono::milliseconds frame(const fw::EditorInput& input,
                                   fw::ParamGestures& gestures) override;
+  std::optional<float> take_zoom_request() override { return zoom_.take_chosen(); }
 
  private:
   void take_shell_drop(const fw::EditorInput& input);
@@ -47,6 +49,7 @@ class SamplerEditor final : public fw::Editor {
   std::shared_ptr<SampleSlot> slot_;
   std::shared_ptr<FeedbackCells> feedback_;
   EditorUiState ui_;
+  EditorZoom zoom_;
   TrackedGestures gestures_;
   // A window opened (or its scale changed) since the last frame.
   bool new_window_ = true;

@@ -8,8 +8,12 @@
 
 #include "framework/editor_size.h"
 #include "framework/param_gestures.h"
+#include "platform/native_window.h"
 
 namespace fw {
+
+// Where the window keeps a key's state in the toolkit's context (io.KeysDown).
+constexpr int toolkit_key_slot(Key key) { return static_cast<int>(key); }
 
 // What a window hands an editor's frame besides the toolkit's own input (pointer,
 // buttons, wheel, keys, which the window feeds into the toolkit's context).
@@ -23,6 +27,8 @@ struct EditorInput {
   // The native window the editor is drawn in (HWND on Windows), for the system's
   // own drop target; null where there is none.
   void* native_window = nullptr;
+  // The zoom the window draws at (one of kEditorZooms).
+  float zoom = 1.0f;
 };
 
 // A plug-in's editor as the framework keeps it: made once per instance, right
@@ -48,6 +54,11 @@ class Editor {
   // One frame, between the toolkit's new frame and its render. Returns how soon the
   // next frame must come even without input.
   virtual std::chrono::milliseconds frame(const EditorInput& input, ParamGestures& gestures) = 0;
+
+  // The zoom the user chose in the frames since the last call, once. The window
+  // asks the host for the zoomed size; a host that refuses leaves the window as
+  // it is, with the layout at the new zoom where it still fits.
+  virtual std::optional<float> take_zoom_request() { return std::nullopt; }
 };
 
 }  // namespace fw

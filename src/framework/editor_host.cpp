@@ -94,6 +94,7 @@ struct EditorHost::Window {
   ImGuiContext* toolkit = nullptr;
   bool renderer_ready = false;  // the toolkit's GL backend is initialised
   bool fonts_stale = false;     // the scale changed since the fonts were built
+  float zoom = 1.0f;
   ToolkitInput input;
   SizeGrip grip;
   std::vector<WindowEvent> waiting;  // events not yet taken by a frame
@@ -112,7 +113,8 @@ bool EditorHost::open(std::uintptr_t parent, float scale) {
   try {
     const EditorSize::Size logical = adjusted(size());
     auto window = std::make_unique<Window>();
-    window->native = open_native_window(parent, physical_size_of(logical, scale_));
+    window->zoom = zoom();
+    window->native = open_native_window(parent, physical_size_of(logical, pixel_scale()));
     if (window->native == nullptr) return false;
     window_ = std::move(window);
     if (!start_toolkit()) {
@@ -142,20 +144,28 @@ bool EditorHost::start_toolkit() {
   io.BackendPlatformName = "zelvo_editor_host";
   ToolkitInput::map_keys(io);
   window.renderer_ready = ImGui_ImplOpenGL3_Init("#version 330 core");
-  return window.renderer_ready && build_fonts();
+  if (!window.renderer_ready) return false;
+  set_up_editor();
+  return ImGui_ImplOpenGL3_CreateDeviceObjects();
 }
 
-// With the window's contexts current: the editor's theme and fonts, then the
-// atlas and its texture.
-bool EditorHost::build_fonts() {
-  ImGuiIO& io = ImGui::GetIO();
-  io.Fonts->Clear();
+// With the window's contexts current: the editor's theme and fonts at the pixel
+// scale, on a fresh style and atlas.
+void EditorHost::set_up_editor() {
+  ImGui::GetIO().Fonts->Clear();
   // The editor sets its theme on a fresh style, also when only the scale changed.
   ImGui::GetStyle() = ImGuiStyle();
-  editor_.setup(scale_);
+  editor_.setup(pixel_scale());
   window_->fonts_stale = false;
-  ImGui_ImplOpenGL3_DestroyDeviceObjects();
-  return ImGui_ImplOpenGL3_CreateDeviceObjects();
+}
+
+// After a change of scale or zoom: the fonts and their texture anew. Only the
+// texture depends on the scale (making the shaders anew too left the window
+// black under Mesa).
+bool EditorHost::build_fonts() {
+  set_up_editor();
+  ImGui_ImplOpenGL3_DestroyFontsTexture();
+  return ImGui_ImplOpenGL3_CreateFontsTexture();
 }
 
 void EditorHost::close() {
@@ -183,7 +193,8 @@ EditorSize::Size EditorHost::min_size() const { return editor_.min_size(); }
 
 EditorSize::Size EditorHost::adjusted(EditorSize::Size size) const {
   const EditorSize::Size least = min_size();
-  const auto most = static_cast<std::uint32_t>(static_cast<float>(kLargestPhysicalSide) / scale_);
+  const auto most =
+      static_cast<std::uint32_t>(static_cast<float>(kLargestPhysicalSide) / pixel_scale());
   const auto clamp_side = [&](std::uint32_t side, std::uint32_t smallest) {
     return std::clamp(side, smallest, std::max(smallest, most));
   };
@@ -193,7 +204,7 @@ EditorSize::Size EditorHost::adjusted(EditorSize::Size size) const {
 void EditorHost::set_size(EditorSize::Size size) {
   const EditorSize::Size kept = adjusted(size);
   editor_.size().set(kept.width, kept.height);
-  if (window_) window_->native->resize(physical_size_of(kept, scale_));
+  if (window_) window_->native->resize(physical_size_of(kept, pixel_scale()));
 }
 
 EditorSize::Size EditorHost::size() const { return editor_.size().get(); }
@@ -210,6 +221,10 @@ void EditorHost::set_scale(float scale) {
 }
 
 float EditorHost::scale() const { return scale_; }
+
+float EditorHost::zoom() const { return window_ ? window_->zoom : editor_.size().zoom(); }
+
+float EditorHost::pixel_scale() const { return scale_ * zoom(); }
 
 void EditorHost::set_visible(bool visible) {
   visible_ = visible;
@@ -246,6 +261,9 @@ void EditorHost::tick() {
     return;
   }
   if (wanted) ask_for_size(*wanted);
+  if (const std::optional<float> zoom = editor_.take_zoom_request(); zoom && window_) {
+    change_zoom(*zoom);
+  }
 }
 
 // Takes the waiting events in frames of their own (see ToolkitInput) and draws the
@@ -258,12 +276,13 @@ void EditorHost::run_frames() {
     ImGuiIO& io = ImGui::GetIO();
     while (next < window.waiting.size()) {
       const WindowEvent& event = window.waiting[next];
-      if (window.grip.handle(event, scale_, logical_size_of(window.native->size(), scale_))) {
+      const float pixels = pixel_scale();
+      if (window.grip.handle(event, pixels, logical_size_of(window.native->size(), pixels))) {
         ++next;
         continue;
       }
       if (!window.input.fits(event)) break;
-      window.input.apply(event, scale_, io, window.frame_input);
+      window.input.apply(event, pixel_scale(), io, window.frame_input);
       ++next;
     }
     const bool last = next == window.waiting.size() || frame == kMostFramesPerTick;
@@ -279,9 +298,10 @@ void EditorHost::run_frame(bool draw) {
   if (window.fonts_stale && !build_fonts()) throw std::runtime_error("no font texture");
   ImGuiIO& io = ImGui::GetIO();
   const PixelSize pixels = window.native->size();
-  io.DisplaySize =
-      ImVec2(static_cast<float>(pixels.width) / scale_, static_cast<float>(pixels.height) / scale_);
-  io.DisplayFramebufferScale = ImVec2(scale_, scale_);
+  const float pixels_per_unit = pixel_scale();
+  io.DisplaySize = ImVec2(static_cast<float>(pixels.width) / pixels_per_unit,
+                          static_cast<float>(pixels.height) / pixels_per_unit);
+  io.DisplayFramebufferScale = ImVec2(pixels_per_unit, pixels_per_unit);
   const auto now = std::chrono::steady_clock::now();
   const std::chrono::duration<float> elapsed = now - window.last_frame;
   window.last_frame = now;
@@ -290,6 +310,7 @@ void EditorHost::run_frame(bool draw) {
   ImGui_ImplOpenGL3_NewFrame();
   ImGui::NewFrame();
   window.frame_input.native_window = window.native->drop_target_handle();
+  window.frame_input.zoom = window.zoom;
   editor_.frame(window.frame_input, gestures_);
   window.frame_input.dropped_files.clear();
   window.frame_input.pasted_texts.clear();
@@ -304,21 +325,56 @@ void EditorHost::run_frame(bool draw) {
   window.native->swap_buffers();
 }
 
+// Asks the host to make the window `size` (logical pixels at the current zoom).
+bool EditorHost::ask_host(EditorSize::Size size) {
+  EditorSize& recorded = editor_.size();
+  recorded.pending_request.store(EditorSize::pack(size.width, size.height));
+  bool granted = false;
+  try {
+    granted = request_resize_ && request_resize_(size);
+  } catch (...) {
+    granted = false;
+  }
+  recorded.pending_request.store(0);
+  return granted;
+}
+
 // Asks the host for the size the grip was dragged to; a granted size is recorded.
 void EditorHost::ask_for_size(EditorSize::Size wanted) {
   const EditorSize::Size asked = adjusted(wanted);
   const EditorSize::Size now = size();
   if (asked.width == now.width && asked.height == now.height) return;
-  EditorSize& recorded = editor_.size();
-  recorded.pending_request.store(EditorSize::pack(asked.width, asked.height));
-  bool granted = false;
-  try {
-    granted = request_resize_ && request_resize_(asked);
-  } catch (...) {
-    granted = false;
+  if (ask_host(asked)) set_size(asked);
+}
+
+// The same logical size at the new zoom takes other physical pixels: the host is
+// asked for them. A host that refuses keeps the window's pixels, and the layout
+// takes the logical size they hold at the new zoom, unless that is below the
+// editor's minimum: then the zoom stays as it was.
+void EditorHost::change_zoom(float wanted) {
+  Window& window = *window_;
+  const float before = window.zoom;
+  const EditorSize::Size logical = size();
+  const PixelSize pixels = window.native->size();
+  window.zoom = nearest_editor_zoom(wanted);
+  if (window.zoom == before) return;
+  const EditorSize::Size asked = adjusted(logical);
+  if (ask_host(asked)) {
+    set_size(asked);
+  } else {
+    const EditorSize::Size least = min_size();
+    const float per_unit = pixel_scale();
+    const bool fits = static_cast<float>(pixels.width) >= static_cast<float>(least.width) * per_unit &&
+                      static_cast<float>(pixels.height) >= static_cast<float>(least.height) * per_unit;
+    if (!fits) {
+      window.zoom = before;
+      return;
+    }
+    const EditorSize::Size held = logical_size_of(pixels, per_unit);
+    editor_.size().set(held.width, held.height);
   }
-  recorded.pending_request.store(0);
-  if (granted) set_size(asked);
+  editor_.size().set_zoom(window.zoom);
+  window.fonts_stale = true;
 }
 
 }  // namespace fw

@@ -44,6 +44,10 @@ class EditorHost {
   // A scale factor that is not a sane number keeps the current one.
   void set_scale(float scale);
   float scale() const;
+  // The editor's zoom: the open window's, else the one it opens at (the saved one).
+  float zoom() const;
+  // Physical pixels per logical pixel: the host's scale times the zoom.
+  float pixel_scale() const;
 
   void set_visible(bool visible);
 
@@ -60,10 +64,13 @@ class EditorHost {
   struct Window;  // the open window, its contexts and its input
 
   bool start_toolkit();
+  void set_up_editor();
   bool build_fonts();
   void run_frames();
   void run_frame(bool draw);
+  bool ask_host(EditorSize::Size size);
   void ask_for_size(EditorSize::Size wanted);
+  void change_zoom(float wanted);
 
   Editor& editor_;
   ParamGestures& gestures_;

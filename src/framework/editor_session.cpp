@@ -48,11 +48,13 @@ bool EditorSession::set_scale(double scale) {
 float EditorSession::scale() const { return host_.scale(); }
 
 EditorSize::Size EditorSession::physical(EditorSize::Size logical) const {
-  return {scaled(logical.width, scale()), scaled(logical.height, scale())};
+  const double factor = host_.pixel_scale();
+  return {scaled(logical.width, factor), scaled(logical.height, factor)};
 }
 
 EditorSize::Size EditorSession::logical(EditorSize::Size physical) const {
-  return {scaled(physical.width, 1.0 / scale()), scaled(physical.height, 1.0 / scale())};
+  const double factor = 1.0 / host_.pixel_scale();
+  return {scaled(physical.width, factor), scaled(physical.height, factor)};
 }
 
 EditorSize::Size EditorSession::size() const { return physical(host_.size()); }
@@ -65,7 +67,8 @@ EditorSize::Size EditorSession::kept_logical(EditorSize::Size physical_size) con
   // Sizes go in whole logical pixels, which are what the editor records.
   const EditorSize::Size wanted = logical(physical_size);
   const EditorSize::Size least = host_.min_size();
-  const auto most = static_cast<std::uint32_t>(std::floor(double{kMaxPhysicalSide} / scale()));
+  const auto most =
+      static_cast<std::uint32_t>(std::floor(double{kMaxPhysicalSide} / host_.pixel_scale()));
   return {within(wanted.width, least.width, most), within(wanted.height, least.height, most)};
 }
 

@@ -12,7 +12,8 @@ namespace fw {
 
 // One editor window as a format wrapper drives it: the window host made for one
 // open gui or view of an instance, with sizes in the host's physical pixels (CLAP
-// on X11 and Win32, VST3 off macOS), the editor's frames and the plug-in's
+// on X11 and Win32, VST3 off macOS; the editor's zoom times the host's scale per
+// logical pixel), the editor's frames and the plug-in's
 // main-thread work from the host's timer. The editor object and its gestures are
 // the instance core's. Runs on the host's GUI (main) thread only.
 class EditorSession {

@@ -8,7 +8,7 @@
 namespace fw {
 namespace {
 
-constexpr std::size_t slot_of(Key key) { return static_cast<std::size_t>(key); }
+constexpr std::size_t slot_of(Key key) { return static_cast<std::size_t>(toolkit_key_slot(key)); }
 
 void set_modifiers(ImGuiIO& io, const Modifiers& held) {
   io.KeyCtrl = held.ctrl;
@@ -51,6 +51,7 @@ void ToolkitInput::map_keys(ImGuiIO& io) {
 
 void ToolkitInput::begin_frame() {
   buttons_changed_ = 0;
+  wheel_turned_ = false;
   keys_changed_.reset();
 }
 
@@ -62,8 +63,19 @@ bool ToolkitInput::fits(const WindowEvent& event) const {
   if (std::holds_alternative<PointerMoved>(event) || std::holds_alternative<PointerLeft>(event)) {
     return buttons_changed_ == 0;
   }
-  if (const auto* key = std::get_if<KeyChanged>(&event)) return !keys_changed_[slot_of(key->key)];
+  // Other modifiers wait while this frame has a press or a turn of its own.
+  if (const auto* changed = std::get_if<ModifiersChanged>(&event)) {
+    return changed->modifiers == modifiers_ || !pressed_anything();
+  }
+  if (const auto* key = std::get_if<KeyChanged>(&event)) {
+    return !keys_changed_[slot_of(key->key)] &&
+           (key->modifiers == modifiers_ || !pressed_anything());
+  }
   return true;
+}
+
+bool ToolkitInput::pressed_anything() const {
+  return buttons_changed_ != 0 || wheel_turned_ || keys_changed_.any();
 }
 
 void ToolkitInput::apply(const WindowEvent& event, float scale, ImGuiIO& io, EditorInput& input) {
@@ -83,12 +95,15 @@ void ToolkitInput::apply(const WindowEvent& event, float scale, ImGuiIO& io, Edi
         } else if constexpr (std::is_same_v<Event, WheelTurned>) {
           io.MouseWheel += e.vertical;
           io.MouseWheelH += e.horizontal;
+          wheel_turned_ = true;
         } else if constexpr (std::is_same_v<Event, KeyChanged>) {
           io.KeysDown[slot_of(e.key)] = e.down;
           keys_changed_[slot_of(e.key)] = true;
           set_modifiers(io, e.modifiers);
+          modifiers_ = e.modifiers;
         } else if constexpr (std::is_same_v<Event, ModifiersChanged>) {
           set_modifiers(io, e.modifiers);
+          modifiers_ = e.modifiers;
         } else if constexpr (std::is_same_v<Event, CharacterTyped>) {
           io.AddInputCharacter(static_cast<unsigned int>(e.codepoint));
         } else if constexpr (std::is_same_v<Event, TextPasted>) {
@@ -99,6 +114,7 @@ void ToolkitInput::apply(const WindowEvent& event, float scale, ImGuiIO& io, Edi
           // Keys released elsewhere would otherwise stay down.
           for (bool& down : io.KeysDown) down = false;
           set_modifiers(io, Modifiers{});
+          modifiers_ = {};
         }
         // Resized and Destroyed concern the window, not the toolkit.
       },

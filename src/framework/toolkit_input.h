@@ -13,7 +13,8 @@ namespace fw {
 // state, not as a queue, so events are taken one frame's worth at a time: a button
 // or key that changes twice, or a pointer that moves after a button changed, waits
 // for the next frame. A click shorter than a frame thus still arrives as a press
-// and then a release, at the place it happened.
+// and then a release, at the place it happened, and a click, a key or a turn of
+// the wheel with the modifiers held as it happened.
 class ToolkitInput {
  public:
   // Points the toolkit's keys at the key-state slots this class fills.
@@ -27,7 +28,13 @@ class ToolkitInput {
   void apply(const WindowEvent& event, float scale, ImGuiIO& io, EditorInput& input);
 
  private:
+  // A button, a key or the wheel changed in this frame: it goes with the
+  // modifiers as they are.
+  bool pressed_anything() const;
+
   unsigned int buttons_changed_ = 0;
+  bool wheel_turned_ = false;
+  Modifiers modifiers_;  // as the toolkit has them
   std::bitset<static_cast<std::size_t>(Key::Count)> keys_changed_;
 };
 

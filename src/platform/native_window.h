@@ -17,7 +17,7 @@ struct PixelSize {
   friend bool operator==(const PixelSize&, const PixelSize&) = default;
 };
 
-// The keys a GUI toolkit needs for navigation, editing and its shortcuts. The
+// The keys a GUI toolkit needs for navigation, editing and shortcuts. The
 // values are small, so they can index a key-state table.
 enum class Key : std::uint8_t {
   Other,
@@ -43,6 +43,8 @@ enum class Key : std::uint8_t {
   X,
   Y,
   Z,
+  Plus,   // also "=", which shares its key on many layouts, and the keypad's
+  Minus,  // also the keypad's
   Count
 };
 

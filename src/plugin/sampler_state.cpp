@@ -56,7 +56,9 @@ class SamplePathField final : public fw::PersistedField {
   std::shared_ptr<SamplePathText> path_;
 };
 
-// "editor-state": {"size":[width,height]} in logical pixels.
+// "editor-state": {"size":[width,height]} in logical pixels, and "zoom" beside it
+// unless the zoom is 1 (states of versions without a zoom open at 1; those
+// versions read only "size").
 class EditorStateField final : public fw::PersistedField {
  public:
   explicit EditorStateField(std::shared_ptr<fw::EditorSize> size) : size_(std::move(size)) {}
@@ -65,7 +67,10 @@ class EditorStateField final : public fw::PersistedField {
 
   std::optional<std::string> save() const override {
     const auto size = size_->get();
-    return "{\"size\":[" + std::to_string(size.width) + "," + std::to_string(size.height) + "]}";
+    std::string text =
+        "{\"size\":[" + std::to_string(size.width) + "," + std::to_string(size.height) + "]";
+    if (const float zoom = size_->zoom(); zoom != 1.0f) text += ",\"zoom\":" + fw::json_number(zoom);
+    return text + "}";
   }
 
   bool load(std::string_view json_text) override {
@@ -76,7 +81,13 @@ class EditorStateField final : public fw::PersistedField {
     const auto width = dimension((*size)[0]);
     const auto height = dimension((*size)[1]);
     if (!width || !height) return false;
+    float zoom = 1.0f;
+    if (const auto member = value->find("zoom"); member != value->end()) {
+      if (!member->is_number()) return false;
+      zoom = member->get<float>();
+    }
     size_->set(*width, *height);
+    size_->set_zoom(zoom);
     return true;
   }
 

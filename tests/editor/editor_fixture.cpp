@@ -31,13 +31,11 @@ EditorTest::EditorTest() {
   frame();  // the window exists from the second frame on; only then is anything hovered
 }
 
-void EditorTest::frame() {
-  ui->frame([this] { editor.frame(input, gestures); });
-  input = {};
-}
+void EditorTest::frame() { ui->frame(body()); }
 
 std::function<void()> EditorTest::body() {
   return [this] {
+    input.zoom = window_zoom;
     editor.frame(input, gestures);
     input = {};
   };

@@ -54,6 +54,7 @@ class EditorTest : public ::testing::Test {
   std::unique_ptr<ImGuiHarness> ui;
   RecordingGestures gestures;
   fw::EditorInput input;  // for the next frame only
+  float window_zoom = 1.0f;  // the zoom the window draws at
   MainLayout layout;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <iterator>
 #include <utility>
 
 #include "editor/editor_theme.h"
@@ -40,6 +41,8 @@ void ImGuiHarness::frame(const std::function<void()>& body) {
   io.MousePos = pointer_;
   for (int i = 0; i < 5; ++i) io.MouseDown[i] = down_[i];
   io.KeyShift = shift_;
+  io.KeyCtrl = ctrl_;
+  for (std::size_t i = 0; i < std::size(keys_); ++i) io.KeysDown[i] = keys_[i];
   io.MouseWheel = std::exchange(wheel_, 0.0f);
   ImGui::NewFrame();
   body();

@@ -37,6 +37,9 @@ class ImGuiHarness {
   void press(int button = 0) { down_[button] = true; }
   void release(int button = 0) { down_[button] = false; }
   void set_shift(bool held) { shift_ = held; }
+  void set_ctrl(bool held) { ctrl_ = held; }
+  // The key-state slot the window keeps a key in (io.KeysDown).
+  void set_key(int slot, bool down) { keys_[slot] = down; }
   // Wheel notches for the next frame only.
   void wheel(float notches) { wheel_ = notches; }
 
@@ -69,6 +72,8 @@ class ImGuiHarness {
   ImVec2 pointer_{-FLT_MAX, -FLT_MAX};
   bool down_[5] = {};
   bool shift_ = false;
+  bool ctrl_ = false;
+  bool keys_[64] = {};
   float wheel_ = 0.0f;
   std::vector<SolidRect> solid_rects_;
   std::vector<ImDrawVert> vertices_;

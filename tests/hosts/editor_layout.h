@@ -34,6 +34,13 @@ constexpr unsigned kDefaultHeight = 518;
 constexpr int kHeaderLeft = 328;
 constexpr int kUpperRowHeight = 158;
 
+// The version badge at the title row's right end, and its zoom menu below it: a
+// title, then a row of 10.5-unit text and 4 of spacing per zoom.
+constexpr int kBadgeX = 806;
+constexpr int kBadgeY = 23;
+constexpr int kZoomMenuX = 810;
+constexpr int zoom_menu_row_y(int zoom_index) { return 44 + 29 * (zoom_index + 1) / 2; }
+
 // DAC button widths and the row's spacing.
 constexpr int kDacSpacing = 5;
 constexpr int kAmigaWidth = 78;

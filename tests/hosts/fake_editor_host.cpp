@@ -103,6 +103,10 @@ void EditorHost::set_scale(float scale) {
 
 float EditorHost::scale() const { return scale_; }
 
+float EditorHost::zoom() const { return editor_.size().zoom(); }
+
+float EditorHost::pixel_scale() const { return scale_ * zoom(); }
+
 void EditorHost::set_visible(bool visible) { visible_ = visible; }
 
 void EditorHost::tick() {

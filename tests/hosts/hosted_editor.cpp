@@ -32,9 +32,7 @@ float peak_of(const std::vector<float>& left, const std::vector<float>& right) {
 class ClapHostedEditor final : public HostedEditor {
  public:
   explicit ClapHostedEditor(ClapHostOffers offers) : plugin_(kClapId, nullptr, offers) {
-    plugin_.host().answer_resizes(true, [this](std::uint32_t width, std::uint32_t height) {
-      if (parent_ != nullptr) parent_->resize(width, height);
-    });
+    grant_resizes(true);
   }
   ~ClapHostedEditor() override { close(); }
 
@@ -58,6 +56,12 @@ class ClapHostedEditor final : public HostedEditor {
     if (parent_ != nullptr) parent_->resize(size.first, size.second);
     plugin_.gui()->set_size(plugin_.raw(), size.first, size.second);
     return size;
+  }
+
+  void grant_resizes(bool grant) override {
+    plugin_.host().answer_resizes(grant, [this](std::uint32_t width, std::uint32_t height) {
+      if (parent_ != nullptr) parent_->resize(width, height);
+    });
   }
 
   void frame() override {
@@ -136,12 +140,7 @@ class ClapHostedEditor final : public HostedEditor {
 
 class Vst3HostedEditor final : public HostedEditor {
  public:
-  Vst3HostedEditor() {
-    run_loop_.answer_resizes(true, [this](sb::int32 width, sb::int32 height) {
-      if (parent_ != nullptr)
-        parent_->resize(static_cast<unsigned>(width), static_cast<unsigned>(height));
-    });
-  }
+  Vst3HostedEditor() { grant_resizes(true); }
   // The view goes before the frame it is registered with.
   ~Vst3HostedEditor() override { close(); }
 
@@ -170,6 +169,13 @@ class Vst3HostedEditor final : public HostedEditor {
       parent_->resize(static_cast<unsigned>(rect.getWidth()), static_cast<unsigned>(rect.getHeight()));
     view_->onSize(&rect);
     return {static_cast<std::uint32_t>(rect.getWidth()), static_cast<std::uint32_t>(rect.getHeight())};
+  }
+
+  void grant_resizes(bool grant) override {
+    run_loop_.answer_resizes(grant, [this](sb::int32 width, sb::int32 height) {
+      if (parent_ != nullptr)
+        parent_->resize(static_cast<unsigned>(width), static_cast<unsigned>(height));
+    });
   }
 
   void frame() override {

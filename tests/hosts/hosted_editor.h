@@ -52,6 +52,8 @@ class HostedEditor {
   // The user resizes the host's window: the host asks the editor for the nearest
   // size it takes, resizes its window to that and tells the editor. The size taken.
   virtual Size host_resize(std::uint32_t width, std::uint32_t height) = 0;
+  // Whether the host grants the resizes the editor asks for (it does unless told).
+  virtual void grant_resizes(bool grant) = 0;
 
   // One turn of the host's loop; `pump` turns it every 16 ms, and lets the test's
   // own X clients (a clipboard owner, a drag source) answer in every turn.

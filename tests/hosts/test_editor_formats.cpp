@@ -151,6 +151,7 @@ TEST_F(ClapEditor, SizesArePhysicalPixelsClampedToTheMinimumAndASaneMaximum) {
     double scale;
     Size asked;
     Size adjusted;
+    float zoom = 1.0f;  // the editor's, on the host's scale
   };
   const Case cases[] = {
       {1.0, {100, 100}, {760, 480}},         {1.0, {1000, 600}, {1000, 600}},
@@ -158,10 +159,12 @@ TEST_F(ClapEditor, SizesArePhysicalPixelsClampedToTheMinimumAndASaneMaximum) {
       {1.0, {4294967295u, 4294967295u}, {16384, 16384}},
       {2.0, {100, 100}, {1520, 960}},        {2.0, {1999, 1201}, {2000, 1202}},
       {1.25, {950, 600}, {950, 600}},        {1.25, {949, 599}, {950, 600}},
+      {2.0, {100, 100}, {2280, 1440}, 1.5f}, {1.0, {100000, 700}, {16384, 960}, 2.0f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.scale << ": " << c.asked.first << "x" << c.asked.second);
     ClapPlugin plugin = make();
+    core_of(plugin).editor().size().set_zoom(c.zoom);
     const clap_plugin_gui_t* gui = plugin.gui();
     ASSERT_TRUE(gui->create(plugin.raw(), CLAP_WINDOW_API_X11, false));
     ASSERT_TRUE(gui->set_scale(plugin.raw(), c.scale));
@@ -172,8 +175,9 @@ TEST_F(ClapEditor, SizesArePhysicalPixelsClampedToTheMinimumAndASaneMaximum) {
     EXPECT_EQ(gui->set_size(plugin.raw(), c.asked.first, c.asked.second), c.asked == c.adjusted);
     EXPECT_EQ(gui_size(plugin), c.adjusted);
     const fw::EditorSize::Size logical = core_of(plugin).editor().size().get();
-    EXPECT_EQ(logical.width, static_cast<std::uint32_t>(std::lround(c.adjusted.first / c.scale)));
-    EXPECT_EQ(logical.height, static_cast<std::uint32_t>(std::lround(c.adjusted.second / c.scale)));
+    const double per_unit = c.scale * c.zoom;
+    EXPECT_EQ(logical.width, static_cast<std::uint32_t>(std::lround(c.adjusted.first / per_unit)));
+    EXPECT_EQ(logical.height, static_cast<std::uint32_t>(std::lround(c.adjusted.second / per_unit)));
   }
 }
 

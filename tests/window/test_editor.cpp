@@ -65,7 +65,10 @@ std::chrono::milliseconds TestEditor::frame(const fw::EditorInput& input, fw::Pa
   seen.ctrl = io.KeyCtrl;
   seen.shift = io.KeyShift;
   seen.tab_pressed = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Tab), false);
+  seen.plus_pressed = ImGui::IsKeyPressed(fw::toolkit_key_slot(fw::Key::Plus), false);
+  seen.minus_pressed = ImGui::IsKeyPressed(fw::toolkit_key_slot(fw::Key::Minus), false);
   seen.delta_time = io.DeltaTime;
+  seen.zoom = input.zoom;
   frames.push_back(seen);
   for (const ImWchar c : io.InputQueueCharacters) typed += static_cast<char32_t>(c);
   pasted.insert(pasted.end(), input.pasted_texts.begin(), input.pasted_texts.end());

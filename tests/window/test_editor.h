@@ -3,7 +3,9 @@
 #include <imgui.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/editor.h"
@@ -23,7 +25,10 @@ struct FrameSeen {
   bool ctrl = false;
   bool shift = false;
   bool tab_pressed = false;
+  bool plus_pressed = false;
+  bool minus_pressed = false;
   float delta_time = 0.0f;
+  float zoom = 0.0f;  // the window's
 };
 
 // A small editor of known looks: its window filled with kBackground, a red and a
@@ -45,6 +50,7 @@ class TestEditor final : public fw::Editor {
   fw::EditorSize::Size min_size() const override { return {760, 480}; }
   void setup(float scale) override;
   std::chrono::milliseconds frame(const fw::EditorInput& input, fw::ParamGestures&) override;
+  std::optional<float> take_zoom_request() override { return std::exchange(zoom_request, {}); }
 
   std::vector<float> setups;  // the scale of every setup
   std::vector<FrameSeen> frames;
@@ -53,6 +59,8 @@ class TestEditor final : public fw::Editor {
   std::u32string typed;
   // The pointer's shape every frame asks for.
   ImGuiMouseCursor cursor = ImGuiMouseCursor_Arrow;
+  // A zoom the user chose, for the window to take.
+  std::optional<float> zoom_request;
 
  private:
   fw::EditorSize size_{840, 518};

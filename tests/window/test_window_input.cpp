@@ -72,6 +72,17 @@ TEST_F(WindowInput, PointerButtonsWheelAndKeysReachTheToolkitInLogicalPixels) {
   }
 
   EXPECT_TRUE(xdotool_then_frame({"key", "Tab"}, [](const FrameSeen& f) { return f.tab_pressed; }));
+  // The zoom's keys, on the main keys and the keypad; "=" is where "+" is without Shift.
+  for (const char* plus : {"ctrl+plus", "ctrl+equal", "ctrl+KP_Add"}) {
+    EXPECT_TRUE(xdotool_then_frame({"key", plus}, [](const FrameSeen& f) {
+      return f.plus_pressed;
+    })) << plus;
+  }
+  for (const char* minus : {"ctrl+minus", "ctrl+KP_Subtract"}) {
+    EXPECT_TRUE(xdotool_then_frame({"key", minus}, [](const FrameSeen& f) {
+      return f.minus_pressed;
+    })) << minus;
+  }
   EXPECT_TRUE(xdotool_then_frame({"keydown", "ctrl"}, [](const FrameSeen& f) { return f.ctrl; }));
   EXPECT_TRUE(xdotool_then_frame({"keyup", "ctrl"}, [](const FrameSeen& f) { return !f.ctrl; }));
   EXPECT_TRUE(xdotool({"type", "ab1 Z"}));

@@ -116,10 +116,69 @@ TEST_F(WindowTest, OddScalesAreClampedAndANewScaleRebuildsTheFonts) {
     EXPECT_FLOAT_EQ(editor.frames.back().display_size.x, 840.0f);
     const auto width = static_cast<std::uint32_t>(std::lround(840.0f * c.kept));
     EXPECT_EQ(host.size_of(child()).width, width);
+    // Drawn with the new fonts' texture: the red block is where it belongs.
+    const auto at = [&](float logical) { return static_cast<unsigned>(logical * c.kept); };
+    EXPECT_TRUE(near(Screenshot(host.display(), parent).at(at(150), at(125)),
+                     TestEditor::kRed.rgb));
   }
   // One setup at the open and one per change of scale.
   EXPECT_EQ(editor.setups, (std::vector<float>{1.0f, 2.0f, 4.0f, 0.5f, 1.25f}));
 }
+
+struct ZoomCase {
+  const char* name;
+  float scale;
+  fw::EditorSize::Size size;  // before
+  bool grant;
+  float zoom_asked;
+  float zoom;  // after
+  fw::EditorSize::Size kept;
+  fw::EditorSize::Size window;  // physical pixels
+};
+
+void PrintTo(const ZoomCase& c, std::ostream* os) { *os << c.name; }
+
+class Zoom : public WindowTest, public ::testing::WithParamInterface<ZoomCase> {};
+
+// The same logical size at the new zoom asks the host for other pixels; a host
+// that refuses keeps them, and the layout gets what they hold unless that is less
+// than the minimum.
+TEST_P(Zoom, AsksTheHostForTheZoomedSizeOrKeepsThePixelsItHas) {
+  const ZoomCase& c = GetParam();
+  grant = c.grant;
+  editor.size().set(c.size.width, c.size.height);
+  ASSERT_TRUE(open(c.scale));
+  ASSERT_TRUE(draw_frames(1));
+  editor.zoom_request = c.zoom_asked;
+  ASSERT_TRUE(draw_frames(3));
+  EXPECT_EQ(requests, (std::vector<fw::EditorSize::Size>{c.size}));
+  EXPECT_EQ(window.zoom(), c.zoom);
+  EXPECT_EQ(editor.size().zoom(), c.zoom);
+  EXPECT_EQ(editor.size().get(), c.kept);
+  EXPECT_EQ(host.size_of(child()), c.window);
+  const FrameSeen& seen = editor.frames.back();
+  EXPECT_EQ(seen.zoom, c.zoom);
+  EXPECT_FLOAT_EQ(seen.framebuffer_scale.x, c.scale * c.zoom);
+  EXPECT_NEAR(seen.display_size.x, static_cast<float>(c.window.width) / (c.scale * c.zoom), 1e-3);
+  EXPECT_EQ(editor.setups.back(), c.scale * c.zoom);
+  EXPECT_EQ(editor.setups.size(), c.zoom == 1.0f ? 1u : 2u);
+  // The red block at its logical place, in the window's pixels.
+  const float per_unit = c.scale * c.zoom;
+  const auto at = [&](float logical) { return static_cast<unsigned>(logical * per_unit); };
+  const TestEditor::Block& red = TestEditor::kRed;
+  EXPECT_TRUE(near(Screenshot(host.display(), parent).at(at(150), at(125)), red.rgb));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HostsAndSizes, Zoom,
+    ::testing::Values(
+        ZoomCase{"Granted", 1.0f, {840, 518}, true, 1.25f, 1.25f, {840, 518}, {1050, 648}},
+        ZoomCase{"GrantedAtScale2", 2.0f, {840, 518}, true, 1.5f, 1.5f, {840, 518}, {2520, 1554}},
+        ZoomCase{"RefusedWhereTheLayoutStillFits", 1.0f, {1400, 858}, false, 1.5f, 1.5f,
+                 {933, 572}, {1400, 858}},
+        ZoomCase{"RefusedBelowTheMinimum", 1.0f, {840, 518}, false, 1.25f, 1.0f, {840, 518},
+                 {840, 518}}),
+    [](const auto& test_case) { return std::string(test_case.param.name); });
 
 TEST_F(WindowTest, HiddenWindowsDrawNothingUntilShownAgain) {
   ASSERT_TRUE(open());

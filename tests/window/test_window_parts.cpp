@@ -126,6 +126,17 @@ TEST_F(ToolkitInputTest, AClickWithinOneFrameIsSpreadOverTwo) {
       KeyChanged{fw::Key::A, false, {}}, KeyChanged{fw::Key::Tab, true, {}},
       ButtonChanged{0, true, 1, 1},      ButtonChanged{2, true, 1, 1}};
   EXPECT_EQ(frames_for(typing), (std::vector<std::size_t>{2, 4}));
+  // Ctrl let go right after a turn of the wheel: the turn is seen with Ctrl held.
+  const fw::Modifiers ctrl{true, false, false, false};
+  const std::vector<WindowEvent> ctrl_wheel = {
+      ModifiersChanged{ctrl}, WheelTurned{-1, 0}, WheelTurned{-1, 0}, ModifiersChanged{{}},
+      KeyChanged{fw::Key::Minus, true, ctrl}};
+  EXPECT_EQ(frames_for(ctrl_wheel), (std::vector<std::size_t>{3, 2}));
+  // Ctrl let go before the key it went with, as xdotool plays a shortcut.
+  const std::vector<WindowEvent> shortcut = {
+      ModifiersChanged{ctrl}, KeyChanged{fw::Key::Minus, true, ctrl}, ModifiersChanged{{}},
+      KeyChanged{fw::Key::Minus, false, {}}};
+  EXPECT_EQ(frames_for(shortcut), (std::vector<std::size_t>{2, 2}));
 }
 
 TEST_F(ToolkitInputTest, EventsSetTheToolkitsInputInLogicalPixels) {

@@ -46,6 +46,12 @@ Key key_of(WPARAM virtual_key, bool extended) {
       return Key::Y;
     case 'Z':
       return Key::Z;
+    case VK_OEM_PLUS:
+    case VK_ADD:
+      return Key::Plus;
+    case VK_OEM_MINUS:
+    case VK_SUBTRACT:
+      return Key::Minus;
     default:
       return Key::Other;
   }

@@ -67,6 +67,13 @@ Key key_of(KeySym symbol) {
     case XK_z:
     case XK_Z:
       return Key::Z;
+    case XK_plus:
+    case XK_equal:
+    case XK_KP_Add:
+      return Key::Plus;
+    case XK_minus:
+    case XK_KP_Subtract:
+      return Key::Minus;
     default:
       return Key::Other;
   }
