@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <iterator>
 
@@ -34,8 +35,9 @@ void EditorZoom::choose(float zoom) {
 void EditorZoom::step(int steps) {
   const auto& zooms = fw::kEditorZooms;
   const auto at = std::find(zooms.begin(), zooms.end(), fw::nearest_editor_zoom(shown_));
-  const auto last = static_cast<long>(zooms.size()) - 1;
-  const long index = std::clamp(std::distance(zooms.begin(), at) + steps, 0L, last);
+  const auto last = static_cast<std::ptrdiff_t>(zooms.size()) - 1;
+  const std::ptrdiff_t index =
+      std::clamp<std::ptrdiff_t>(std::distance(zooms.begin(), at) + steps, 0, last);
   choose(zooms[static_cast<std::size_t>(index)]);
 }
 

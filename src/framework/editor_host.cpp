@@ -93,8 +93,8 @@ struct EditorHost::Window {
   std::unique_ptr<NativeWindow> native;
   ImGuiContext* toolkit = nullptr;
   bool renderer_ready = false;  // the toolkit's GL backend is initialised
-  bool fonts_stale = false;     // the scale changed since the fonts were built
-  float zoom = 1.0f;
+  bool fonts_stale = false;     // the scale or zoom changed since the fonts were built
+  float zoom = 1.0f;            // the editor's, one of kEditorZooms
   ToolkitInput input;
   SizeGrip grip;
   std::vector<WindowEvent> waiting;  // events not yet taken by a frame
@@ -276,13 +276,13 @@ void EditorHost::run_frames() {
     ImGuiIO& io = ImGui::GetIO();
     while (next < window.waiting.size()) {
       const WindowEvent& event = window.waiting[next];
-      const float pixels = pixel_scale();
-      if (window.grip.handle(event, pixels, logical_size_of(window.native->size(), pixels))) {
+      const float per_unit = pixel_scale();
+      if (window.grip.handle(event, per_unit, logical_size_of(window.native->size(), per_unit))) {
         ++next;
         continue;
       }
       if (!window.input.fits(event)) break;
-      window.input.apply(event, pixel_scale(), io, window.frame_input);
+      window.input.apply(event, per_unit, io, window.frame_input);
       ++next;
     }
     const bool last = next == window.waiting.size() || frame == kMostFramesPerTick;
@@ -364,9 +364,10 @@ void EditorHost::change_zoom(float wanted) {
   } else {
     const EditorSize::Size least = min_size();
     const float per_unit = pixel_scale();
-    const bool fits = static_cast<float>(pixels.width) >= static_cast<float>(least.width) * per_unit &&
-                      static_cast<float>(pixels.height) >= static_cast<float>(least.height) * per_unit;
-    if (!fits) {
+    const auto holds = [&](std::uint32_t pixels_across, std::uint32_t least_units) {
+      return static_cast<float>(pixels_across) >= static_cast<float>(least_units) * per_unit;
+    };
+    if (!holds(pixels.width, least.width) || !holds(pixels.height, least.height)) {
       window.zoom = before;
       return;
     }

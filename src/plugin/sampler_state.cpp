@@ -69,7 +69,8 @@ class EditorStateField final : public fw::PersistedField {
     const auto size = size_->get();
     std::string text =
         "{\"size\":[" + std::to_string(size.width) + "," + std::to_string(size.height) + "]";
-    if (const float zoom = size_->zoom(); zoom != 1.0f) text += ",\"zoom\":" + fw::json_number(zoom);
+    const float zoom = size_->zoom();
+    if (zoom != 1.0f) text += ",\"zoom\":" + fw::json_number(zoom);
     return text + "}";
   }
 

@@ -175,9 +175,11 @@ TEST_F(ClapEditor, SizesArePhysicalPixelsClampedToTheMinimumAndASaneMaximum) {
     EXPECT_EQ(gui->set_size(plugin.raw(), c.asked.first, c.asked.second), c.asked == c.adjusted);
     EXPECT_EQ(gui_size(plugin), c.adjusted);
     const fw::EditorSize::Size logical = core_of(plugin).editor().size().get();
-    const double per_unit = c.scale * c.zoom;
-    EXPECT_EQ(logical.width, static_cast<std::uint32_t>(std::lround(c.adjusted.first / per_unit)));
-    EXPECT_EQ(logical.height, static_cast<std::uint32_t>(std::lround(c.adjusted.second / per_unit)));
+    const auto units = [&](std::uint32_t pixels) {
+      return static_cast<std::uint32_t>(std::lround(pixels / (c.scale * c.zoom)));
+    };
+    EXPECT_EQ(logical.width, units(c.adjusted.first));
+    EXPECT_EQ(logical.height, units(c.adjusted.second));
   }
 }
 

@@ -13,6 +13,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Until the host's window is this size.
+bool sized(HostedEditor& editor, HostedEditor::Size size) {
+  return editor.pump_until([&] { return editor.size() == size; }, 3s);
+}
+
 // The editor state inside a saved state (quoted once more there).
 bool saved_editor_state(HostedEditor& editor, const std::string& expected) {
   const auto state = editor.saved_state();
@@ -22,6 +27,14 @@ bool saved_editor_state(HostedEditor& editor, const std::string& expected) {
 void wheel_with_ctrl(HostedEditor& editor, const char* button) {
   ASSERT_TRUE(xdotool({"keydown", "ctrl", "click", button, "keyup", "ctrl"}));
   editor.pump(150ms);
+}
+
+// Keeps a screenshot for a person to look at, and says where.
+void keep(const Screenshot& shot, const std::string& name, Format format) {
+  const std::filesystem::path png = std::filesystem::path(::testing::TempDir()) /
+                                    (name + (format == Format::Clap ? "_clap" : "_vst3") + ".png");
+  shot.save_png(png);
+  std::printf("screenshot: %s\n", png.c_str());
 }
 
 // The width of the active DAC button's fill at `zoom`, along a line through the
@@ -40,15 +53,11 @@ TEST_P(EditorGui, TheBadgesMenuAndTheShortcutsZoomTheWindow) {
   editor_->pump(100ms);
   const auto menu = editor_->parent()->screenshot();
   ASSERT_TRUE(menu);
-  const std::filesystem::path png =
-      std::filesystem::path(::testing::TempDir()) /
-      (std::string("editor_zoom_menu_") + (GetParam() == Format::Clap ? "clap" : "vst3") + ".png");
-  menu->save_png(png);
-  std::printf("screenshot: %s\n", png.c_str());
+  keep(*menu, "editor_zoom_menu", GetParam());
 
   // 150 %: the host makes its window 1.5 times the size, and the layout follows.
   click(*editor_, kZoomMenuX, zoom_menu_row_y(2));
-  ASSERT_TRUE(editor_->pump_until([&] { return editor_->size() == HostedEditor::Size(1260, 777); }, 3s));
+  ASSERT_TRUE(sized(*editor_, {1260, 777}));
   editor_->pump(200ms);
   const auto zoomed = editor_->parent()->screenshot();
   ASSERT_TRUE(zoomed);
@@ -59,9 +68,9 @@ TEST_P(EditorGui, TheBadgesMenuAndTheShortcutsZoomTheWindow) {
   // A notch of Ctrl + wheel down over the editor, then Ctrl + minus: back to 100 %.
   point_at(*editor_, 600, 400);
   wheel_with_ctrl(*editor_, "5");
-  EXPECT_TRUE(editor_->pump_until([&] { return editor_->size() == HostedEditor::Size(1050, 648); }, 3s));
+  EXPECT_TRUE(sized(*editor_, {1050, 648}));
   ASSERT_TRUE(xdotool({"key", "ctrl+minus"}));
-  EXPECT_TRUE(editor_->pump_until([&] { return editor_->size() == HostedEditor::Size(840, 518); }, 3s));
+  EXPECT_TRUE(sized(*editor_, {840, 518}));
   EXPECT_TRUE(saved_editor_state(*editor_, R"({\"size\":[840,518]})"));
 }
 
@@ -77,11 +86,7 @@ TEST_P(EditorGui, AHostThatRefusesTheZoomedSizeKeepsItsWindowWithTheLayoutInIt) 
   EXPECT_TRUE(saved_editor_state(*editor_, R"({\"size\":[800,490],\"zoom\":1.75})"));
   const auto shot = editor_->parent()->screenshot();
   ASSERT_TRUE(shot);
-  const std::filesystem::path png =
-      std::filesystem::path(::testing::TempDir()) /
-      (std::string("editor_zoom_refused_") + (GetParam() == Format::Clap ? "clap" : "vst3") + ".png");
-  shot->save_png(png);
-  std::printf("screenshot: %s\n", png.c_str());
+  keep(*shot, "editor_zoom_refused", GetParam());
   EXPECT_EQ(shot->width(), 1400u);
   EXPECT_NEAR(active_dac_width(*shot, 1.75), 1.75 * (kAmigaWidth - 2), 3);
   // The lower panel's bottom margin is the window's last rows: the layout fills

@@ -19,7 +19,8 @@ trap cleanup EXIT
 # True once the server has written its display number and takes connections.
 start_server() {
   : >"$ready"
-  Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-1920x1080x24}" -nolisten tcp -noreset 3>"$ready" 2>/dev/null &
+  Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-1920x1080x24}" -nolisten tcp -noreset \
+    3>"$ready" 2>/dev/null &
   server=$!
   # The number may come in pieces; it ends with a newline.
   for _ in $(seq 1 200); do

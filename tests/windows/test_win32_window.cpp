@@ -184,9 +184,10 @@ TEST_F(Win32Window, TheClientAreaShowsThePointerShapeAskedFor) {
     fw::PointerShape shape;
     const wchar_t* system_cursor;
   };
-  const Case cases[] = {{fw::PointerShape::ResizeHorizontal, MAKEINTRESOURCEW(32644)},  // IDC_SIZEWE
-                        {fw::PointerShape::ResizeDiagonal, MAKEINTRESOURCEW(32642)},  // IDC_SIZENWSE
-                        {fw::PointerShape::Arrow, MAKEINTRESOURCEW(32512)}};         // IDC_ARROW
+  // IDC_SIZEWE, IDC_SIZENWSE, IDC_ARROW
+  const Case cases[] = {{fw::PointerShape::ResizeHorizontal, MAKEINTRESOURCEW(32644)},
+                        {fw::PointerShape::ResizeDiagonal, MAKEINTRESOURCEW(32642)},
+                        {fw::PointerShape::Arrow, MAKEINTRESOURCEW(32512)}};
   for (const Case& c : cases) {
     const HCURSOR expected = LoadCursorW(nullptr, c.system_cursor);
     // At once, the pointer being over the window.
