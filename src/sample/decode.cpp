@@ -7,6 +7,7 @@
 #include "sample/file_io.h"
 #include "sample/path_text.h"
 #include "sample/stream_decoders.h"
+#include "sample/upsample.h"
 
 namespace zelvo {
 namespace {
@@ -31,6 +32,18 @@ bool is_accepted_extension(std::string_view extension) {
     if (extension == accepted) return true;
   }
   return false;
+}
+
+// Samples are kept at no less than kMinStoredSampleRate: a slower file is upsampled
+// by a whole factor, so that it plays at its own pitch and for its own length, and
+// the analysis sees its true content.
+void raise_to_stored_rate(DecodedAudio& audio) {
+  const std::uint32_t factor = upsampling_factor(audio.sample_rate);
+  if (factor == 1) return;
+  const bool mono = audio.left == audio.right;
+  audio.left = upsample(audio.left, factor);
+  audio.right = mono ? audio.left : upsample(audio.right, factor);
+  audio.sample_rate *= static_cast<float>(factor);
 }
 
 }  // namespace
@@ -81,6 +94,8 @@ std::variant<SampleData, DecodeError> decode_sample_file(const std::filesystem::
   if (auto* error = std::get_if<DecodeError>(&decoded)) return *error;
   if (stop.stop_requested()) return cancelled_decode();
   auto& audio = std::get<DecodedAudio>(decoded);
+  raise_to_stored_rate(audio);
+  if (stop.stop_requested()) return cancelled_decode();
   return SampleData(std::move(audio.name), std::move(audio.path), audio.sample_rate,
                     std::move(audio.left), std::move(audio.right));
 }

@@ -40,7 +40,9 @@ std::variant<DecodedAudio, DecodeError> decode_audio_frames(const std::filesyste
                                                             std::stop_token stop = {});
 
 // decode_audio_frames followed by the SampleData construction (the analysis), which
-// is skipped once stop is requested.
+// is skipped once stop is requested. Files below kMinStoredSampleRate are upsampled
+// first by the smallest whole factor that reaches it (4000 Hz to 8000, 7999 Hz to
+// 15998), so that they keep their pitch and length.
 std::variant<SampleData, DecodeError> decode_sample_file(const std::filesystem::path& path,
                                                          std::stop_token stop = {});
 
