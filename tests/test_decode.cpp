@@ -690,8 +690,9 @@ TEST_F(DecodeFileTest, SampleFileBuildsTheSampleOrPassesTheError) {
   const auto& sample = std::get<SampleData>(result);
   EXPECT_EQ(sample.name(), "stereo.flac");
   EXPECT_EQ(sample.path(), path.string());
-  EXPECT_EQ(sample.frame_count(), 4000u);
-  EXPECT_EQ(sample.sample_rate(), 8000.0f);  // floored by the sample model
+  // Upsampled twice over to the lowest stored rate: one second still.
+  EXPECT_EQ(sample.frame_count(), 8000u);
+  EXPECT_EQ(sample.sample_rate(), 8000.0f);
 
   const auto refused = decode_sample_file(dir_ / "x.aiff");
   ASSERT_TRUE(std::holds_alternative<DecodeError>(refused));
