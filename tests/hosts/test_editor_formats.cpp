@@ -158,6 +158,7 @@ TEST_F(ClapEditor, SizesArePhysicalPixelsClampedToTheMinimumAndASaneMaximum) {
       {1.0, {4294967295u, 4294967295u}, {16384, 16384}},
       {2.0, {100, 100}, {1520, 960}},        {2.0, {1999, 1201}, {2000, 1202}},
       {1.25, {950, 600}, {950, 600}},        {1.25, {949, 599}, {950, 600}},
+      {4.0, {0, 4294967295u}, {3040, 16384}}, {0.5, {4294967295u, 0}, {16384, 240}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.scale << ": " << c.asked.first << "x" << c.asked.second);
@@ -488,6 +489,43 @@ TEST_F(Vst3Editor, SizesAreClampedToTheMinimumAndASaneMaximum) {
   EXPECT_EQ(view->checkSizeConstraint(nullptr), sb::kInvalidArgument);
   EXPECT_EQ(view->onSize(nullptr), sb::kInvalidArgument);
   EXPECT_EQ(view->getSize(nullptr), sb::kInvalidArgument);
+}
+
+// Rectangles whose sides overflow 32 bits: sizes are worked out in 64 bits, the
+// answer keeps the adjusted size (moving the rectangle to fit when it must), and
+// nothing overflows (the sanitizer build checks).
+TEST_F(Vst3Editor, AbsurdRectanglesAreClampedWithoutOverflow) {
+  ViewHandle view = this->view();
+  constexpr sb::int32 kMax = std::numeric_limits<sb::int32>::max();
+  constexpr sb::int32 kMin = std::numeric_limits<sb::int32>::min();
+  struct Case {
+    sb::ViewRect asked;
+    sb::ViewRect adjusted;
+  };
+  const Case cases[] = {
+      {{-kMax, 0, kMax, 500}, {-kMax, 0, -kMax + 16384, 500}},
+      {{kMin, kMin, kMax, kMax}, {kMin, kMin, kMin + 16384, kMin + 16384}},
+      {{kMax, kMax, kMin, kMin}, {kMax - 760, kMax - 480, kMax, kMax}},
+      {{kMax - 10, 0, kMax, 600}, {kMax - 760, 0, kMax, 600}},
+      {{0, kMax - 100, 1000, kMax}, {0, kMax - 480, 1000, kMax}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.asked.left << "," << c.asked.top << ","
+                                    << c.asked.right << "," << c.asked.bottom);
+    sb::ViewRect rect = c.asked;
+    EXPECT_EQ(view->checkSizeConstraint(&rect), sb::kResultTrue);
+    EXPECT_EQ(rect.left, c.adjusted.left);
+    EXPECT_EQ(rect.top, c.adjusted.top);
+    EXPECT_EQ(rect.right, c.adjusted.right);
+    EXPECT_EQ(rect.bottom, c.adjusted.bottom);
+    rect = c.asked;
+    EXPECT_EQ(view->onSize(&rect), sb::kResultOk);
+    const auto side = [](sb::int32 low, sb::int32 high) {
+      return static_cast<std::uint32_t>(std::int64_t{high} - low);
+    };
+    EXPECT_EQ(size_of(view), Size(side(c.adjusted.left, c.adjusted.right),
+                                  side(c.adjusted.top, c.adjusted.bottom)));
+  }
 }
 
 TEST_F(Vst3Editor, TheContentScaleSizesTheViewAndResizesAnAttachedOne) {
