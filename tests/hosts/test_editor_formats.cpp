@@ -178,20 +178,22 @@ TEST_F(ClapEditor, SizesArePhysicalPixelsClampedToTheMinimumAndASaneMaximum) {
   }
 }
 
-TEST_F(ClapEditor, ScalesThatAreNoPositiveNumberAreRefusedAndKeepTheScale) {
+TEST_F(ClapEditor, ScalesOutsideTheWindowsRangeAreRefusedAndKeepTheScale) {
   ClapPlugin plugin = make();
   const clap_plugin_gui_t* gui = plugin.gui();
   EXPECT_FALSE(gui->set_scale(plugin.raw(), 2.0));  // before create: nothing to scale
   ASSERT_TRUE(gui->create(plugin.raw(), CLAP_WINDOW_API_X11, false));
   ASSERT_TRUE(gui->set_scale(plugin.raw(), 1.5));
-  for (double scale : {0.0, -1.0, kNan, kInfinity, -kInfinity}) {
+  // Only what the window draws at is taken, so that true means applied as asked.
+  for (double scale : {0.0, -1.0, kNan, kInfinity, -kInfinity, 1e-300, 0.25, 0.4999, 4.0001,
+                       10.0, 1e300}) {
     EXPECT_FALSE(gui->set_scale(plugin.raw(), scale)) << scale;
     EXPECT_EQ(gui_size(plugin), Size(1260, 777)) << scale;
   }
-  // Past the window host's range it is held at the nearest bound.
-  EXPECT_TRUE(gui->set_scale(plugin.raw(), 10.0));
+  // The bounds themselves are taken.
+  EXPECT_TRUE(gui->set_scale(plugin.raw(), 4.0));
   EXPECT_EQ(gui_size(plugin), Size(3360, 2072));
-  EXPECT_TRUE(gui->set_scale(plugin.raw(), 0.01));
+  EXPECT_TRUE(gui->set_scale(plugin.raw(), 0.5));
   EXPECT_EQ(gui_size(plugin), Size(420, 259));
   Size size{0, 0};
   ASSERT_TRUE(gui->adjust_size(plugin.raw(), &size.first, &size.second));
@@ -532,7 +534,7 @@ TEST_F(Vst3Editor, TheContentScaleSizesTheViewAndResizesAnAttachedOne) {
   ViewHandle view = this->view();
   sb::IPlugViewContentScaleSupport* scale = scaling(view);
   for (float factor : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(),
-                       std::numeric_limits<float>::infinity()}) {
+                       std::numeric_limits<float>::infinity(), 1e-30f, 0.25f, 10.0f, 1e30f}) {
     EXPECT_EQ(scale->setContentScaleFactor(factor), sb::kResultFalse) << factor;
   }
   EXPECT_EQ(size_of(view), Size(840, 518));
