@@ -274,6 +274,8 @@ TEST(StereoFrameSink, StopsAtTheCapAndTakesOneFrameForACapOfZero) {
 
 // --- File names and extensions -----------------------------------------------------
 
+constexpr const char* kNoExtension = "No file extension (expected .wav, .flac, .mp3 or .ogg)";
+
 struct NameCase {
   const char* file_name;
   AudioFormat content;
@@ -314,9 +316,9 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"tone.opus", AudioFormat::OggVorbis,
                              "Unsupported file extension '.opus'"},
                     NameCase{"tone.wav.bak", AudioFormat::Wav, "Unsupported file extension '.bak'"},
-                    NameCase{"noextension", AudioFormat::Wav, "Unsupported file extension '.'"},
-                    NameCase{".wav", AudioFormat::Wav, "Unsupported file extension '.'"},
-                    NameCase{"trailing.", AudioFormat::Wav, "Unsupported file extension '.'"}));
+                    NameCase{"noextension", AudioFormat::Wav, kNoExtension},
+                    NameCase{".wav", AudioFormat::Wav, kNoExtension},
+                    NameCase{"trailing.", AudioFormat::Wav, kNoExtension}));
 
 TEST(FileNameExtension, IsTheTextAfterTheLastDotOfANameThatDoesNotStartWithIt) {
   using Native = std::filesystem::path::string_type;
@@ -402,10 +404,11 @@ TEST(DecodePathText, InvalidUtf8PathStillDecodesWithoutPath) {
   EXPECT_EQ(std::get<DecodedAudio>(named).path, std::nullopt);
   EXPECT_EQ(std::get<DecodedAudio>(named).left.size(), 1000u);
 
-  // An extension that is not text is refused as having none.
+  // An extension that is not text is refused for that.
   const auto bad_extension = dir / "tone.wa\xFF";
   ASSERT_EQ(test::write_tone_file(bad_extension, AudioFormat::Wav, 44100, 1, 1000), "");
-  EXPECT_EQ(error_text(decode_audio_frames(bad_extension)), "Unsupported file extension '.'");
+  EXPECT_EQ(error_text(decode_audio_frames(bad_extension)),
+            "File extension is not valid text (expected .wav, .flac, .mp3 or .ogg)");
 }
 #endif
 

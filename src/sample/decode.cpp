@@ -13,25 +13,30 @@ namespace zelvo {
 namespace {
 
 constexpr std::array<std::string_view, 4> kAcceptedExtensions = {"wav", "flac", "mp3", "ogg"};
-
-// The extension as text with ASCII letters lower-cased; empty when there is none or
-// it is not valid Unicode.
-std::string lower_case_extension(const std::filesystem::path& file_name) {
-  const auto extension = file_name_extension(file_name.native());
-  if (!extension) return {};
-  auto text = native_path_text(*extension);
-  if (!text) return {};
-  for (char& c : *text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return *text;
-}
+constexpr std::string_view kExpectedExtensions = " (expected .wav, .flac, .mp3 or .ogg)";
 
 bool is_accepted_extension(std::string_view extension) {
   for (std::string_view accepted : kAcceptedExtensions) {
     if (extension == accepted) return true;
   }
   return false;
+}
+
+// Why the file name's extension is refused, when it is: there is none (no dot, a
+// leading dot only, a trailing dot), it is not valid Unicode, or, with its ASCII
+// letters lower-cased, it is none of the four.
+std::optional<DecodeError> extension_refusal(const std::filesystem::path& file_name) {
+  const auto extension = file_name_extension(file_name.native());
+  if (!extension || extension->empty()) {
+    return DecodeError{"No file extension" + std::string(kExpectedExtensions)};
+  }
+  std::optional<std::string> text = native_path_text(*extension);
+  if (!text) return DecodeError{"File extension is not valid text" + std::string(kExpectedExtensions)};
+  for (char& c : *text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  if (is_accepted_extension(*text)) return std::nullopt;
+  return DecodeError{"Unsupported file extension '." + *text + "'"};
 }
 
 // Samples are kept at no less than kMinStoredSampleRate: a slower file is upsampled
@@ -51,10 +56,7 @@ void raise_to_stored_rate(DecodedAudio& audio) {
 std::variant<DecodedAudio, DecodeError> decode_audio_frames(const std::filesystem::path& path,
                                                             std::stop_token stop) {
   const std::filesystem::path file_name = path.filename();
-  const std::string extension = lower_case_extension(file_name);
-  if (!is_accepted_extension(extension)) {
-    return DecodeError{"Unsupported file extension '." + extension + "'"};
-  }
+  if (auto refused = extension_refusal(file_name)) return std::move(*refused);
 
   auto opened = open_regular_file(path, kMaxSampleFileBytes);
   if (auto* failure = std::get_if<OpenFailure>(&opened)) {
