@@ -18,6 +18,7 @@
 #include <future>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -174,6 +175,7 @@ TEST_P(DecodeTruncatedTest, KeepsTheFramesBeforeTheCut) {
   const DecodeResult whole = decode_audio_frames(path);
   ASSERT_EQ(error_text(whole), "");
   const std::size_t whole_frames = std::get<DecodedAudio>(whole).left.size();
+  EXPECT_EQ(std::get<DecodedAudio>(whole).warning, std::nullopt);
 
   std::filesystem::resize_file(path, std::filesystem::file_size(path) * 6 / 10);
   const DecodeResult cut = decode_audio_frames(path);
@@ -183,6 +185,11 @@ TEST_P(DecodeTruncatedTest, KeepsTheFramesBeforeTheCut) {
   EXPECT_GT(audio.left.size(), 0u);
   EXPECT_LT(audio.left.size(), whole_frames);
   EXPECT_EQ(audio.left.size(), audio.right.size());
+  // WAV and FLAC headers give the length, so the cut is named.
+  if (format == AudioFormat::Wav || format == AudioFormat::Flac) {
+    EXPECT_EQ(audio.warning,
+              "File is cut short: " + std::to_string(audio.left.size()) + " of 44100 frames");
+  }
 }
 
 std::string format_name(const testing::TestParamInfo<AudioFormat>& format) {
@@ -217,6 +224,7 @@ TEST_P(DecodeCapTest, KeepsTheFirstSixtySeconds) {
   const auto& audio = std::get<DecodedAudio>(result);
   ASSERT_EQ(audio.left.size(), c.expected_frames);
   ASSERT_EQ(audio.right.size(), c.expected_frames);
+  EXPECT_EQ(audio.warning, std::nullopt);  // cut on purpose, not cut short
   if (is_lossless(c.format)) {
     EXPECT_NEAR(audio.left.back(), source[c.expected_frames - 1], 1e-4f);
   }
@@ -561,6 +569,54 @@ TEST_F(DecodeFileTest, ContentDecidesTheFormatNotTheExtension) {
   const DecodeResult mp3 = decode_audio_frames(dir_ / "mp3-inside.wav");
   ASSERT_EQ(error_text(mp3), "");
   EXPECT_EQ(std::get<DecodedAudio>(mp3).left.size() % kMp3FrameSamples, 0u);
+}
+
+TEST_F(DecodeFileTest, AWavCutShortIsKeptWithAWarningFromItsDataChunk) {
+  // 100 bytes of a 16-bit stereo WAV: the 44-byte header and 14 frames.
+  ASSERT_EQ(test::write_audio_file(dir_ / "tiny.wav", AudioFormat::Wav, 44100, 2,
+                                   test::make_noise(44100, 2, 5)),
+            "");
+  std::filesystem::resize_file(dir_ / "tiny.wav", 100);
+  // RF64 keeps the data chunk's size in its ds64 chunk.
+  ASSERT_EQ(test::write_sndfile_format(dir_ / "cut.rf64.wav", SF_FORMAT_RF64 | SF_FORMAT_PCM_16,
+                                       44100, 1, test::make_noise(10000, 1, 5)),
+            "");
+  std::filesystem::resize_file(dir_ / "cut.rf64.wav", 10000);
+  // A streamed WAV gives no size (0xFFFFFFFF): nothing is missing.
+  std::string streamed = wav_header_with_rate(44100);
+  std::fill_n(streamed.begin() + 40, 4, '\xFF');
+  write_bytes(dir_ / "streamed.wav", streamed);
+
+  struct Case {
+    const char* name;
+    std::size_t frames;
+    std::optional<std::string> warning;
+  };
+  for (const Case& c : {Case{"tiny.wav", 14, "File is cut short: 14 of 44100 frames"},
+                        Case{"cut.rf64.wav", 4948, "File is cut short: 4948 of 10000 frames"},
+                        Case{"streamed.wav", 100, std::nullopt}}) {
+    const DecodeResult result = decode_audio_frames(dir_ / c.name);
+    ASSERT_EQ(error_text(result), "") << c.name;
+    EXPECT_EQ(std::get<DecodedAudio>(result).left.size(), c.frames) << c.name;
+    EXPECT_EQ(std::get<DecodedAudio>(result).warning, c.warning) << c.name;
+  }
+  // The whole load hands the warning on with the sample.
+  const auto loaded = decode_sample_file(dir_ / "tiny.wav");
+  ASSERT_TRUE(std::holds_alternative<SampleData>(loaded));
+  EXPECT_EQ(std::get<SampleData>(loaded).load_warning(), "File is cut short: 14 of 44100 frames");
+}
+
+TEST_F(DecodeFileTest, MpegAudioThatDoesNotDecodeIsNamedSo) {
+  // An ID3 tag or a frame header followed by noise, a lone tag, frame headers only.
+  const std::string noise(2000, '\x5A');
+  const std::string id3 =
+      std::string("ID3\x03\x00\x00\x00\x00\x00\x10", 10) + std::string(16, '\0');
+  const std::string frame = "\xFF\xFB\x90\x00";
+  for (const std::string& bytes : {id3 + noise, frame + noise, id3, frame + frame}) {
+    write_bytes(dir_ / "junk.mp3", bytes);
+    EXPECT_EQ(error_text(decode_audio_frames(dir_ / "junk.mp3")), kInvalidMpegText)
+        << bytes.size();
+  }
 }
 
 TEST_F(DecodeFileTest, ContentFailuresNameTheirStep) {

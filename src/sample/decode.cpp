@@ -87,6 +87,7 @@ std::variant<DecodedAudio, DecodeError> decode_audio_frames(const std::filesyste
   audio.sample_rate = stream.sample_rate;
   audio.left = std::move(stream.left);
   audio.right = std::move(stream.right);
+  audio.warning = std::move(stream.warning);
   return audio;
 }
 
@@ -99,7 +100,7 @@ std::variant<SampleData, DecodeError> decode_sample_file(const std::filesystem::
   raise_to_stored_rate(audio);
   if (stop.stop_requested()) return cancelled_decode();
   return SampleData(std::move(audio.name), std::move(audio.path), audio.sample_rate,
-                    std::move(audio.left), std::move(audio.right));
+                    std::move(audio.left), std::move(audio.right), std::move(audio.warning));
 }
 
 }  // namespace zelvo

@@ -23,6 +23,9 @@ struct DecodedAudio {
   float sample_rate = 44100.0f;     // the file's declared rate (44100 when none)
   std::vector<float> left;
   std::vector<float> right;
+  // Said of a file that is kept although something is wrong with it: "File is cut
+  // short: 1 of 8820 frames" for one that ends before the length its header gives.
+  std::optional<std::string> warning;
 };
 
 // Error text shown to the user after "ERROR: ".

@@ -293,6 +293,7 @@ int run_render(const std::vector<std::string>& args) {
     auto decoded = decode_sample_file(file.empty() ? given : file);
     if (auto* error = std::get_if<DecodeError>(&decoded)) return load_error(error->message);
     auto sample = std::make_shared<const SampleData>(std::move(std::get<SampleData>(decoded)));
+    warn_about_load(*o.sample, *sample);
     // A path that is not valid text leaves "sample-path" alone, as a load does.
     if (sample->path()) params.sample_path->set(*sample->path());
     slot.publish(std::move(sample));
