@@ -139,6 +139,8 @@ TEST(ZelvoFiles, StatesThatAreNoStateSayWhy) {
       {R"({"params":{"tune":{"f32":1e400}}})", "(a number out of range)"},
       {std::string(1 << 20, '['), "(nested too deeply)"},
       {"[1, 2]", "(not a JSON object)"},
+      // A WAV file given by mistake, whatever brackets its samples hold.
+      {std::string("RIFF\x24\0\0\0WAVEfmt ", 16) + std::string(64, '['), "(not a JSON object)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reason);
