@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -204,10 +205,12 @@ TEST(ZelvoRender, SamplesBelow8000HzKeepTheirPitchAndLength) {
     // One second of a 440 Hz sine.
     std::vector<float> sine(static_cast<std::size_t>(c.rate));
     for (std::size_t i = 0; i < sine.size(); ++i) {
-      sine[i] = 0.5f * static_cast<float>(std::sin(2.0 * M_PI * 440.0 * static_cast<double>(i) / c.rate));
+      const double phase = 2.0 * std::numbers::pi * 440.0 * static_cast<double>(i) / c.rate;
+      sine[i] = 0.5f * static_cast<float>(std::sin(phase));
     }
     const auto file = dir / ("sine" + std::to_string(c.rate) + ".wav");
-    ASSERT_EQ(zelvo::test::write_audio_file(file, zelvo::test::AudioFormat::Wav, c.rate, 1, sine), "");
+    ASSERT_EQ(zelvo::test::write_audio_file(file, zelvo::test::AudioFormat::Wav, c.rate, 1, sine),
+              "");
 
     const auto analyzed = run_zelvo({"analyze", file.string()});
     ASSERT_EQ(analyzed.status, 0) << analyzed.err;

@@ -31,7 +31,9 @@ std::optional<DecodeError> extension_refusal(const std::filesystem::path& file_n
     return DecodeError{"No file extension" + std::string(kExpectedExtensions)};
   }
   std::optional<std::string> text = native_path_text(*extension);
-  if (!text) return DecodeError{"File extension is not valid text" + std::string(kExpectedExtensions)};
+  if (!text) {
+    return DecodeError{"File extension is not valid text" + std::string(kExpectedExtensions)};
+  }
   for (char& c : *text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }

@@ -30,11 +30,12 @@ bool read_exactly(std::FILE* file, unsigned char* into, std::size_t count) {
 std::optional<std::uint64_t> wav_declared_data_bytes(std::FILE* file) {
   if (!seek_file(file, 0, SEEK_SET)) return std::nullopt;
   std::array<unsigned char, 12> riff{};
-  if (!read_exactly(file, riff.data(), riff.size()) || std::memcmp(riff.data() + 8, "WAVE", 4) != 0) {
-    return std::nullopt;
-  }
-  const bool rf64 = std::memcmp(riff.data(), "RF64", 4) == 0 || std::memcmp(riff.data(), "BW64", 4) == 0;
-  if (!rf64 && std::memcmp(riff.data(), "RIFF", 4) != 0) return std::nullopt;
+  const auto is = [&](std::size_t at, const char* id) {
+    return std::memcmp(riff.data() + at, id, 4) == 0;
+  };
+  if (!read_exactly(file, riff.data(), riff.size()) || !is(8, "WAVE")) return std::nullopt;
+  const bool rf64 = is(0, "RF64") || is(0, "BW64");
+  if (!rf64 && !is(0, "RIFF")) return std::nullopt;
 
   std::optional<std::uint64_t> ds64_data_bytes;
   for (int chunk = 0; chunk < kMaxChunksBeforeData; ++chunk) {

@@ -36,9 +36,9 @@ Atom ClipboardReader::preferred_target(const std::string& targets) const {
 }
 
 Atom ClipboardReader::fallback_after(Atom failed) const {
-  if (failed == atoms_.targets || failed == atoms_.gnome_copied_files || failed == atoms_.uri_list) {
-    return atoms_.utf8_string;
-  }
+  const bool listed_or_files =
+      failed == atoms_.targets || failed == atoms_.gnome_copied_files || failed == atoms_.uri_list;
+  if (listed_or_files) return atoms_.utf8_string;
   // An owner without UTF8_STRING may still have Latin-1 text.
   if (failed == atoms_.utf8_string) return XA_STRING;
   return None;
