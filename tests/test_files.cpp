@@ -227,6 +227,14 @@ TEST(ZelvoFiles, OutputsKeepThePermissionsOfTheFilesTheyReplace) {
 }
 #endif
 
+std::FILE* new_binary_file(const std::filesystem::path& path) {
+#ifdef _WIN32
+  return _wfopen(path.c_str(), L"wb");
+#else
+  return std::fopen(path.c_str(), "wb");
+#endif
+}
+
 // Past 4 GiB of data a plain WAV's sizes wrap: such renders are written as RF64;
 // everything shorter stays a plain WAV.
 TEST(ZelvoFiles, RendersBeyondTheWavLimitAreRf64) {
@@ -243,11 +251,7 @@ TEST(ZelvoFiles, RendersBeyondTheWavLimitAreRf64) {
   TempDir dir;
   const auto path = dir / "long.wav";
   {
-#ifdef _WIN32
-    std::FILE* file = _wfopen(path.c_str(), L"wb");
-#else
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-#endif
+    std::FILE* file = new_binary_file(path);
     ASSERT_NE(file, nullptr);
     zelvo::cli::WavWriter writer(fileno(file), 48000, true);
     ASSERT_TRUE(writer.ok());
@@ -274,11 +278,7 @@ TEST(ZelvoFiles, RendersBeyondTheWavLimitAreRf64) {
     SCOPED_TRACE(frames);
     const auto streamed = dir / "streamed.wav";
     {
-#ifdef _WIN32
-      std::FILE* out = _wfopen(streamed.c_str(), L"wb");
-#else
-      std::FILE* out = std::fopen(streamed.c_str(), "wb");
-#endif
+      std::FILE* out = new_binary_file(streamed);
       ASSERT_NE(out, nullptr);
       zelvo::cli::WavWriter writer(fileno(out), 48000, frames, zelvo::cli::WavWriter::Streamed{});
       ASSERT_TRUE(writer.ok());
@@ -286,27 +286,11 @@ TEST(ZelvoFiles, RendersBeyondTheWavLimitAreRf64) {
       EXPECT_EQ(writer.close(), frames == 2);
       std::fclose(out);
     }
-    SF_INFO streamed_info{};
-    SNDFILE* read = zelvo::test::open_sound_file(streamed, SFM_READ, &streamed_info);
-    ASSERT_NE(read, nullptr);
-    EXPECT_EQ(streamed_info.format,
-              (frames == 2 ? SF_FORMAT_WAV : SF_FORMAT_RF64) | SF_FORMAT_FLOAT);
-    EXPECT_EQ(streamed_info.samplerate, 48000);
-    std::vector<float> back(4);
-    EXPECT_EQ(sf_readf_float(read, back.data(), 2), 2);
-    sf_close(read);
-    EXPECT_EQ(back, (std::vector<float>{0.5f, -0.25f, 0.125f, 1.0f}));
+    const zelvo::test::SoundFileContent back = zelvo::test::read_sound_file(streamed);
+    EXPECT_EQ(back.info.format, (frames == 2 ? SF_FORMAT_WAV : SF_FORMAT_RF64) | SF_FORMAT_FLOAT);
+    EXPECT_EQ(back.info.samplerate, 48000);
+    EXPECT_EQ(back.samples, (std::vector<float>{0.5f, -0.25f, 0.125f, 1.0f}));
   }
-}
-
-std::vector<float> samples_of(const std::filesystem::path& path) {
-  SF_INFO info{};
-  SNDFILE* file = zelvo::test::open_sound_file(path, SFM_READ, &info);
-  if (file == nullptr) return {};
-  std::vector<float> samples(static_cast<std::size_t>(info.frames * info.channels));
-  sf_readf_float(file, samples.data(), info.frames);
-  sf_close(file);
-  return samples;
 }
 
 // Outputs that are no files are written as they go, with no temporary file beside
@@ -320,7 +304,7 @@ TEST(ZelvoFiles, DevicesPipesAndStandardOutputAreWrittenDirectly) {
                      in_dir);
   };
   ASSERT_EQ(render((dir / "file.wav").string(), (dir / "file.txt").string()).status, 0);
-  const std::vector<float> rendered = samples_of(dir / "file.wav");
+  const std::vector<float> rendered = zelvo::test::read_sound_file(dir / "file.wav").samples;
   ASSERT_EQ(rendered.size(), 2u * 13230);
 
 #ifdef _WIN32
@@ -337,7 +321,7 @@ TEST(ZelvoFiles, DevicesPipesAndStandardOutputAreWrittenDirectly) {
   ASSERT_EQ(piped.status, 0) << piped.err;
   EXPECT_EQ(piped.err.rfind("frames 13230 ", 0), 0u) << piped.err;
   write_file(dir / "piped.wav", piped.out);
-  EXPECT_EQ(samples_of(dir / "piped.wav"), rendered);
+  EXPECT_EQ(zelvo::test::read_sound_file(dir / "piped.wav").samples, rendered);
 
 #ifndef _WIN32
   const auto fifo = dir / "fifo";
@@ -350,7 +334,7 @@ TEST(ZelvoFiles, DevicesPipesAndStandardOutputAreWrittenDirectly) {
   reader.join();
   EXPECT_EQ(fed.status, 0) << fed.err;
   write_file(dir / "fifo.wav", through_fifo);
-  EXPECT_EQ(samples_of(dir / "fifo.wav"), rendered);
+  EXPECT_EQ(zelvo::test::read_sound_file(dir / "fifo.wav").samples, rendered);
 #endif
   EXPECT_EQ(other_files(dir, {"file.wav", "file.txt", "piped.wav", "fifo", "fifo.wav"}),
             std::vector<std::string>{});

@@ -466,6 +466,8 @@ TEST_F(Vst3Editor, AttachedOpensTheWindowWithATimerAndTheConnectionOnTheRunLoop)
 
 TEST_F(Vst3Editor, SizesAreClampedToTheMinimumAndASaneMaximum) {
   ViewHandle view = this->view();
+  constexpr sb::int32 kMax = std::numeric_limits<sb::int32>::max();
+  constexpr sb::int32 kMin = std::numeric_limits<sb::int32>::min();
   struct Case {
     sb::ViewRect asked;
     sb::ViewRect adjusted;
@@ -476,35 +478,8 @@ TEST_F(Vst3Editor, SizesAreClampedToTheMinimumAndASaneMaximum) {
       {{10, 20, 110, 120}, {10, 20, 770, 500}},
       {{0, 0, -5, -5}, {0, 0, 760, 480}},
       {{0, 0, 100000, 700}, {0, 0, 16384, 700}},
-  };
-  for (const Case& c : cases) {
-    sb::ViewRect rect = c.asked;
-    EXPECT_EQ(view->checkSizeConstraint(&rect), sb::kResultTrue);
-    EXPECT_EQ(rect.left, c.adjusted.left);
-    EXPECT_EQ(rect.top, c.adjusted.top);
-    EXPECT_EQ(rect.right, c.adjusted.right);
-    EXPECT_EQ(rect.bottom, c.adjusted.bottom);
-    rect = c.asked;
-    EXPECT_EQ(view->onSize(&rect), sb::kResultOk);
-    EXPECT_EQ(size_of(view), Size(c.adjusted.getWidth(), c.adjusted.getHeight()));
-  }
-  EXPECT_EQ(view->checkSizeConstraint(nullptr), sb::kInvalidArgument);
-  EXPECT_EQ(view->onSize(nullptr), sb::kInvalidArgument);
-  EXPECT_EQ(view->getSize(nullptr), sb::kInvalidArgument);
-}
-
-// Rectangles whose sides overflow 32 bits: sizes are worked out in 64 bits, the
-// answer keeps the adjusted size (moving the rectangle to fit when it must), and
-// nothing overflows (the sanitizer build checks).
-TEST_F(Vst3Editor, AbsurdRectanglesAreClampedWithoutOverflow) {
-  ViewHandle view = this->view();
-  constexpr sb::int32 kMax = std::numeric_limits<sb::int32>::max();
-  constexpr sb::int32 kMin = std::numeric_limits<sb::int32>::min();
-  struct Case {
-    sb::ViewRect asked;
-    sb::ViewRect adjusted;
-  };
-  const Case cases[] = {
+      // Sides past 32 bits are measured in 64 (the sanitizer build checks), and a
+      // rectangle moves back when its far edge would pass the largest coordinate.
       {{-kMax, 0, kMax, 500}, {-kMax, 0, -kMax + 16384, 500}},
       {{kMin, kMin, kMax, kMax}, {kMin, kMin, kMin + 16384, kMin + 16384}},
       {{kMax, kMax, kMin, kMin}, {kMax - 760, kMax - 480, kMax, kMax}},
@@ -522,12 +497,11 @@ TEST_F(Vst3Editor, AbsurdRectanglesAreClampedWithoutOverflow) {
     EXPECT_EQ(rect.bottom, c.adjusted.bottom);
     rect = c.asked;
     EXPECT_EQ(view->onSize(&rect), sb::kResultOk);
-    const auto side = [](sb::int32 low, sb::int32 high) {
-      return static_cast<std::uint32_t>(std::int64_t{high} - low);
-    };
-    EXPECT_EQ(size_of(view), Size(side(c.adjusted.left, c.adjusted.right),
-                                  side(c.adjusted.top, c.adjusted.bottom)));
+    EXPECT_EQ(size_of(view), Size(c.adjusted.getWidth(), c.adjusted.getHeight()));
   }
+  EXPECT_EQ(view->checkSizeConstraint(nullptr), sb::kInvalidArgument);
+  EXPECT_EQ(view->onSize(nullptr), sb::kInvalidArgument);
+  EXPECT_EQ(view->getSize(nullptr), sb::kInvalidArgument);
 }
 
 TEST_F(Vst3Editor, TheContentScaleSizesTheViewAndResizesAnAttachedOne) {
