@@ -1,6 +1,7 @@
 // Loading a 60-second stereo 44.1 kHz file in each format: a bare libsndfile read
 // of the whole file, the decoder that the instrument uses, and the analysis that
-// building a SampleData runs on the decoded frames.
+// building a SampleData runs on the decoded frames. Also the whole load of a
+// 60-second stereo WAV at 7999 Hz, which is upsampled to 15998 Hz first.
 
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
@@ -82,6 +83,26 @@ void build_sample_data(benchmark::State& state) {
   }
 }
 
+// decode_sample_file of a file below the stored rate floor: decoding, upsampling
+// (twice the frames) and the analysis.
+void load_low_rate_file(benchmark::State& state) {
+  constexpr int kLowRate = 7999;
+  static const auto paths = [] {
+    const std::vector<float> signal =
+        zelvo::test::make_tones(60 * kLowRate, kChannels, kLowRate, 440.0f);
+    const zelvo::test::AudioFormat wav[] = {AudioFormat::Wav};
+    return zelvo::bench::write_fixtures("low-rate", wav, kLowRate, kChannels, signal);
+  }();
+  for (auto _ : state) {
+    auto result = zelvo::decode_sample_file(paths.at(AudioFormat::Wav));
+    if (const auto* error = std::get_if<zelvo::DecodeError>(&result)) {
+      state.SkipWithError(error->message.c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(std::get<zelvo::SampleData>(result).overview().data());
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -93,6 +114,8 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond);
   }
   benchmark::RegisterBenchmark("SampleDataConstruction/Wav", build_sample_data)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("DecodeSampleFile/Wav7999Hz", load_low_rate_file)
       ->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

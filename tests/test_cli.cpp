@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/audio_fixtures.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
 
@@ -116,6 +117,20 @@ TEST(ZelvoAnalyze, LoadFailuresPrintTheErrorTextAndExitOne) {
   const ToolRun extension = zelvo({"analyze", (dir / "notes.TXT").string()});
   EXPECT_EQ(extension.status, 1);
   EXPECT_EQ(extension.err, "ERROR: Unsupported file extension '.txt'\n");
+}
+
+TEST(ZelvoAnalyze, AFileCutShortIsAnalysedWithAWarning) {
+  zelvo::test::TempDir dir;
+  const auto path = dir / "cut.wav";
+  ASSERT_EQ(zelvo::test::write_audio_file(path, zelvo::test::AudioFormat::Wav, 44100, 2,
+                                          zelvo::test::make_noise(44100, 2, 1)),
+            "");
+  std::filesystem::resize_file(path, 100);
+  const ToolRun run = zelvo({"analyze", path.string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(nlohmann::json::parse(run.out)["frames"], 14);
+  EXPECT_EQ(run.err,
+            "zelvo: warning: " + path.string() + ": File is cut short: 14 of 44100 frames\n");
 }
 
 TEST(ZelvoUsage, MistakesExitTwoWithOneLineAndWriteNothing) {

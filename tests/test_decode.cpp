@@ -18,6 +18,7 @@
 #include <future>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -174,6 +175,7 @@ TEST_P(DecodeTruncatedTest, KeepsTheFramesBeforeTheCut) {
   const DecodeResult whole = decode_audio_frames(path);
   ASSERT_EQ(error_text(whole), "");
   const std::size_t whole_frames = std::get<DecodedAudio>(whole).left.size();
+  EXPECT_EQ(std::get<DecodedAudio>(whole).warning, std::nullopt);
 
   std::filesystem::resize_file(path, std::filesystem::file_size(path) * 6 / 10);
   const DecodeResult cut = decode_audio_frames(path);
@@ -183,6 +185,11 @@ TEST_P(DecodeTruncatedTest, KeepsTheFramesBeforeTheCut) {
   EXPECT_GT(audio.left.size(), 0u);
   EXPECT_LT(audio.left.size(), whole_frames);
   EXPECT_EQ(audio.left.size(), audio.right.size());
+  // WAV and FLAC headers give the length, so the cut is named.
+  if (format == AudioFormat::Wav || format == AudioFormat::Flac) {
+    EXPECT_EQ(audio.warning,
+              "File is cut short: " + std::to_string(audio.left.size()) + " of 44100 frames");
+  }
 }
 
 std::string format_name(const testing::TestParamInfo<AudioFormat>& format) {
@@ -217,6 +224,7 @@ TEST_P(DecodeCapTest, KeepsTheFirstSixtySeconds) {
   const auto& audio = std::get<DecodedAudio>(result);
   ASSERT_EQ(audio.left.size(), c.expected_frames);
   ASSERT_EQ(audio.right.size(), c.expected_frames);
+  EXPECT_EQ(audio.warning, std::nullopt);  // cut on purpose, not cut short
   if (is_lossless(c.format)) {
     EXPECT_NEAR(audio.left.back(), source[c.expected_frames - 1], 1e-4f);
   }
@@ -274,6 +282,8 @@ TEST(StereoFrameSink, StopsAtTheCapAndTakesOneFrameForACapOfZero) {
 
 // --- File names and extensions -----------------------------------------------------
 
+constexpr const char* kNoExtension = "No file extension (expected .wav, .flac, .mp3 or .ogg)";
+
 struct NameCase {
   const char* file_name;
   AudioFormat content;
@@ -314,9 +324,9 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"tone.opus", AudioFormat::OggVorbis,
                              "Unsupported file extension '.opus'"},
                     NameCase{"tone.wav.bak", AudioFormat::Wav, "Unsupported file extension '.bak'"},
-                    NameCase{"noextension", AudioFormat::Wav, "Unsupported file extension '.'"},
-                    NameCase{".wav", AudioFormat::Wav, "Unsupported file extension '.'"},
-                    NameCase{"trailing.", AudioFormat::Wav, "Unsupported file extension '.'"}));
+                    NameCase{"noextension", AudioFormat::Wav, kNoExtension},
+                    NameCase{".wav", AudioFormat::Wav, kNoExtension},
+                    NameCase{"trailing.", AudioFormat::Wav, kNoExtension}));
 
 TEST(FileNameExtension, IsTheTextAfterTheLastDotOfANameThatDoesNotStartWithIt) {
   using Native = std::filesystem::path::string_type;
@@ -402,10 +412,11 @@ TEST(DecodePathText, InvalidUtf8PathStillDecodesWithoutPath) {
   EXPECT_EQ(std::get<DecodedAudio>(named).path, std::nullopt);
   EXPECT_EQ(std::get<DecodedAudio>(named).left.size(), 1000u);
 
-  // An extension that is not text is refused as having none.
+  // An extension that is not text is refused for that.
   const auto bad_extension = dir / "tone.wa\xFF";
   ASSERT_EQ(test::write_tone_file(bad_extension, AudioFormat::Wav, 44100, 1, 1000), "");
-  EXPECT_EQ(error_text(decode_audio_frames(bad_extension)), "Unsupported file extension '.'");
+  EXPECT_EQ(error_text(decode_audio_frames(bad_extension)),
+            "File extension is not valid text (expected .wav, .flac, .mp3 or .ogg)");
 }
 #endif
 
@@ -560,6 +571,54 @@ TEST_F(DecodeFileTest, ContentDecidesTheFormatNotTheExtension) {
   EXPECT_EQ(std::get<DecodedAudio>(mp3).left.size() % kMp3FrameSamples, 0u);
 }
 
+TEST_F(DecodeFileTest, AWavCutShortIsKeptWithAWarningFromItsDataChunk) {
+  // 100 bytes of a 16-bit stereo WAV: the 44-byte header and 14 frames.
+  ASSERT_EQ(test::write_audio_file(dir_ / "tiny.wav", AudioFormat::Wav, 44100, 2,
+                                   test::make_noise(44100, 2, 5)),
+            "");
+  std::filesystem::resize_file(dir_ / "tiny.wav", 100);
+  // RF64 keeps the data chunk's size in its ds64 chunk.
+  ASSERT_EQ(test::write_sndfile_format(dir_ / "cut.rf64.wav", SF_FORMAT_RF64 | SF_FORMAT_PCM_16,
+                                       44100, 1, test::make_noise(10000, 1, 5)),
+            "");
+  std::filesystem::resize_file(dir_ / "cut.rf64.wav", 10000);
+  // A streamed WAV gives no size (0xFFFFFFFF): nothing is missing.
+  std::string streamed = wav_header_with_rate(44100);
+  std::fill_n(streamed.begin() + 40, 4, '\xFF');
+  write_bytes(dir_ / "streamed.wav", streamed);
+
+  struct Case {
+    const char* name;
+    std::size_t frames;
+    std::optional<std::string> warning;
+  };
+  for (const Case& c : {Case{"tiny.wav", 14, "File is cut short: 14 of 44100 frames"},
+                        Case{"cut.rf64.wav", 4948, "File is cut short: 4948 of 10000 frames"},
+                        Case{"streamed.wav", 100, std::nullopt}}) {
+    const DecodeResult result = decode_audio_frames(dir_ / c.name);
+    ASSERT_EQ(error_text(result), "") << c.name;
+    EXPECT_EQ(std::get<DecodedAudio>(result).left.size(), c.frames) << c.name;
+    EXPECT_EQ(std::get<DecodedAudio>(result).warning, c.warning) << c.name;
+  }
+  // The whole load hands the warning on with the sample.
+  const auto loaded = decode_sample_file(dir_ / "tiny.wav");
+  ASSERT_TRUE(std::holds_alternative<SampleData>(loaded));
+  EXPECT_EQ(std::get<SampleData>(loaded).load_warning(), "File is cut short: 14 of 44100 frames");
+}
+
+TEST_F(DecodeFileTest, MpegAudioThatDoesNotDecodeIsNamedSo) {
+  // An ID3 tag or a frame header followed by noise, a lone tag, frame headers only.
+  const std::string noise(2000, '\x5A');
+  const std::string id3 =
+      std::string("ID3\x03\x00\x00\x00\x00\x00\x10", 10) + std::string(16, '\0');
+  const std::string frame = "\xFF\xFB\x90\x00";
+  for (const std::string& bytes : {id3 + noise, frame + noise, id3, frame + frame}) {
+    write_bytes(dir_ / "junk.mp3", bytes);
+    EXPECT_EQ(error_text(decode_audio_frames(dir_ / "junk.mp3")), kInvalidMpegText)
+        << bytes.size();
+  }
+}
+
 TEST_F(DecodeFileTest, ContentFailuresNameTheirStep) {
   // Text, a container outside the four, a header without a usable rate, and the Ogg
   // capture pattern followed by no Ogg page.
@@ -690,8 +749,9 @@ TEST_F(DecodeFileTest, SampleFileBuildsTheSampleOrPassesTheError) {
   const auto& sample = std::get<SampleData>(result);
   EXPECT_EQ(sample.name(), "stereo.flac");
   EXPECT_EQ(sample.path(), path.string());
-  EXPECT_EQ(sample.frame_count(), 4000u);
-  EXPECT_EQ(sample.sample_rate(), 8000.0f);  // floored by the sample model
+  // Upsampled twice over to the lowest stored rate: one second still.
+  EXPECT_EQ(sample.frame_count(), 8000u);
+  EXPECT_EQ(sample.sample_rate(), 8000.0f);
 
   const auto refused = decode_sample_file(dir_ / "x.aiff");
   ASSERT_TRUE(std::holds_alternative<DecodeError>(refused));

@@ -4,6 +4,7 @@
 
 #include "support/sound_file.h"
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -11,8 +12,10 @@
 #endif
 
 #include <cstdio>
+#include <cstdint>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/json_text.h"
@@ -139,6 +142,8 @@ TEST(ZelvoFiles, StatesThatAreNoStateSayWhy) {
       {R"({"params":{"tune":{"f32":1e400}}})", "(a number out of range)"},
       {std::string(1 << 20, '['), "(nested too deeply)"},
       {"[1, 2]", "(not a JSON object)"},
+      // A WAV file given by mistake, whatever brackets its samples hold.
+      {std::string("RIFF\x24\0\0\0WAVEfmt ", 16) + std::string(64, '['), "(not a JSON object)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reason);
@@ -222,6 +227,14 @@ TEST(ZelvoFiles, OutputsKeepThePermissionsOfTheFilesTheyReplace) {
 }
 #endif
 
+std::FILE* new_binary_file(const std::filesystem::path& path) {
+#ifdef _WIN32
+  return _wfopen(path.c_str(), L"wb");
+#else
+  return std::fopen(path.c_str(), "wb");
+#endif
+}
+
 // Past 4 GiB of data a plain WAV's sizes wrap: such renders are written as RF64;
 // everything shorter stays a plain WAV.
 TEST(ZelvoFiles, RendersBeyondTheWavLimitAreRf64) {
@@ -238,11 +251,7 @@ TEST(ZelvoFiles, RendersBeyondTheWavLimitAreRf64) {
   TempDir dir;
   const auto path = dir / "long.wav";
   {
-#ifdef _WIN32
-    std::FILE* file = _wfopen(path.c_str(), L"wb");
-#else
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-#endif
+    std::FILE* file = new_binary_file(path);
     ASSERT_NE(file, nullptr);
     zelvo::cli::WavWriter writer(fileno(file), 48000, true);
     ASSERT_TRUE(writer.ok());
@@ -262,6 +271,73 @@ TEST(ZelvoFiles, RendersBeyondTheWavLimitAreRf64) {
 
   ASSERT_EQ(run_zelvo({"render", "-o", (dir / "short.wav").string()}).status, 0);
   EXPECT_EQ(read_text_file(dir / "short.wav").substr(0, 4), "RIFF");
+
+  // Streamed, the header gives the sizes at once: RF64 for four hours, of which only
+  // two frames come here (and the close says that the rest is missing).
+  for (const std::uint64_t frames : {std::uint64_t{2}, four_hours}) {
+    SCOPED_TRACE(frames);
+    const auto streamed = dir / "streamed.wav";
+    {
+      std::FILE* out = new_binary_file(streamed);
+      ASSERT_NE(out, nullptr);
+      zelvo::cli::WavWriter writer(fileno(out), 48000, frames, zelvo::cli::WavWriter::Streamed{});
+      ASSERT_TRUE(writer.ok());
+      EXPECT_TRUE(writer.write({0.5f, -0.25f, 0.125f, 1.0f}));
+      EXPECT_EQ(writer.close(), frames == 2);
+      std::fclose(out);
+    }
+    const zelvo::test::SoundFileContent back = zelvo::test::read_sound_file(streamed);
+    EXPECT_EQ(back.info.format, (frames == 2 ? SF_FORMAT_WAV : SF_FORMAT_RF64) | SF_FORMAT_FLOAT);
+    EXPECT_EQ(back.info.samplerate, 48000);
+    EXPECT_EQ(back.samples, (std::vector<float>{0.5f, -0.25f, 0.125f, 1.0f}));
+  }
+}
+
+// Outputs that are no files are written as they go, with no temporary file beside
+// them: the null device, standard output, a FIFO.
+TEST(ZelvoFiles, DevicesPipesAndStandardOutputAreWrittenDirectly) {
+  TempDir dir;
+  const zelvo::test::ToolSetting in_dir{dir.path()};
+  const auto render = [&](const std::string& out, const std::string& side_outputs) {
+    return run_zelvo({"render", "--note", "60:0:0.2", "--length", "0.3", "--trace", side_outputs,
+                      "--save-state", side_outputs, "-o", out},
+                     in_dir);
+  };
+  ASSERT_EQ(render((dir / "file.wav").string(), (dir / "file.txt").string()).status, 0);
+  const std::vector<float> rendered = zelvo::test::read_sound_file(dir / "file.wav").samples;
+  ASSERT_EQ(rendered.size(), 2u * 13230);
+
+#ifdef _WIN32
+  const std::string null_device = "NUL";
+#else
+  const std::string null_device = "/dev/null";
+#endif
+  const ToolRun nowhere = render(null_device, null_device);
+  EXPECT_EQ(nowhere.status, 0) << nowhere.err;
+  EXPECT_EQ(nowhere.out.rfind("frames 13230 ", 0), 0u) << nowhere.out;
+
+  // Standard output takes the WAV, so the summary goes to standard error.
+  const ToolRun piped = render("-", null_device);
+  ASSERT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.err.rfind("frames 13230 ", 0), 0u) << piped.err;
+  write_file(dir / "piped.wav", piped.out);
+  EXPECT_EQ(zelvo::test::read_sound_file(dir / "piped.wav").samples, rendered);
+
+#ifndef _WIN32
+  const auto fifo = dir / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string through_fifo;
+  std::thread reader([&] { through_fifo = read_text_file(fifo); });
+  const ToolRun fed = render(fifo.string(), null_device);
+  // A run that never opened the FIFO would leave the reader waiting for a writer.
+  if (const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK); writer >= 0) ::close(writer);
+  reader.join();
+  EXPECT_EQ(fed.status, 0) << fed.err;
+  write_file(dir / "fifo.wav", through_fifo);
+  EXPECT_EQ(zelvo::test::read_sound_file(dir / "fifo.wav").samples, rendered);
+#endif
+  EXPECT_EQ(other_files(dir, {"file.wav", "file.txt", "piped.wav", "fifo", "fifo.wav"}),
+            std::vector<std::string>{});
 }
 
 // A state saved after --sample names the file that was loaded, wherever the tool

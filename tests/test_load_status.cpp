@@ -115,5 +115,12 @@ TEST(LoadStatus, LoadedShowsSecondsWithTwoDecimalsAndTheSliceCount) {
   }
 }
 
+TEST(LoadStatus, LoadedNamesTheDecodersWarning) {
+  const SampleData cut("Cut.wav", "/s/Cut.wav", 44100.0f, std::vector<float>(14, 0.0f),
+                       std::vector<float>(14, 0.0f), "File is cut short: 14 of 44100 frames");
+  EXPECT_EQ(loaded_status_text(cut), "LOADED Cut.wav (0.00s " DOT " 1 SLICES) " DOT
+                                     " WARNING: File is cut short: 14 of 44100 frames");
+}
+
 }  // namespace
 }  // namespace zelvo

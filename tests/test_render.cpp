@@ -4,11 +4,15 @@
 
 #include <cmath>
 #include <fstream>
+#include <numbers>
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "editor/presets.h"
 #include "plugin/sampler_engine.h"
+#include "support/audio_fixtures.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
 
@@ -173,6 +177,65 @@ TEST(ZelvoRender, ChopSwitchesToSliceModeAndNotesPlayTheSlices) {
   float peak = 0.0f;
   for (float v : wa.left) peak = std::max(peak, std::fabs(v));
   EXPECT_GT(peak, 0.01f);
+}
+
+// The frequency of a steady tone from its rising zero crossings (interpolated).
+double tone_frequency(const std::vector<float>& x, double rate) {
+  double first = -1.0;
+  double last = -1.0;
+  int crossings = 0;
+  for (std::size_t i = 0; i + 1 < x.size(); ++i) {
+    if (x[i] > 0.0f || x[i + 1] <= 0.0f) continue;
+    const double at = static_cast<double>(i) + x[i] / (x[i] - x[i + 1]);
+    if (first < 0.0) first = at;
+    last = at;
+    ++crossings;
+  }
+  return crossings < 2 ? 0.0 : (crossings - 1) * rate / (last - first);
+}
+
+TEST(ZelvoRender, SamplesBelow8000HzKeepTheirPitchAndLength) {
+  zelvo::test::TempDir dir;
+  struct Case {
+    int rate;
+    int stored_rate;  // raised by a whole factor
+  };
+  for (const Case c : {Case{1000, 8000}, Case{4000, 8000}, Case{7999, 15998}}) {
+    SCOPED_TRACE(c.rate);
+    // One second of a 440 Hz sine.
+    std::vector<float> sine(static_cast<std::size_t>(c.rate));
+    for (std::size_t i = 0; i < sine.size(); ++i) {
+      const double phase = 2.0 * std::numbers::pi * 440.0 * static_cast<double>(i) / c.rate;
+      sine[i] = 0.5f * static_cast<float>(std::sin(phase));
+    }
+    const auto file = dir / ("sine" + std::to_string(c.rate) + ".wav");
+    ASSERT_EQ(zelvo::test::write_audio_file(file, zelvo::test::AudioFormat::Wav, c.rate, 1, sine),
+              "");
+
+    const auto analyzed = run_zelvo({"analyze", file.string()});
+    ASSERT_EQ(analyzed.status, 0) << analyzed.err;
+    const auto json = nlohmann::json::parse(analyzed.out);
+    EXPECT_EQ(json["sample_rate"], c.stored_rate);
+    EXPECT_EQ(json["frames"], c.stored_rate);
+    EXPECT_EQ(json["seconds"], 1);
+    ASSERT_TRUE(json["pitch"].is_object()) << analyzed.out.substr(0, 200);
+    EXPECT_EQ(json["pitch"]["note_name"], "A4");
+    // Whole-frame lags at 8000 Hz give 444.4 Hz for 440.
+    EXPECT_NEAR(json["pitch"]["frequency"].get<double>(), 440.0, 5.0);
+
+    // Note 60 plays the sample at its own pitch, until the sample ends.
+    const auto out = dir / "out.wav";
+    const auto rendered = run_zelvo({"render", "--sample", file.string(), "--set", "dac=clean",
+                                     "--note", "60:0:1.5", "--length", "1.5", "-o", out.string()});
+    ASSERT_EQ(rendered.status, 0) << rendered.err;
+    const Wav wav = read_wav(out);
+    ASSERT_EQ(wav.left.size(), 66150u);
+    const std::vector<float> steady(wav.left.begin() + 4410, wav.left.begin() + 39690);
+    EXPECT_NEAR(tone_frequency(steady, 44100.0), 440.0, 0.5);
+    std::size_t end = wav.left.size();
+    while (end > 0 && std::fabs(wav.left[end - 1]) < 1e-3f) --end;
+    EXPECT_NEAR(static_cast<double>(end) / 44100.0, 1.0, 0.002);
+  }
 }
 
 }  // namespace

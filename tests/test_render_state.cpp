@@ -22,13 +22,7 @@ void write_file(const std::filesystem::path& path, const std::string& text) {
 
 // The interleaved samples of a rendered WAV (its header carries a time stamp).
 std::vector<float> samples_of(const std::filesystem::path& path) {
-  SF_INFO info{};
-  SNDFILE* file = zelvo::test::open_sound_file(path, SFM_READ, &info);
-  if (file == nullptr) return {};
-  std::vector<float> samples(static_cast<std::size_t>(info.frames * info.channels));
-  sf_readf_float(file, samples.data(), info.frames);
-  sf_close(file);
-  return samples;
+  return zelvo::test::read_sound_file(path).samples;
 }
 
 TEST(ZelvoRenderState, ASavedStateRendersAndSavesTheSame) {

@@ -13,6 +13,7 @@
 #include "sample/pitch.h"
 #include "sample/sample_data.h"
 #include "sample/slicing.h"
+#include "sample/upsample.h"
 
 namespace zelvo {
 namespace {
@@ -153,6 +154,46 @@ TEST(SampleData, WithSlicesKeepsEverythingElseAndSharesTheFrames) {
 
   // Even an empty list is kept as given.
   EXPECT_TRUE(original.with_slices({}).slices().empty());
+}
+
+TEST(Upsampling, RaisesRatesBelow8000HzByTheSmallestWholeFactor) {
+  struct Case {
+    float rate;
+    std::uint32_t factor;
+  };
+  for (const Case c : {Case{1.0f, 8000}, Case{1000.0f, 8}, Case{3000.0f, 3}, Case{4000.0f, 2},
+                       Case{7999.0f, 2}, Case{8000.0f, 1}, Case{44100.0f, 1}, Case{0.0f, 1},
+                       Case{-4000.0f, 1}, Case{kNaN, 1}, Case{kInf, 1}}) {
+    EXPECT_EQ(upsampling_factor(c.rate), c.factor) << c.rate;
+  }
+}
+
+// The amplitude of the `hz` component of `x` (at `rate`), by projection.
+double amplitude_at(const std::vector<float>& x, double hz, double rate) {
+  double re = 0.0;
+  double im = 0.0;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    const double phase = 2.0 * std::numbers::pi * hz * static_cast<double>(i) / rate;
+    re += x[i] * std::cos(phase);
+    im += x[i] * std::sin(phase);
+  }
+  return 2.0 * std::hypot(re, im) / static_cast<double>(x.size());
+}
+
+TEST(Upsampling, KeepsTheToneAndStopsItsImage) {
+  // 1200 Hz at 4000 Hz, doubled: the tone stays at 1200 Hz, and its image at
+  // 2800 Hz (what a naive interpolation leaves behind) is gone.
+  const std::vector<float> tone = cosine(1200.0, 4000.0, 4000, 0.5f);
+  const std::vector<float> doubled = upsample(tone, 2);
+  ASSERT_EQ(doubled.size(), 8000u);
+  // A whole number of cycles away from the edges, where the sample starts from silence.
+  const std::vector<float> middle(doubled.begin() + 2000, doubled.begin() + 6000);
+  EXPECT_NEAR(amplitude_at(middle, 1200.0, 8000.0), 0.5, 0.005);
+  EXPECT_LT(amplitude_at(middle, 2800.0, 8000.0), 0.5e-3);
+  // The source frames themselves come through.
+  for (std::size_t i = 1000; i < 3000; i += 97) EXPECT_NEAR(doubled[2 * i], tone[i], 0.005f) << i;
+  EXPECT_EQ(upsample(tone, 1), tone);
+  EXPECT_TRUE(upsample({}, 8).empty());
 }
 
 }  // namespace

@@ -58,8 +58,10 @@ std::string length_text(const SampleData& sample) {
 }
 
 std::string loaded_status_text(const SampleData& sample) {
-  return "LOADED " + sample.name() + " (" + length_text(sample) + "s \u00B7 " +
-         std::to_string(sample.slices().size()) + " SLICES)";
+  std::string text = "LOADED " + sample.name() + " (" + length_text(sample) + "s \u00B7 " +
+                     std::to_string(sample.slices().size()) + " SLICES)";
+  if (sample.load_warning()) text += " \u00B7 WARNING: " + *sample.load_warning();
+  return text;
 }
 
 std::string error_status_text(std::string_view message) { return "ERROR: " + std::string(message); }

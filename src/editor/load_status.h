@@ -41,7 +41,8 @@ std::string loading_status_text(const std::filesystem::path& path);
 // A sample's length in seconds with two decimals, "1.50" (0 without a rate).
 std::string length_text(const SampleData& sample);
 
-// "LOADED Kick.wav (1.50s · 8 SLICES)".
+// "LOADED Kick.wav (1.50s · 8 SLICES)", followed by " · WARNING: " and the load's
+// warning when the decoder kept a damaged file.
 std::string loaded_status_text(const SampleData& sample);
 
 // "ERROR: " and the decoder's message.

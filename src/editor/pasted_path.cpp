@@ -2,7 +2,9 @@
 
 #include <array>
 #include <system_error>
+#include <utility>
 
+#include "platform/uri_list.h"
 #include "sample/sample_loader.h"
 
 namespace zelvo {
@@ -41,7 +43,12 @@ std::string pasted_path_text(std::string_view text) {
 }
 
 std::optional<std::filesystem::path> pasted_file(std::string_view text) {
-  const std::string path_text = pasted_path_text(text);
+  std::string path_text = pasted_path_text(text);
+  // File managers copy files as "file:" URIs, one a line, after "copy" or "cut" in
+  // x-special/gnome-copied-files; they are decoded as drops are.
+  if (std::optional<std::string> from_uri = fw::first_local_path_text(path_text, {})) {
+    path_text = std::move(*from_uri);
+  }
   // A NUL would end the path early and name another file.
   if (path_text.empty() || path_text.find('\0') != std::string::npos) return std::nullopt;
   const std::optional<std::filesystem::path> path = path_from_utf8(path_text);

@@ -12,7 +12,8 @@ namespace zelvo {
 std::string pasted_path_text(std::string_view text);
 
 // The file a pasted text names, when it names an existing regular file (links
-// followed); nothing otherwise.
+// followed); nothing otherwise. The text is a path, or a list of URIs whose first
+// local "file:" one is taken ("file:///a/b%20c.wav", "copy\nfile:///a/b.wav").
 std::optional<std::filesystem::path> pasted_file(std::string_view text);
 
 }  // namespace zelvo

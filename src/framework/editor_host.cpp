@@ -211,7 +211,7 @@ EditorSize::Size EditorHost::size() const { return editor_.size().get(); }
 
 void EditorHost::set_scale(float scale) {
   if (!std::isfinite(scale) || scale <= 0.0f) return;
-  const float kept = std::clamp(scale, 0.5f, 4.0f);
+  const float kept = std::clamp(scale, kMinScale, kMaxScale);
   if (kept == scale_) return;
   scale_ = kept;
   if (window_) window_->fonts_stale = true;

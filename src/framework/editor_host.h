@@ -41,6 +41,9 @@ class EditorHost {
   EditorSize::Size min_size() const;
   EditorSize::Size adjusted(EditorSize::Size size) const;
 
+  // The scales the window draws at; others are held at the nearer bound.
+  static constexpr float kMinScale = 0.5f;
+  static constexpr float kMaxScale = 4.0f;
   // A scale factor that is not a sane number keeps the current one.
   void set_scale(float scale);
   float scale() const;

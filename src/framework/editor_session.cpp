@@ -40,8 +40,9 @@ void EditorSession::close() { host_.close(); }
 bool EditorSession::is_open() const { return host_.is_open(); }
 
 bool EditorSession::set_scale(double scale) {
-  if (!std::isfinite(scale) || scale <= 0.0) return false;
-  host_.set_scale(static_cast<float>(std::min(scale, 1e6)));
+  // NaN fails both comparisons.
+  if (!(scale >= EditorHost::kMinScale && scale <= EditorHost::kMaxScale)) return false;
+  host_.set_scale(static_cast<float>(scale));
   return true;
 }
 

@@ -36,8 +36,9 @@ class EditorSession {
   void close();
   bool is_open() const;
 
-  // False, with the scale kept, for a factor that is not a positive number;
-  // otherwise the window host takes it (within its own limits).
+  // False, with the scale kept, for a factor outside the window host's range
+  // (EditorHost::kMinScale to kMaxScale, NaN included): the scale is applied exactly
+  // as asked or not at all.
   bool set_scale(double scale);
   float scale() const;
 

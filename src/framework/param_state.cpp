@@ -127,6 +127,15 @@ bool nesting_depth_exceeds(std::string_view text, std::size_t limit) {
   return false;
 }
 
+// Whether the text, after a byte-order mark and white space, starts as an object or
+// an array does. Other texts (a WAV file's "RIFF", a binary blob) are no JSON object,
+// whatever brackets their bytes hold further on, and are refused as that.
+bool opens_a_container(std::string_view text) {
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  const std::size_t first = text.find_first_not_of(" \t\n\r");
+  return first != std::string_view::npos && (text[first] == '{' || text[first] == '[');
+}
+
 }  // namespace
 
 struct SavedState::Document {
@@ -134,6 +143,7 @@ struct SavedState::Document {
 };
 
 std::variant<SavedState, StateRefusal> SavedState::parse(std::string_view text) {
+  if (!opens_a_container(text)) return StateRefusal{"not a JSON object"};
   if (nesting_depth_exceeds(text, kMaxStateNesting)) return StateRefusal{"nested too deeply"};
   auto document = std::make_shared<Document>();
   try {

@@ -97,7 +97,8 @@ struct CharacterTyped {
 struct TextPasted {
   std::string text;
 };
-// A drop; the path is empty when what was dropped is no local file.
+// A drop (or, on Windows, the paste shortcut with files copied in Explorer on the
+// clipboard); the path is empty when what was dropped is no local file.
 struct FileDropped {
   std::optional<std::filesystem::path> path;
 };

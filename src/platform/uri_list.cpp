@@ -10,6 +10,10 @@ int hex_value(char c) {
   return -1;
 }
 
+[[maybe_unused]] bool is_ascii_letter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
 bool starts_with_case_blind(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i) {
@@ -41,8 +45,7 @@ std::optional<std::string> percent_decoded(std::string_view text) {
   return decoded;
 }
 
-std::optional<std::filesystem::path> local_file_of(std::string_view uri,
-                                                   std::string_view local_host) {
+std::optional<std::string> local_path_text_of(std::string_view uri, std::string_view local_host) {
   if (!starts_with_case_blind(uri, "file:")) return std::nullopt;
   std::string_view rest = uri.substr(5);
   if (rest.starts_with("//")) {
@@ -58,12 +61,24 @@ std::optional<std::filesystem::path> local_file_of(std::string_view uri,
   // A query or fragment is no part of the file's name.
   rest = rest.substr(0, rest.find_first_of("?#"));
   std::optional<std::string> path = percent_decoded(rest);
+#ifdef _WIN32
+  // "/C:/a": the drive goes first.
+  if (path && path->size() >= 3 && (*path)[2] == ':' && is_ascii_letter((*path)[1])) {
+    path->erase(0, 1);
+  }
+#endif
+  return path;
+}
+
+std::optional<std::filesystem::path> local_file_of(std::string_view uri,
+                                                   std::string_view local_host) {
+  std::optional<std::string> path = local_path_text_of(uri, local_host);
   if (!path) return std::nullopt;
   return std::filesystem::path(*path);
 }
 
-std::optional<std::filesystem::path> first_local_file(std::string_view uri_list,
-                                                      std::string_view local_host) {
+std::optional<std::string> first_local_path_text(std::string_view uri_list,
+                                                 std::string_view local_host) {
   while (!uri_list.empty()) {
     const std::size_t end = uri_list.find('\n');
     std::string_view line = uri_list.substr(0, end);
@@ -71,9 +86,16 @@ std::optional<std::filesystem::path> first_local_file(std::string_view uri_list,
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
     while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
     if (line.empty() || line.front() == '#') continue;
-    if (auto path = local_file_of(line, local_host)) return path;
+    if (auto path = local_path_text_of(line, local_host)) return path;
   }
   return std::nullopt;
+}
+
+std::optional<std::filesystem::path> first_local_file(std::string_view uri_list,
+                                                      std::string_view local_host) {
+  std::optional<std::string> path = first_local_path_text(uri_list, local_host);
+  if (!path) return std::nullopt;
+  return std::filesystem::path(*path);
 }
 
 }  // namespace fw

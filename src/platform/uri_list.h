@@ -16,9 +16,17 @@ std::optional<std::string> percent_decoded(std::string_view text);
 std::optional<std::filesystem::path> local_file_of(std::string_view uri,
                                                    std::string_view local_host);
 
+// The same path as its decoded bytes (UTF-8 for every name that is valid text); on
+// Windows without the "/" before a drive ("file:///C:/a" names "C:/a").
+std::optional<std::string> local_path_text_of(std::string_view uri, std::string_view local_host);
+
 // The first local file of a text/uri-list (lines separated by CR LF or LF, "#"
-// lines are comments); nothing when it names none.
+// lines are comments, other lines that are no "file:" URI are passed over, such as
+// the "copy" that x-special/gnome-copied-files starts with); nothing when it names
+// none.
 std::optional<std::filesystem::path> first_local_file(std::string_view uri_list,
                                                       std::string_view local_host);
+std::optional<std::string> first_local_path_text(std::string_view uri_list,
+                                                 std::string_view local_host);
 
 }  // namespace fw

@@ -7,24 +7,13 @@
 #include "sample/file_io.h"
 #include "sample/path_text.h"
 #include "sample/stream_decoders.h"
+#include "sample/upsample.h"
 
 namespace zelvo {
 namespace {
 
 constexpr std::array<std::string_view, 4> kAcceptedExtensions = {"wav", "flac", "mp3", "ogg"};
-
-// The extension as text with ASCII letters lower-cased; empty when there is none or
-// it is not valid Unicode.
-std::string lower_case_extension(const std::filesystem::path& file_name) {
-  const auto extension = file_name_extension(file_name.native());
-  if (!extension) return {};
-  auto text = native_path_text(*extension);
-  if (!text) return {};
-  for (char& c : *text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return *text;
-}
+constexpr std::string_view kExpectedExtensions = " (expected .wav, .flac, .mp3 or .ogg)";
 
 bool is_accepted_extension(std::string_view extension) {
   for (std::string_view accepted : kAcceptedExtensions) {
@@ -33,15 +22,43 @@ bool is_accepted_extension(std::string_view extension) {
   return false;
 }
 
+// Why the file name's extension is refused, when it is: there is none (no dot, a
+// leading dot only, a trailing dot), it is not valid Unicode, or, with its ASCII
+// letters lower-cased, it is none of the four.
+std::optional<DecodeError> extension_refusal(const std::filesystem::path& file_name) {
+  const auto extension = file_name_extension(file_name.native());
+  if (!extension || extension->empty()) {
+    return DecodeError{"No file extension" + std::string(kExpectedExtensions)};
+  }
+  std::optional<std::string> text = native_path_text(*extension);
+  if (!text) {
+    return DecodeError{"File extension is not valid text" + std::string(kExpectedExtensions)};
+  }
+  for (char& c : *text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  if (is_accepted_extension(*text)) return std::nullopt;
+  return DecodeError{"Unsupported file extension '." + *text + "'"};
+}
+
+// Samples are kept at no less than kMinStoredSampleRate: a slower file is upsampled
+// by a whole factor, so that it plays at its own pitch and for its own length, and
+// the analysis sees its true content.
+void raise_to_stored_rate(DecodedAudio& audio) {
+  const std::uint32_t factor = upsampling_factor(audio.sample_rate);
+  if (factor == 1) return;
+  const bool mono = audio.left == audio.right;
+  audio.left = upsample(audio.left, factor);
+  audio.right = mono ? audio.left : upsample(audio.right, factor);
+  audio.sample_rate *= static_cast<float>(factor);
+}
+
 }  // namespace
 
 std::variant<DecodedAudio, DecodeError> decode_audio_frames(const std::filesystem::path& path,
                                                             std::stop_token stop) {
   const std::filesystem::path file_name = path.filename();
-  const std::string extension = lower_case_extension(file_name);
-  if (!is_accepted_extension(extension)) {
-    return DecodeError{"Unsupported file extension '." + extension + "'"};
-  }
+  if (auto refused = extension_refusal(file_name)) return std::move(*refused);
 
   auto opened = open_regular_file(path, kMaxSampleFileBytes);
   if (auto* failure = std::get_if<OpenFailure>(&opened)) {
@@ -72,6 +89,7 @@ std::variant<DecodedAudio, DecodeError> decode_audio_frames(const std::filesyste
   audio.sample_rate = stream.sample_rate;
   audio.left = std::move(stream.left);
   audio.right = std::move(stream.right);
+  audio.warning = std::move(stream.warning);
   return audio;
 }
 
@@ -81,8 +99,10 @@ std::variant<SampleData, DecodeError> decode_sample_file(const std::filesystem::
   if (auto* error = std::get_if<DecodeError>(&decoded)) return *error;
   if (stop.stop_requested()) return cancelled_decode();
   auto& audio = std::get<DecodedAudio>(decoded);
+  raise_to_stored_rate(audio);
+  if (stop.stop_requested()) return cancelled_decode();
   return SampleData(std::move(audio.name), std::move(audio.path), audio.sample_rate,
-                    std::move(audio.left), std::move(audio.right));
+                    std::move(audio.left), std::move(audio.right), std::move(audio.warning));
 }
 
 }  // namespace zelvo

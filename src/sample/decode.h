@@ -23,6 +23,9 @@ struct DecodedAudio {
   float sample_rate = 44100.0f;     // the file's declared rate (44100 when none)
   std::vector<float> left;
   std::vector<float> right;
+  // Said of a file that is kept although something is wrong with it: "File is cut
+  // short: 1 of 8820 frames" for one that ends before the length its header gives.
+  std::optional<std::string> warning;
 };
 
 // Error text shown to the user after "ERROR: ".
@@ -40,7 +43,9 @@ std::variant<DecodedAudio, DecodeError> decode_audio_frames(const std::filesyste
                                                             std::stop_token stop = {});
 
 // decode_audio_frames followed by the SampleData construction (the analysis), which
-// is skipped once stop is requested.
+// is skipped once stop is requested. Files below kMinStoredSampleRate are upsampled
+// first by the smallest whole factor that reaches it (4000 Hz to 8000, 7999 Hz to
+// 15998), so that they keep their pitch and length.
 std::variant<SampleData, DecodeError> decode_sample_file(const std::filesystem::path& path,
                                                          std::stop_token stop = {});
 

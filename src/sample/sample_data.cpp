@@ -31,8 +31,9 @@ std::array<float, kOverviewBins> compute_overview(const std::vector<float>& left
 }
 
 SampleData::SampleData(std::string name, std::optional<std::string> path, float sample_rate,
-                       std::vector<float> left, std::vector<float> right)
-    : name_(std::move(name)), path_(std::move(path)) {
+                       std::vector<float> left, std::vector<float> right,
+                       std::optional<std::string> load_warning)
+    : name_(std::move(name)), path_(std::move(path)), load_warning_(std::move(load_warning)) {
   const std::size_t frames = std::min(left.size(), right.size());
   left.resize(frames);
   right.resize(frames);

@@ -25,7 +25,8 @@ class SampleData {
   // slices, pitch). `left` and `right` are taken over; if their lengths differ the
   // longer one is cut so that both hold the same number of frames.
   SampleData(std::string name, std::optional<std::string> path, float sample_rate,
-             std::vector<float> left, std::vector<float> right);
+             std::vector<float> left, std::vector<float> right,
+             std::optional<std::string> load_warning = std::nullopt);
 
   // A copy with `slices` replaced; frames are shared, nothing is recomputed.
   [[nodiscard]] SampleData with_slices(SliceMarkers markers) const;
@@ -40,6 +41,9 @@ class SampleData {
   const FrameArray& shared_right() const { return right_; }
   const std::array<float, kOverviewBins>& overview() const { return overview_; }
   float sample_rate() const { return sample_rate_; }
+  // What the decoder said of a file it kept although something was wrong with it
+  // (DecodedAudio::warning), for the load to show; derived samples keep it.
+  const std::optional<std::string>& load_warning() const { return load_warning_; }
   std::size_t frame_count() const { return left_->size(); }
 
  private:
@@ -53,6 +57,7 @@ class SampleData {
   FrameArray right_;
   std::array<float, kOverviewBins> overview_{};
   float sample_rate_ = 44100.0f;
+  std::optional<std::string> load_warning_;
 };
 
 using SharedSample = std::shared_ptr<const SampleData>;

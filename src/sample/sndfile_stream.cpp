@@ -1,8 +1,10 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,19 +83,55 @@ std::uint64_t plausible_frames(const SF_INFO& info, std::uintmax_t file_size) {
   return file_size / (bytes * static_cast<std::uint64_t>(info.channels));
 }
 
+// The frames the file says it holds: FLAC's stream info, a WAV's data chunk over
+// its frame size (uncompressed encodings only). Nothing when it does not say.
+std::optional<std::uint64_t> declared_frames(std::FILE* file, const SF_INFO& info) {
+  if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC) {
+    if (info.frames <= 0 || info.frames == SF_COUNT_MAX) return std::nullopt;
+    return static_cast<std::uint64_t>(info.frames);
+  }
+  const std::uint64_t frame_bytes = pcm_bytes_per_sample(info.format & SF_FORMAT_SUBMASK) *
+                                    static_cast<std::uint64_t>(info.channels);
+  if (frame_bytes == 0) return std::nullopt;
+  const std::optional<std::uint64_t> data_bytes = wav_declared_data_bytes(file);
+  if (!data_bytes) return std::nullopt;
+  return *data_bytes / frame_bytes;
+}
+
+// The first bytes of an ID3v2 tag or of an MPEG audio frame (its 11-bit sync), as
+// libsndfile's own probe recognises MPEG audio. The file is left at its start.
+bool starts_like_mpeg_audio(std::FILE* file) {
+  std::array<unsigned char, 3> start{};
+  const bool read = seek_file(file, 0, SEEK_SET) &&
+                    std::fread(start.data(), 1, start.size(), file) == start.size();
+  seek_file(file, 0, SEEK_SET);
+  if (!read) return false;
+  const bool id3 = start[0] == 'I' && start[1] == 'D' && start[2] == '3';
+  const bool frame_sync = start[0] == 0xFF && (start[1] & 0xE0) == 0xE0;
+  return id3 || frame_sync;
+}
+
 }  // namespace
 
 StreamResult decode_sndfile_stream(std::FILE* file, std::uintmax_t file_size, std::stop_token stop) {
   SF_VIRTUAL_IO io{virtual_length, virtual_seek, virtual_read, nullptr, virtual_tell};
   SF_INFO info{};
   SndfileHandle sound;
+  std::string failure;
   {
     // libsndfile keeps the error of a failed open in one process-wide slot, so
     // opens are serialised until the text has been read.
     static std::mutex open_mutex;
     const std::lock_guard lock(open_mutex);
     sound.reset(sf_open_virtual(&io, SFM_READ, &info, file));
-    if (!sound) return DecodeError{std::string("Unsupported audio format: ") + sf_strerror(nullptr)};
+    if (!sound) failure = sf_strerror(nullptr);
+  }
+  if (!sound) {
+    // libsndfile says "File does not exist or is not a regular file (possibly a
+    // pipe?)" for MPEG audio that libmpg123 could not open: here the file is open
+    // and regular, and the real cause is its content.
+    if (starts_like_mpeg_audio(file)) return DecodeError{std::string(kInvalidMpegText)};
+    return DecodeError{"Unsupported audio format: " + failure};
   }
 
   const int major = info.format & SF_FORMAT_TYPEMASK;
@@ -127,7 +165,14 @@ StreamResult decode_sndfile_stream(std::FILE* file, std::uintmax_t file_size, st
     if (got <= 0) break;
     if (!sink.append(buffer.data(), static_cast<std::size_t>(got), channels)) break;
   }
+  const bool capped = sink.full();
   sink.take(stream.left, stream.right);
+  sound.reset();
+  const std::optional<std::uint64_t> declared = declared_frames(file, info);
+  if (!capped && declared && *declared > stream.left.size()) {
+    stream.warning = "File is cut short: " + std::to_string(stream.left.size()) + " of " +
+                     std::to_string(*declared) + " frames";
+  }
   return stream;
 }
 

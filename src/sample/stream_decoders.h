@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <stop_token>
 #include <variant>
 #include <vector>
@@ -52,6 +55,10 @@ class StereoFrameSink {
   std::vector<float> right_;
 };
 
+// Why a file that starts like MPEG audio did not decode.
+inline constexpr std::string_view kInvalidMpegText =
+    "Unsupported audio format: not a valid MP3 file (no MPEG audio frame could be decoded)";
+
 // What a decoder returns once it notices that its stop was requested.
 DecodeError cancelled_decode();
 
@@ -61,6 +68,7 @@ struct DecodedStream {
   float sample_rate = kUndeclaredSampleRate;
   std::vector<float> left;
   std::vector<float> right;
+  std::optional<std::string> warning;  // see DecodedAudio
 };
 using StreamResult = std::variant<DecodedStream, DecodeError>;
 
@@ -68,6 +76,11 @@ using StreamResult = std::variant<DecodedStream, DecodeError>;
 // MPEG audio is handed to decode_mpeg_stream. Never given Ogg: libsndfile leaks on
 // Ogg streams with broken Vorbis headers.
 StreamResult decode_sndfile_stream(std::FILE* file, std::uintmax_t file_size, std::stop_token stop);
+
+// The size its data chunk gives, when the open file is a RIFF or RF64 WAVE file
+// that declares one (not 0, nor the "unknown" 0xFFFFFFFF of a streamed file). The
+// file's position is left anywhere.
+std::optional<std::uint64_t> wav_declared_data_bytes(std::FILE* file);
 
 // True when the open file starts with an Ogg page's capture pattern "OggS". The
 // file is left at its start.

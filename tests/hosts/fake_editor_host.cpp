@@ -98,7 +98,7 @@ void EditorHost::set_size(EditorSize::Size size) {
 EditorSize::Size EditorHost::size() const { return editor_.size().get(); }
 
 void EditorHost::set_scale(float scale) {
-  if (std::isfinite(scale) && scale > 0.0f) scale_ = std::clamp(scale, 0.5f, 4.0f);
+  if (std::isfinite(scale) && scale > 0.0f) scale_ = std::clamp(scale, kMinScale, kMaxScale);
 }
 
 float EditorHost::scale() const { return scale_; }

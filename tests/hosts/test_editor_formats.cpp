@@ -160,6 +160,7 @@ TEST_F(ClapEditor, SizesArePhysicalPixelsClampedToTheMinimumAndASaneMaximum) {
       {2.0, {100, 100}, {1520, 960}},        {2.0, {1999, 1201}, {2000, 1202}},
       {1.25, {950, 600}, {950, 600}},        {1.25, {949, 599}, {950, 600}},
       {2.0, {100, 100}, {2280, 1440}, 1.5f}, {1.0, {100000, 700}, {16384, 960}, 2.0f},
+      {4.0, {0, 4294967295u}, {3040, 16384}}, {0.5, {4294967295u, 0}, {16384, 240}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.scale << ": " << c.asked.first << "x" << c.asked.second);
@@ -183,20 +184,22 @@ TEST_F(ClapEditor, SizesArePhysicalPixelsClampedToTheMinimumAndASaneMaximum) {
   }
 }
 
-TEST_F(ClapEditor, ScalesThatAreNoPositiveNumberAreRefusedAndKeepTheScale) {
+TEST_F(ClapEditor, ScalesOutsideTheWindowsRangeAreRefusedAndKeepTheScale) {
   ClapPlugin plugin = make();
   const clap_plugin_gui_t* gui = plugin.gui();
   EXPECT_FALSE(gui->set_scale(plugin.raw(), 2.0));  // before create: nothing to scale
   ASSERT_TRUE(gui->create(plugin.raw(), CLAP_WINDOW_API_X11, false));
   ASSERT_TRUE(gui->set_scale(plugin.raw(), 1.5));
-  for (double scale : {0.0, -1.0, kNan, kInfinity, -kInfinity}) {
+  // Only what the window draws at is taken, so that true means applied as asked.
+  for (double scale : {0.0, -1.0, kNan, kInfinity, -kInfinity, 1e-300, 0.25, 0.4999, 4.0001,
+                       10.0, 1e300}) {
     EXPECT_FALSE(gui->set_scale(plugin.raw(), scale)) << scale;
     EXPECT_EQ(gui_size(plugin), Size(1260, 777)) << scale;
   }
-  // Past the window host's range it is held at the nearest bound.
-  EXPECT_TRUE(gui->set_scale(plugin.raw(), 10.0));
+  // The bounds themselves are taken.
+  EXPECT_TRUE(gui->set_scale(plugin.raw(), 4.0));
   EXPECT_EQ(gui_size(plugin), Size(3360, 2072));
-  EXPECT_TRUE(gui->set_scale(plugin.raw(), 0.01));
+  EXPECT_TRUE(gui->set_scale(plugin.raw(), 0.5));
   EXPECT_EQ(gui_size(plugin), Size(420, 259));
   Size size{0, 0};
   ASSERT_TRUE(gui->adjust_size(plugin.raw(), &size.first, &size.second));
@@ -469,6 +472,8 @@ TEST_F(Vst3Editor, AttachedOpensTheWindowWithATimerAndTheConnectionOnTheRunLoop)
 
 TEST_F(Vst3Editor, SizesAreClampedToTheMinimumAndASaneMaximum) {
   ViewHandle view = this->view();
+  constexpr sb::int32 kMax = std::numeric_limits<sb::int32>::max();
+  constexpr sb::int32 kMin = std::numeric_limits<sb::int32>::min();
   struct Case {
     sb::ViewRect asked;
     sb::ViewRect adjusted;
@@ -479,8 +484,17 @@ TEST_F(Vst3Editor, SizesAreClampedToTheMinimumAndASaneMaximum) {
       {{10, 20, 110, 120}, {10, 20, 770, 500}},
       {{0, 0, -5, -5}, {0, 0, 760, 480}},
       {{0, 0, 100000, 700}, {0, 0, 16384, 700}},
+      // Sides past 32 bits are measured in 64 (the sanitizer build checks), and a
+      // rectangle moves back when its far edge would pass the largest coordinate.
+      {{-kMax, 0, kMax, 500}, {-kMax, 0, -kMax + 16384, 500}},
+      {{kMin, kMin, kMax, kMax}, {kMin, kMin, kMin + 16384, kMin + 16384}},
+      {{kMax, kMax, kMin, kMin}, {kMax - 760, kMax - 480, kMax, kMax}},
+      {{kMax - 10, 0, kMax, 600}, {kMax - 760, 0, kMax, 600}},
+      {{0, kMax - 100, 1000, kMax}, {0, kMax - 480, 1000, kMax}},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.asked.left << "," << c.asked.top << ","
+                                    << c.asked.right << "," << c.asked.bottom);
     sb::ViewRect rect = c.asked;
     EXPECT_EQ(view->checkSizeConstraint(&rect), sb::kResultTrue);
     EXPECT_EQ(rect.left, c.adjusted.left);
@@ -500,7 +514,7 @@ TEST_F(Vst3Editor, TheContentScaleSizesTheViewAndResizesAnAttachedOne) {
   ViewHandle view = this->view();
   sb::IPlugViewContentScaleSupport* scale = scaling(view);
   for (float factor : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(),
-                       std::numeric_limits<float>::infinity()}) {
+                       std::numeric_limits<float>::infinity(), 1e-30f, 0.25f, 10.0f, 1e30f}) {
     EXPECT_EQ(scale->setContentScaleFactor(factor), sb::kResultFalse) << factor;
   }
   EXPECT_EQ(size_of(view), Size(840, 518));

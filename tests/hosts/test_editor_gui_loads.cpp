@@ -75,6 +75,17 @@ TEST_P(EditorGui, APastedQuotedPathLoadsTheFile) {
   // The engine takes the new sample at its next block.
   editor_->play();
   EXPECT_NE(note_signature(*editor_), built_in);
+
+  // Files copied in a file manager paste as files too: its file list comes first.
+  const std::filesystem::path copied = dir / "copied tone.wav";
+  std::filesystem::copy_file(file, copied);
+  std::string uri = "file://" + copied.string();
+  uri.replace(uri.find(' '), 1, "%20");
+  const std::string copied_files = "copy\n" + uri;
+  ClipboardOwner file_manager(file.string(), {true, true, copied_files.c_str()});
+  editor_->serve_with([&] { file_manager.serve(); });
+  ASSERT_TRUE(xdotool({"key", "ctrl+v"}));
+  EXPECT_TRUE(editor_->pump_until([&] { return loaded(*editor_, copied); }));
 }
 
 TEST_P(EditorGui, AFileDroppedOnTheEditorLoads) {

@@ -223,6 +223,8 @@ TEST_P(Paste, TheShortcutDeliversTheClipboardsTextOrNothing) {
     ASSERT_EQ(editor.pasted.size(), 1u);
     EXPECT_EQ(editor.pasted.front().size(), c.pasted->size());
     EXPECT_TRUE(editor.pasted.front() == *c.pasted);
+    // The owner's targets are asked for first.
+    EXPECT_EQ(owner.targets_asked().front(), "TARGETS");
   } else {
     ASSERT_TRUE(pump_until(
         window, [&] { return owner.requests() >= 1; }, std::chrono::seconds(5), serve));
@@ -247,7 +249,18 @@ INSTANTIATE_TEST_SUITE_P(
         PasteCase{"Binary", std::string("ab\0cd", 5), {true, true}, "ctrl+v", std::nullopt},
         PasteCase{"InvalidUtf8", "\xff\xfe", {true, false}, "ctrl+v", std::nullopt},
         PasteCase{"TooLong", kTooLong, {true, true}, "ctrl+v", std::nullopt},
-        PasteCase{"NoText", "x", {false, false}, "ctrl+v", std::nullopt}),
+        PasteCase{"NoText", "x", {false, false}, "ctrl+v", std::nullopt},
+        // A file manager's copied files come before its text.
+        PasteCase{"GnomeCopiedFiles",
+                  "/tmp/as text.wav",
+                  {true, true, "copy\nfile:///tmp/a%20b.wav"},
+                  "ctrl+v",
+                  "copy\nfile:///tmp/a%20b.wav"},
+        PasteCase{"GnomeCopiedFilesOnly",
+                  "",
+                  {false, false, "cut\nfile:///tmp/x.wav\nfile:///tmp/y.wav"},
+                  "ctrl+v",
+                  "cut\nfile:///tmp/x.wav\nfile:///tmp/y.wav"}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
 
 struct DropCase {

@@ -42,6 +42,7 @@ ClipboardOwner::ClipboardOwner(std::string bytes, Offer offer)
       utf8_(XInternAtom(display_, "UTF8_STRING", False)),
       incr_(XInternAtom(display_, "INCR", False)),
       targets_(XInternAtom(display_, "TARGETS", False)),
+      gnome_files_(XInternAtom(display_, "x-special/gnome-copied-files", False)),
       bytes_(std::move(bytes)),
       offer_(offer) {
   XSetSelectionOwner(display_, clipboard_, window_, CurrentTime);
@@ -67,6 +68,10 @@ void ClipboardOwner::serve() {
 void ClipboardOwner::answer(const XSelectionRequestEvent& request) {
   ++requests_;
   delivered_ = false;
+  if (char* name = XGetAtomName(display_, request.target)) {
+    targets_asked_.emplace_back(name);
+    XFree(name);
+  }
   Atom answered = request.property;
   const bool utf8 = request.target == utf8_ && offer_.utf8;
   const bool latin1 = request.target == XA_STRING && offer_.latin1;
@@ -74,9 +79,16 @@ void ClipboardOwner::answer(const XSelectionRequestEvent& request) {
     std::vector<Atom> offered = {targets_};
     if (offer_.utf8) offered.push_back(utf8_);
     if (offer_.latin1) offered.push_back(XA_STRING);
+    if (offer_.gnome_files != nullptr) offered.push_back(gnome_files_);
     XChangeProperty(display_, request.requestor, request.property, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(offered.data()),
                     static_cast<int>(offered.size()));
+  } else if (request.target == gnome_files_ && offer_.gnome_files != nullptr) {
+    const std::string files = offer_.gnome_files;
+    XChangeProperty(display_, request.requestor, request.property, gnome_files_, 8,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(files.data()),
+                    static_cast<int>(files.size()));
+    delivered_ = true;
   } else if ((utf8 || latin1) && bytes_.size() <= kPiece) {
     XChangeProperty(display_, request.requestor, request.property, request.target, 8,
                     PropModeReplace, reinterpret_cast<const unsigned char*>(bytes_.data()),

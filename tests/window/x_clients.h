@@ -10,12 +10,14 @@ namespace zelvo::test {
 
 // A clipboard owner of the test's own (ICCCM): owns CLIPBOARD with some bytes and
 // answers requests for UTF8_STRING and STRING, as far as it offers them, in INCR
-// pieces when the bytes are longer than one piece.
+// pieces when the bytes are longer than one piece; as a file manager, it also
+// offers a list of files as x-special/gnome-copied-files.
 class ClipboardOwner {
  public:
   struct Offer {
     bool utf8 = true;
     bool latin1 = true;
+    const char* gnome_files = nullptr;  // "copy\nfile:///..." when offered
   };
   static constexpr std::size_t kPiece = 64 * 1024;
 
@@ -27,6 +29,8 @@ class ClipboardOwner {
   // Answers what has come in; never waits.
   void serve();
   int requests() const { return requests_; }
+  // The targets asked for, in order.
+  const std::vector<std::string>& targets_asked() const { return targets_asked_; }
   // The last answer was handed over completely (the last INCR piece too).
   bool delivered() const { return delivered_; }
 
@@ -36,7 +40,8 @@ class ClipboardOwner {
 
   Display* display_;
   Window window_;
-  Atom clipboard_, utf8_, incr_, targets_;
+  Atom clipboard_, utf8_, incr_, targets_, gnome_files_;
+  std::vector<std::string> targets_asked_;
   std::string bytes_;
   Offer offer_;
   int requests_ = 0;

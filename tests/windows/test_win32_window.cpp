@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <shlobj.h>
 #include <GL/gl.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,6 +64,26 @@ void put_on_clipboard(const std::wstring& text) {
   std::memcpy(GlobalLock(memory), text.c_str(), bytes);
   GlobalUnlock(memory);
   SetClipboardData(CF_UNICODETEXT, memory);
+  CloseClipboard();
+}
+
+// Files on the clipboard as Explorer's Copy puts them: a DROPFILES block with wide
+// names, each ending in NUL, and one more NUL after the last.
+void put_files_on_clipboard(const std::vector<std::wstring>& names) {
+  std::wstring list;
+  for (const std::wstring& name : names) list += name + L'\0';
+  list += L'\0';
+  const std::size_t bytes = sizeof(DROPFILES) + list.size() * sizeof(wchar_t);
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
+  auto* block = static_cast<DROPFILES*>(GlobalLock(memory));
+  block->pFiles = sizeof(DROPFILES);
+  block->fWide = TRUE;
+  std::memcpy(reinterpret_cast<char*>(block) + sizeof(DROPFILES), list.data(),
+              list.size() * sizeof(wchar_t));
+  GlobalUnlock(memory);
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  SetClipboardData(CF_HDROP, memory);
   CloseClipboard();
 }
 
@@ -236,6 +258,18 @@ TEST_F(Win32Window, BothPasteShortcutsDeliverTheClipboardsText) {
   ASSERT_EQ(pasted.size(), 2u);
   EXPECT_EQ(pasted[0].text, "C:\\Samples\\f\xc3\xbcr.wav");
   EXPECT_EQ(pasted[1].text, pasted[0].text);
+}
+
+TEST_F(Win32Window, FilesCopiedInExplorerPasteAsTheirFirstFile) {
+  put_files_on_clipboard({L"C:\\Samples\\k\u00fcck.wav", L"C:\\Samples\\second.wav"});
+  click(10, 10);
+  events();
+  send({key(VK_CONTROL, true), key('V', true), key('V', false), key(VK_CONTROL, false)});
+  const std::vector<fw::WindowEvent> seen = events();
+  const auto dropped = only<we::FileDropped>(seen);
+  ASSERT_EQ(dropped.size(), 1u);
+  EXPECT_EQ(dropped[0].path, std::filesystem::path(L"C:\\Samples\\k\u00fcck.wav"));
+  EXPECT_TRUE(only<we::TextPasted>(seen).empty());
 }
 
 TEST_F(Win32Window, SizesFocusAndTheParentDestroyingIt) {

@@ -91,6 +91,7 @@ int run_analyze(const std::vector<std::string>& args) {
       return 1;
     }
     sample.emplace(std::move(std::get<SampleData>(decoded)));
+    warn_about_load(*file, *sample);
   } else {
     sample.emplace(make_builtin_sample());
   }

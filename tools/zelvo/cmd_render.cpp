@@ -293,6 +293,7 @@ int run_render(const std::vector<std::string>& args) {
     auto decoded = decode_sample_file(file.empty() ? given : file);
     if (auto* error = std::get_if<DecodeError>(&decoded)) return load_error(error->message);
     auto sample = std::make_shared<const SampleData>(std::move(std::get<SampleData>(decoded)));
+    warn_about_load(*o.sample, *sample);
     // A path that is not valid text leaves "sample-path" alone, as a load does.
     if (sample->path()) params.sample_path->set(*sample->path());
     slot.publish(std::move(sample));
@@ -320,8 +321,14 @@ int run_render(const std::vector<std::string>& args) {
   }
   const auto total = static_cast<std::size_t>(std::max<std::int64_t>(frame_at(seconds, rate), 0));
 
-  WavWriter wav(outputs.wav->descriptor(), o.rate, needs_rf64(total));
-  if (!wav.ok()) return load_error("Failed to create " + o.output + ": " + sf_strerror(nullptr));
+  // A device or a pipe cannot take the sizes afterwards: its header gives them at once.
+  std::optional<WavWriter> wav;
+  if (outputs.wav->direct()) {
+    wav.emplace(outputs.wav->descriptor(), o.rate, total, WavWriter::Streamed{});
+  } else {
+    wav.emplace(outputs.wav->descriptor(), o.rate, needs_rf64(total));
+  }
+  if (!wav->ok()) return load_error("Failed to create " + o.output + ": " + sf_strerror(nullptr));
 
   std::vector<float> left(o.block);
   std::vector<float> right(o.block);
@@ -352,7 +359,7 @@ int run_render(const std::vector<std::string>& args) {
       peak_left = std::max(peak_left, std::fabs(left[i]));
       peak_right = std::max(peak_right, std::fabs(right[i]));
     }
-    if (!wav.write(interleaved)) return load_error("Failed to write " + o.output);
+    if (!wav->write(interleaved)) return load_error("Failed to write " + o.output);
     if (outputs.trace) {
       const std::string line = std::to_string(block) + '\t' + std::to_string(first) + '\t' +
                                shortest_text(cells.meter_left.load()) + '\t' +
@@ -361,11 +368,13 @@ int run_render(const std::vector<std::string>& args) {
       if (!write_text(*outputs.trace, line)) return load_error("Failed to write " + *o.trace);
     }
   }
-  if (!wav.close()) return load_error("Failed to write " + o.output);
+  if (!wav->close()) return load_error("Failed to write " + o.output);
   if (auto message = outputs.commit()) return load_error(*message);
 
-  std::cout << "frames " << total << " rate " << o.rate << " peak_left " << shortest_text(peak_left)
-            << " peak_right " << shortest_text(peak_right) << '\n';
+  // Standard output may be the WAV itself.
+  std::ostream& summary = o.output == "-" ? std::cerr : std::cout;
+  summary << "frames " << total << " rate " << o.rate << " peak_left " << shortest_text(peak_left)
+          << " peak_right " << shortest_text(peak_right) << '\n';
   return 0;
 }
 

@@ -3,6 +3,10 @@
 #include <string>
 #include <vector>
 
+namespace zelvo {
+class SampleData;
+}
+
 namespace zelvo::cli {
 
 // Each returns the process exit status: 0 success, 1 load or render failure,
@@ -13,5 +17,9 @@ int run_render(const std::vector<std::string>& args);
 
 // Prints "zelvo: <message>" on stderr and returns 2.
 int usage_error(const std::string& message);
+
+// Prints "zelvo: warning: FILE: <warning>" on stderr when the decoder kept `file`
+// with a warning (a file cut short).
+void warn_about_load(const std::string& file, const SampleData& sample);
 
 }  // namespace zelvo::cli

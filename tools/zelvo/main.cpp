@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "sample/sample_data.h"
 #ifdef _WIN32
 #include "platform/windows_text.h"
 #endif
@@ -22,6 +23,11 @@ namespace zelvo::cli {
 int usage_error(const std::string& message) {
   std::cerr << "zelvo: " << message << '\n';
   return 2;
+}
+
+void warn_about_load(const std::string& file, const SampleData& sample) {
+  if (!sample.load_warning()) return;
+  std::cerr << "zelvo: warning: " << file << ": " << *sample.load_warning() << '\n';
 }
 
 namespace {

@@ -10,11 +10,13 @@ namespace zelvo::cli {
 // An output written to a temporary file beside its target and renamed into place
 // only when complete, so that a run that fails leaves an earlier file untouched and
 // no partial file behind. The temporary file goes when the object does, unless it
-// was committed.
+// was committed. Standard output ("-"), character devices and FIFOs ("/dev/null",
+// a pipe, "NUL" on Windows) are written directly.
 class OutputFile {
  public:
-  // Creates the temporary file; on failure, the message to show. A target that
-  // exists and is not a regular file (a device, a FIFO, a folder) is refused.
+  // Creates the temporary file, or opens a direct output; on failure, the message
+  // to show. Any other target that exists and is not a regular file (a folder, a
+  // socket, a disk) is refused.
   static std::variant<OutputFile, std::string> create(const std::filesystem::path& target);
 
   OutputFile(OutputFile&& other) noexcept;
@@ -23,13 +25,16 @@ class OutputFile {
   ~OutputFile();
 
   const std::filesystem::path& target() const { return target_; }
+  // Written in place, where nothing can be patched afterwards: no temporary file.
+  bool direct() const { return temporary_.empty(); }
   // The open temporary file, for writers that take a descriptor (and leave it open).
   int descriptor() const { return descriptor_; }
   // The same file as a stream, for text writers.
   std::FILE* stream();
 
-  // Closes the temporary file and renames it onto the target; the message when
-  // anything written to it, the close or the rename failed.
+  // Closes the temporary file and renames it onto the target (a direct output is
+  // only closed); the message when anything written to it, the close or the rename
+  // failed.
   std::variant<std::monostate, std::string> commit();
 
  private:

@@ -15,18 +15,29 @@ bool needs_rf64(std::uint64_t frames);
 // which stays its owner's to close.
 class WavWriter {
  public:
+  // Into a file: libsndfile writes the header and fills in its sizes at the close.
   WavWriter(int descriptor, std::uint32_t rate, bool rf64);
+  // Into an output that cannot go back (a device, a pipe, standard output): the
+  // header gives the sizes of `frames` frames at once (RF64 when they need it),
+  // and the frames follow it as they are written.
+  struct Streamed {};
+  WavWriter(int descriptor, std::uint32_t rate, std::uint64_t frames, Streamed);
   ~WavWriter();
   WavWriter(const WavWriter&) = delete;
   WavWriter& operator=(const WavWriter&) = delete;
 
-  bool ok() const { return file_ != nullptr; }
+  bool ok() const { return file_ != nullptr || stream_ok_; }
   bool write(const std::vector<float>& interleaved);
-  // Finishes the header; false when the file could not be completed.
+  // Finishes the file; false when it could not be completed (a streamed one also
+  // when fewer frames were written than its header gives).
   bool close();
 
  private:
   SNDFILE* file_ = nullptr;
+  // A streamed output.
+  int stream_ = -1;
+  bool stream_ok_ = false;
+  std::uint64_t frames_left_ = 0;
 };
 
 }  // namespace zelvo::cli

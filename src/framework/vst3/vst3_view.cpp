@@ -1,7 +1,9 @@
 #include "framework/vst3/vst3_view.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "framework/vst3/vst3_component.h"
 
@@ -26,13 +28,33 @@ bool same_iid(const sb::TUID a, const sb::TUID b) {
   return std::memcmp(a, b, sizeof(sb::TUID)) == 0;
 }
 
+constexpr std::int64_t kLargestCoordinate = std::numeric_limits<sb::int32>::max();
+constexpr std::int64_t kSmallestCoordinate = std::numeric_limits<sb::int32>::min();
+
+// A side from its two edges, in 64 bits: a host's rectangle may span more than an
+// int32 holds (left -2^31 + 1, right 2^31 - 1). Negative lengths are 0.
+std::uint32_t side_between(sb::int32 low, sb::int32 high) {
+  return static_cast<std::uint32_t>(std::max<std::int64_t>(std::int64_t{high} - low, 0));
+}
+
 EditorSize::Size size_of(const sb::ViewRect& rect) {
-  const auto side = [](sb::int32 length) { return static_cast<std::uint32_t>(std::max(length, 0)); };
-  return {side(rect.getWidth()), side(rect.getHeight())};
+  return {side_between(rect.left, rect.right), side_between(rect.top, rect.bottom)};
+}
+
+sb::int32 as_coordinate(std::uint32_t side) {
+  return static_cast<sb::int32>(std::min<std::int64_t>(side, kLargestCoordinate));
 }
 
 sb::ViewRect rect_of(EditorSize::Size size) {
-  return {0, 0, static_cast<sb::int32>(size.width), static_cast<sb::int32>(size.height)};
+  return {0, 0, as_coordinate(size.width), as_coordinate(size.height)};
+}
+
+// The far edge `length` away from `low`; when it would pass the largest coordinate,
+// both edges move back so that the length is kept.
+void place_edges(sb::int32& low, sb::int32& high, std::uint32_t length) {
+  const std::int64_t far = std::min<std::int64_t>(std::int64_t{low} + length, kLargestCoordinate);
+  low = static_cast<sb::int32>(std::max<std::int64_t>(far - length, kSmallestCoordinate));
+  high = static_cast<sb::int32>(far);
 }
 
 }  // namespace
@@ -143,8 +165,8 @@ sb::tresult PLUGIN_API View::canResize() { return kResultTrue; }
 sb::tresult PLUGIN_API View::checkSizeConstraint(sb::ViewRect* rect) {
   if (rect == nullptr) return kInvalidArgument;
   const EditorSize::Size size = session_.adjusted(size_of(*rect));
-  rect->right = rect->left + static_cast<sb::int32>(size.width);
-  rect->bottom = rect->top + static_cast<sb::int32>(size.height);
+  place_edges(rect->left, rect->right, size.width);
+  place_edges(rect->top, rect->bottom, size.height);
   return kResultTrue;
 }
 

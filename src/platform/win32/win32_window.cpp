@@ -3,9 +3,11 @@
 // message loop calls the window procedure; `poll` hands over what it collected.
 
 #include <windows.h>
+#include <shellapi.h>
 #include <windowsx.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <mutex>
 #include <string>
 
@@ -357,6 +359,15 @@ void Win32Window::handle_character(wchar_t unit) {
 
 void Win32Window::paste() {
   if (!OpenClipboard(window_)) return;
+  // Files copied in Explorer: the first one, as a drop gives it.
+  if (auto* files = static_cast<HDROP>(GetClipboardData(CF_HDROP))) {
+    const UINT length = DragQueryFileW(files, 0, nullptr, 0);
+    std::wstring name(length, L'\0');
+    const bool named = length > 0 && DragQueryFileW(files, 0, name.data(), length + 1) == length;
+    CloseClipboard();
+    if (named) collected_.emplace_back(window_event::FileDropped{std::filesystem::path(name)});
+    return;
+  }
   std::wstring wide;
   if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
     const auto* text = static_cast<const wchar_t*>(GlobalLock(data));

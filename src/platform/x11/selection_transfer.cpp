@@ -36,7 +36,9 @@ bool SelectionTransfer::read_property(std::string& into, Atom& type) {
       XGetWindowProperty(display_, window_, property_, 0, units, True, AnyPropertyType,
                          &actual_type, &format, &items, &bytes_after, &bytes);
   if (status != Success) return false;
-  const std::size_t length = items * static_cast<std::size_t>(format / 8);
+  // Xlib hands 32-bit items over as longs (64 bits on LP64 systems).
+  const std::size_t item_bytes = format == 32 ? sizeof(long) : static_cast<std::size_t>(format / 8);
+  const std::size_t length = items * item_bytes;
   const bool fits = actual_type != None && bytes_after == 0 && into.size() + length <= limit_;
   if (fits && bytes != nullptr) into.append(reinterpret_cast<const char*>(bytes), length);
   if (bytes != nullptr) XFree(bytes);

@@ -22,7 +22,8 @@ class SelectionTransfer {
   Atom target() const { return target_; }
 
   // Takes SelectionNotify and PropertyNotify events that belong to this transfer.
-  // On Done, `data()` and `type()` hold what the owner sent.
+  // On Done, `data()` and `type()` hold what the owner sent (items of format 32,
+  // such as atoms, as Xlib gives them: one long each).
   Step handle(const XEvent& event);
   const std::string& data() const { return data_; }
   Atom type() const { return type_; }

@@ -7,7 +7,7 @@ namespace fw {
 
 X11Atoms X11Atoms::intern(Display* display) {
   using Field = Atom X11Atoms::*;
-  static constexpr std::array<std::pair<const char*, Field>, 16> kNames = {{
+  static constexpr std::array<std::pair<const char*, Field>, 18> kNames = {{
       {"CLIPBOARD", &X11Atoms::clipboard},
       {"UTF8_STRING", &X11Atoms::utf8_string},
       {"INCR", &X11Atoms::incr},
@@ -24,6 +24,8 @@ X11Atoms X11Atoms::intern(Display* display) {
       {"XdndTypeList", &X11Atoms::xdnd_type_list},
       {"XdndActionCopy", &X11Atoms::xdnd_action_copy},
       {"text/uri-list", &X11Atoms::uri_list},
+      {"TARGETS", &X11Atoms::targets},
+      {"x-special/gnome-copied-files", &X11Atoms::gnome_copied_files},
   }};
   std::array<char*, kNames.size()> names{};
   for (std::size_t i = 0; i < kNames.size(); ++i) names[i] = const_cast<char*>(kNames[i].first);

@@ -10,8 +10,11 @@
 
 namespace fw {
 
-// Reads the CLIPBOARD selection's text for a paste: UTF8_STRING, else STRING.
-// The owner answers through events, so the GUI thread never waits for it.
+// Reads the CLIPBOARD selection for a paste. The owner's TARGETS decide what is
+// asked for: the files a file manager copied (x-special/gnome-copied-files, else
+// text/uri-list) when it offers them, else text as UTF8_STRING, else STRING; a
+// target that fails falls back to the next. The owner answers through events, so
+// the GUI thread never waits for it.
 class ClipboardReader {
  public:
   ClipboardReader(Display* display, Window window, const X11Atoms& atoms);
@@ -24,6 +27,11 @@ class ClipboardReader {
   bool handle(const XEvent& event, std::optional<std::string>& text);
 
  private:
+  // The target to ask for first, from the TARGETS answer.
+  Atom preferred_target(const std::string& targets) const;
+  // The target to ask for after `failed`; None when there is none left.
+  Atom fallback_after(Atom failed) const;
+
   const X11Atoms& atoms_;
   SelectionTransfer transfer_;
   Time time_ = CurrentTime;
