@@ -111,7 +111,9 @@ int thread_count() {
 }
 
 // Memory kept per open and close: what grows between cycle 100 and cycle 1500
-// (the first cycles fill caches that stay). Target: under 1 MiB.
+// (the first cycles fill caches that stay). Target: under 1 MiB. With another
+// editor open all the while the display connection and its GL set-up stay; without,
+// they are made again for every open (the GL driver keeps a little of each).
 constexpr int kSettledCycle = 100;
 constexpr int kMemoryCycles = 1500;
 
@@ -121,8 +123,14 @@ void BM_EditorMemoryOverCycles(benchmark::State& state) {
     state.SkipWithError("no X display");
     return;
   }
-  zelvo::test::TestEditor editor;
   fw::DirectGestures gestures;
+  zelvo::test::TestEditor other_editor;
+  fw::EditorHost other(other_editor, gestures, nullptr);
+  if (state.range(0) != 0 && !other.open(parent.id(), 1.0f)) {
+    state.SkipWithError("no window");
+    return;
+  }
+  zelvo::test::TestEditor editor;
   fw::EditorHost window(editor, gestures, nullptr);
   double resident_settled = 0.0;
   double heap_settled = 0.0;
@@ -138,14 +146,19 @@ void BM_EditorMemoryOverCycles(benchmark::State& state) {
       }
       window.tick();
       window.close();
-      // The toolkit keeps its frames' records; they are the test editor's, not the window's.
+      // What the test editor records of its frames is its own, not the window's.
       editor.frames.clear();
     }
   }
   state.counters["rss_growth_kib"] = resident_kib() - resident_settled;
   state.counters["heap_growth_kib"] = heap_kib() - heap_settled;
 }
-BENCHMARK(BM_EditorMemoryOverCycles)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_EditorMemoryOverCycles)
+    ->ArgName("another_open")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 // Threads that open editors add (llvmpipe's rasterizer threads among them).
 void BM_ThreadsPerOpenEditor(benchmark::State& state) {

@@ -15,7 +15,10 @@ using ErrorHandler = int (*)(Display*, XErrorEvent*);
 // the handler runs inside other Xlib calls, which are never made while it is.
 std::mutex trap_mutex;
 std::vector<Display*> trapped;  // one entry per live trap, on any thread
-ErrorHandler previous_handler = nullptr;
+ErrorHandler installed_before = nullptr;  // put back when the last trap ends
+ErrorHandler previous_handler = nullptr;  // where errors of other connections go
+// Handlers that someone installed while ours was: they pass errors on to ours.
+std::vector<ErrorHandler> chained_on_ours;
 bool library_kept = false;
 
 int swallow_trapped_errors(Display* display, XErrorEvent* error) {
@@ -51,9 +54,14 @@ ErrorTrap::ErrorTrap(Display* display) : display_(display) {
   const std::lock_guard lock(trap_mutex);
   trapped.push_back(display);
   if (trapped.size() > 1) return;
-  const ErrorHandler before = XSetErrorHandler(&swallow_trapped_errors);
+  installed_before = XSetErrorHandler(&swallow_trapped_errors);
   // Ours is still installed when a handler chained on top of it has put it back.
-  if (before != &swallow_trapped_errors) previous_handler = before;
+  // A handler that passes errors on to ours is not one to pass them on to: ours
+  // would get them back, without end.
+  const bool passes_to_ours = installed_before == &swallow_trapped_errors ||
+                              std::find(chained_on_ours.begin(), chained_on_ours.end(),
+                                        installed_before) != chained_on_ours.end();
+  if (!passes_to_ours) previous_handler = installed_before;
 }
 
 ErrorTrap::~ErrorTrap() {
@@ -63,10 +71,12 @@ ErrorTrap::~ErrorTrap() {
   const std::lock_guard lock(trap_mutex);
   trapped.erase(std::find(trapped.begin(), trapped.end(), display_));
   if (!trapped.empty()) return;
-  const ErrorHandler on_top = XSetErrorHandler(previous_handler);
+  const ErrorHandler on_top = XSetErrorHandler(installed_before);
   if (on_top != &swallow_trapped_errors) {
     // Chained on top while we ran: theirs stays, and so must ours.
     XSetErrorHandler(on_top);
+    if (std::find(chained_on_ours.begin(), chained_on_ours.end(), on_top) == chained_on_ours.end())
+      chained_on_ours.push_back(on_top);
     keep_library_loaded();
   }
 }
