@@ -17,8 +17,8 @@ namespace fw {
 // share, with what they have in common: the atoms, and per screen the GLX
 // framebuffer, its colormap and one OpenGL context that draws into every window
 // (so that the GL driver sets itself up, and starts its threads, once). Opened
-// with the thread's first window and closed when the last one lets it go. Every
-// call runs inside an ErrorTrap of the caller's.
+// with the thread's first window and closed when the last one lets it go. Its
+// calls but the opening and closing run inside an ErrorTrap of the caller's.
 class X11Connection {
  public:
   // The calling thread's connection, opened now when it has none; null when the

@@ -43,6 +43,11 @@ void keep_library_loaded() {
   }
 }
 
+bool is_chained_on_ours(ErrorHandler handler) {
+  return std::find(chained_on_ours.begin(), chained_on_ours.end(), handler) !=
+         chained_on_ours.end();
+}
+
 bool is_outermost(Display* display) {
   const std::lock_guard lock(trap_mutex);
   return std::count(trapped.begin(), trapped.end(), display) == 1;
@@ -58,16 +63,17 @@ ErrorTrap::ErrorTrap(Display* display) : display_(display) {
   // Ours is still installed when a handler chained on top of it has put it back.
   // A handler that passes errors on to ours is not one to pass them on to: ours
   // would get them back, without end.
-  const bool passes_to_ours = installed_before == &swallow_trapped_errors ||
-                              std::find(chained_on_ours.begin(), chained_on_ours.end(),
-                                        installed_before) != chained_on_ours.end();
-  if (!passes_to_ours) previous_handler = installed_before;
+  if (installed_before != &swallow_trapped_errors && !is_chained_on_ours(installed_before)) {
+    previous_handler = installed_before;
+  }
 }
 
 ErrorTrap::~ErrorTrap() {
-  // The connection's outermost trap waits for the answers; one inside it leaves
-  // that to it. (A connection is used on one thread only.)
-  if (!closed_ && is_outermost(display_)) XSync(display_, False);
+  // The connection's outermost trap waits for the answers still to come; one
+  // inside it leaves that to it. (A connection is used on one thread only.)
+  const bool unanswered =
+      !closed_ && XNextRequest(display_) - 1 > XLastKnownRequestProcessed(display_);
+  if (unanswered && is_outermost(display_)) XSync(display_, False);
   const std::lock_guard lock(trap_mutex);
   trapped.erase(std::find(trapped.begin(), trapped.end(), display_));
   if (!trapped.empty()) return;
@@ -75,8 +81,7 @@ ErrorTrap::~ErrorTrap() {
   if (on_top != &swallow_trapped_errors) {
     // Chained on top while we ran: theirs stays, and so must ours.
     XSetErrorHandler(on_top);
-    if (std::find(chained_on_ours.begin(), chained_on_ours.end(), on_top) == chained_on_ours.end())
-      chained_on_ours.push_back(on_top);
+    if (!is_chained_on_ours(on_top)) chained_on_ours.push_back(on_top);
     keep_library_loaded();
   }
 }
