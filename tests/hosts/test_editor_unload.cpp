@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "hosts/clap_host.h"
 #include "hosts/plugin_library.h"
@@ -128,14 +129,18 @@ TEST_P(TwoCopies, UnloadingEitherLeavesNoHandlerOfItsInTheChain) {
   foreign_errors = 0;
   found_by_foreign = XSetErrorHandler(&foreign_handler);
 
+  // An error on each connection: the foreign client's own stays with it, the
+  // host's goes through it to the handler it found.
+  const auto errors_seen = [&] {
+    make_an_error(foreign.display());
+    make_an_error(host.display());
+    return std::pair(foreign_errors, host_errors[host.display()]);
+  };
   LoadedCopy& first = copies[GetParam()];
   LoadedCopy& second = copies[1 - GetParam()];
   first.unload();
   ASSERT_FALSE(first.loaded()) << "closing left the library loaded";
-  make_an_error(foreign.display());
-  make_an_error(host.display());
-  EXPECT_EQ(foreign_errors, 1);
-  EXPECT_EQ(host_errors[host.display()], 1);
+  EXPECT_EQ(errors_seen(), std::pair(1, 1));
 
   // The other copy's editor goes on, and the errors its window runs into once
   // the host has destroyed the parent stay its own.
@@ -148,10 +153,7 @@ TEST_P(TwoCopies, UnloadingEitherLeavesNoHandlerOfItsInTheChain) {
 
   second.unload();
   ASSERT_FALSE(second.loaded()) << "closing left the library loaded";
-  make_an_error(foreign.display());
-  make_an_error(host.display());
-  EXPECT_EQ(foreign_errors, 2);
-  EXPECT_EQ(host_errors[host.display()], 2);
+  EXPECT_EQ(errors_seen(), std::pair(2, 2));
   XSetErrorHandler(nullptr);
 }
 
