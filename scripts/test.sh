@@ -32,7 +32,7 @@ echo "== ThreadSanitizer build of the concurrency tests"
 cmake -S . -B "$out/tsan" -G Ninja "${sanitizer_flags[@]}" -DZELVO_SANITIZE=thread \
   -DZELVO_BUILD_BENCH=OFF
 cmake --build "$out/tsan" --target test_realtime test_sample_model test_loading test_state \
-  test_plugins test_unload test_editor
+  test_plugins test_unload test_editor test_editor_unload
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 "$out/tsan/tests/test_realtime"
 "$out/tsan/tests/test_sample_model" --gtest_filter='SampleSlot*'
@@ -45,6 +45,11 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 "$out/tsan/tests/test_editor"
 # A host unloading the libraries while the instance's loading thread is stopped and joined.
 "$out/tsan/tests/test_unload"
+# Two copies of the library with their editors open, unloaded in either order, and a
+# host that exits after unloading (what a sanitizer's exit list holds must not reach
+# an unloaded library), in an X server of its own.
+TSAN_OPTIONS="$TSAN_OPTIONS:suppressions=$PWD/tests/tsan_suppressions.txt" \
+  tests/window/run_in_xvfb.sh "$out/tsan/tests/test_editor_unload"
 unset TSAN_OPTIONS
 
 echo "== Fuzzing for ${fuzz_seconds}s under ASan+UBSan"

@@ -118,8 +118,7 @@ using WindowEvent =
                  window_event::FocusLost, window_event::Destroyed>;
 
 // A child window of a host's window with an OpenGL 3.3 core context that never
-// waits for vertical sync, on a display connection of its own. Used on the host's
-// GUI thread only.
+// waits for vertical sync. Used on the host's GUI thread only.
 class NativeWindow {
  public:
   virtual ~NativeWindow() = default;
@@ -145,7 +144,8 @@ class NativeWindow {
   // False once the system has destroyed the window.
   virtual bool alive() const = 0;
 
-  // The display connection's file descriptor (-1 where there is none).
+  // The display connection's file descriptor (-1 where there is none); the
+  // windows of one thread may share it.
   virtual int connection_fd() const = 0;
   // The handle a system drop target would be installed on (HWND on Windows);
   // null where the window takes drops itself.

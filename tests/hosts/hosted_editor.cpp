@@ -70,6 +70,16 @@ class ClapHostedEditor final : public HostedEditor {
     plugin_.run_fds();
   }
 
+  std::vector<int> watched_fds() const override {
+    std::vector<int> fds;
+    for (const ClapFd& f : plugin_.host().fds()) fds.push_back(f.fd);
+    return fds;
+  }
+
+  void run_fds() override {
+    if (plugin_.created()) plugin_.run_fds();
+  }
+
   void destroy_instance() override {
     plugin_.destroy();
     gui_created_ = false;
@@ -182,6 +192,16 @@ class Vst3HostedEditor final : public HostedEditor {
     run_loop_.run_timers();
     run_loop_.run_fds();
   }
+
+  std::vector<int> watched_fds() const override {
+    std::vector<int> fds;
+#if SMTG_OS_LINUX
+    for (const PlugFrame::EventHandler& h : run_loop_.event_handlers()) fds.push_back(h.fd);
+#endif
+    return fds;
+  }
+
+  void run_fds() override { run_loop_.run_fds(); }
 
   // The host lets its references go; an open view keeps the component.
   void destroy_instance() override { plugin_.destroy(); }

@@ -58,6 +58,10 @@ class HostedEditor {
   // One turn of the host's loop; `pump` turns it every 16 ms, and lets the test's
   // own X clients (a clipboard owner, a drag source) answer in every turn.
   virtual void frame() = 0;
+  // The descriptors the editor asked the host to watch, and a turn of the host's
+  // loop in which only those that are readable fire (no timers).
+  virtual std::vector<int> watched_fds() const = 0;
+  virtual void run_fds() = 0;
   void serve_with(std::function<void()> serve) { serve_ = std::move(serve); }
   void pump(std::chrono::milliseconds duration);
   // Turns until `done` holds or `limit` has passed; whether it held.

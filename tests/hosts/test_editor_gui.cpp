@@ -4,6 +4,7 @@
 // through xdotool.
 
 #include <filesystem>
+#include <thread>
 
 #include "hosts/editor_gui_fixture.h"
 
@@ -149,6 +150,39 @@ TEST_P(EditorGui, TwoEditorsAtOnceEachShowTheirOwnInstance) {
   editor_->pump(100ms);
   EXPECT_EQ(editor_->normalized_value(dac), 0.0);
   EXPECT_TRUE(editor_->gestures().empty());
+}
+
+TEST_P(EditorGui, TwoEditorsWatchOneConnectionAndTheOneLeftKeepsItsWatch) {
+  std::unique_ptr<HostedEditor> other = HostedEditor::make(GetParam());
+  open_and_settle(*editor_, 0, 0);
+  open_and_settle(*other, 900, 0);
+  const std::vector<int> fds = editor_->watched_fds();
+  ASSERT_EQ(fds.size(), 1u);
+  EXPECT_EQ(other->watched_fds(), fds);
+  editor_->close();
+  EXPECT_TRUE(editor_->watched_fds().empty());
+  EXPECT_EQ(other->watched_fds(), fds);
+
+  // The other editor's input still wakes it through the descriptor alone.
+  const auto amiga = active_dac_button(*other->parent()->screenshot());
+  ASSERT_TRUE(amiga);
+  const auto only_fds_for = [&](std::chrono::milliseconds duration) {
+    const auto end = std::chrono::steady_clock::now() + duration;
+    while (std::chrono::steady_clock::now() < end) {
+      other->run_fds();
+      std::this_thread::sleep_for(4ms);
+    }
+  };
+  const X11Parent& parent = *other->parent();
+  const int x = parent.x() + next_dac_button(*amiga, kAmigaWidth) + kSp1200Width / 2;
+  const int y = parent.y() + (amiga->top + amiga->bottom) / 2;
+  ASSERT_TRUE(xdotool({"mousemove", std::to_string(x), std::to_string(y)}));
+  only_fds_for(100ms);
+  ASSERT_TRUE(xdotool({"mousedown", "1"}));
+  only_fds_for(50ms);
+  ASSERT_TRUE(xdotool({"mouseup", "1"}));
+  only_fds_for(100ms);
+  EXPECT_NEAR(other->normalized_value(id_of("dac")), 1.0 / 3.0, 1e-6);
 }
 
 TEST_P(EditorGui, AParentDestroyedBeforeTheEditorClosesEndsNothingButTheWindow) {

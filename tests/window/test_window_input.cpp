@@ -336,5 +336,62 @@ INSTANTIATE_TEST_SUITE_P(
                           "PlainText", {"text/plain"}, "/tmp/f.wav", false, false, std::nullopt}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
 
+TEST_F(WindowInput, TwoWindowsShareOneConnectionAndEachTakesOnlyItsOwnInput) {
+  TestEditor other_editor;
+  fw::EditorHost other(other_editor, gestures, [](Size) { return false; });
+  const Window other_parent = host.make_parent(960, 0, 900, 600);
+  ASSERT_TRUE(open());
+  ASSERT_TRUE(other.open(other_parent, 1.0f));
+  EXPECT_GE(window.connection_fd(), 0);
+  EXPECT_EQ(other.connection_fd(), window.connection_fd());
+  const auto tick_this = [&] { window.tick(); };
+
+  // Keys typed here while only the other window is ticked wait for this one's tick.
+  ASSERT_TRUE(xdotool_then_frame({"mousemove", "400", "300", "click", "1"},
+                                 [](const FrameSeen& f) { return f.clicked[0]; }));
+  ASSERT_TRUE(xdotool({"type", "ab"}));
+  pump_for(other, std::chrono::milliseconds(200));
+  EXPECT_TRUE(other_editor.typed.empty());
+  EXPECT_TRUE(pump_until(window, [&] { return editor.typed == U"ab"; }));
+
+  // A paste into the other window, whose owner's answer may come to either tick.
+  ClipboardOwner owner("/tmp/x.wav", {true, true});
+  ASSERT_TRUE(xdotool({"mousemove", "1360", "300", "click", "1"}));
+  ASSERT_TRUE(pump_until(other, [&] {
+    return std::any_of(other_editor.frames.begin(), other_editor.frames.end(),
+                       [](const FrameSeen& f) { return f.clicked[0]; });
+  }));
+  ASSERT_TRUE(xdotool({"key", "ctrl+v"}));
+  EXPECT_TRUE(pump_until(
+      other, [&] { return !other_editor.pasted.empty(); }, std::chrono::seconds(5), [&] {
+        tick_this();
+        owner.serve();
+      }));
+  EXPECT_EQ(other_editor.pasted, std::vector<std::string>{"/tmp/x.wav"});
+  EXPECT_TRUE(editor.pasted.empty());
+
+  // A drop here, with the other window ticked first each time.
+  XdndSource source({"text/uri-list"}, "file:///tmp/d.wav\r\n");
+  const auto serve = [&] {
+    tick_this();
+    source.serve();
+  };
+  source.enter(child(), 400, 300);
+  ASSERT_TRUE(pump_until(
+      other, [&] { return source.status_accepts.has_value(); }, std::chrono::seconds(5), serve));
+  source.drop();
+  EXPECT_TRUE(pump_until(
+      other, [&] { return !editor.dropped.empty(); }, std::chrono::seconds(5), serve));
+  EXPECT_EQ(editor.dropped.front(), std::filesystem::path("/tmp/d.wav"));
+  EXPECT_TRUE(other_editor.dropped.empty());
+
+  // Closing this window leaves the other one its connection and its input.
+  const int fd = other.connection_fd();
+  window.close();
+  EXPECT_EQ(other.connection_fd(), fd);
+  ASSERT_TRUE(xdotool({"type", "c"}));
+  EXPECT_TRUE(pump_until(other, [&] { return other_editor.typed == U"c"; }));
+}
+
 }  // namespace
 }  // namespace zelvo::test

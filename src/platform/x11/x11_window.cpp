@@ -1,19 +1,20 @@
-// The X11 side of the editor's window: a child window of the host's window on a
-// display connection of its own, with a GLX context, input, paste and drops.
+// The X11 side of the editor's window: a child window of the host's window on the
+// display connection that the thread's windows share, drawn with the connection's
+// GLX context, with input, paste and drops.
 
 #include <GL/glx.h>
-#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 #include "platform/native_window.h"
 #include "platform/x11/glx_context.h"
-#include "platform/x11/x11_atoms.h"
 #include "platform/x11/x11_clipboard.h"
+#include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_cursors.h"
 #include "platform/x11/x11_errors.h"
 #include "platform/x11/x11_keys.h"
@@ -65,17 +66,19 @@ class X11Window final : public NativeWindow {
   void note_modifiers(Modifiers now, std::vector<WindowEvent>& events);
   bool pointer_outside(int x, int y) const;
 
+  std::shared_ptr<X11Connection> connection_;  // first: the parts below use its atoms
   Display* display_ = nullptr;
   int screen_ = 0;
   Window window_ = None;
-  Colormap colormap_ = None;
-  GLXContext context_ = nullptr;
-  X11Atoms atoms_{};
+  X11Connection::Gl gl_;
+  X11Connection::Inbox inbox_;
   std::optional<ClipboardReader> clipboard_;
   std::optional<XdndReceiver> xdnd_;
   std::optional<X11Cursors> cursors_;
   std::optional<PointerShape> cursor_;  // the shape defined on the window
   PreviousGlContext previous_;
+  // From make_current to release_current: GL calls may make requests of their own.
+  std::optional<ErrorTrap> drawing_trap_;
   PixelSize size_;
   unsigned long last_resize_serial_ = 0;
   Modifiers modifiers_;
@@ -84,24 +87,24 @@ class X11Window final : public NativeWindow {
 };
 
 X11Window::~X11Window() {
-  if (display_ == nullptr) return;
-  if (context_ != nullptr) {
-    if (glXGetCurrentContext() == context_) glXMakeContextCurrent(display_, None, None, nullptr);
-    glXDestroyContext(display_, context_);
+  if (connection_ == nullptr) return;
+  drawing_trap_.reset();
+  const ErrorTrap trap(display_);
+  if (glXGetCurrentContext() == gl_.context) glXMakeContextCurrent(display_, None, None, nullptr);
+  if (window_ != None) {
+    connection_->unroute(window_);
+    // A window the parent already took with it only raises an error, swallowed here.
+    if (alive_) XDestroyWindow(display_, window_);
   }
+  // Cursors are the window's own: closing the shared connection no longer frees them.
   cursors_.reset();
-  // Whatever is already gone (the parent took the window with it) only raises
-  // errors that the connection swallows; closing frees the rest on the server.
-  if (window_ != None && alive_) XDestroyWindow(display_, window_);
-  if (colormap_ != None) XFreeColormap(display_, colormap_);
-  XCloseDisplay(display_);
-  unwatch_errors(display_);
 }
 
 bool X11Window::open(std::uintptr_t parent, PixelSize size) {
-  display_ = XOpenDisplay(nullptr);
-  if (display_ == nullptr) return false;
-  watch_errors(display_);
+  connection_ = X11Connection::of_this_thread();
+  if (connection_ == nullptr) return false;
+  display_ = connection_->display();
+  const ErrorTrap trap(display_);
 
   XWindowAttributes parent_attributes{};
   if (parent == 0 ||
@@ -110,53 +113,45 @@ bool X11Window::open(std::uintptr_t parent, PixelSize size) {
   }
   screen_ = XScreenNumberOfScreen(parent_attributes.screen);
 
-  const GlxFramebuffer framebuffer = choose_framebuffer(display_, screen_);
-  if (framebuffer.config == nullptr) return false;
-  context_ = create_core_context(display_, screen_, framebuffer.config);
-  if (context_ == nullptr) {
-    XFree(framebuffer.visual);
-    return false;
-  }
+  const std::optional<X11Connection::Gl> gl = connection_->gl_for(screen_);
+  if (!gl) return false;
+  gl_ = *gl;
 
-  colormap_ = XCreateColormap(display_, RootWindow(display_, screen_), framebuffer.visual->visual,
-                              AllocNone);
   XSetWindowAttributes attributes{};
-  attributes.colormap = colormap_;
+  attributes.colormap = gl_.colormap;
   attributes.border_pixel = 0;
   attributes.background_pixmap = None;  // no flash of a background before the first frame
   attributes.event_mask = kEventMask;
   size_ = {side(size.width), side(size.height)};
   window_ = XCreateWindow(display_, static_cast<Window>(parent), 0, 0, size_.width, size_.height, 0,
-                          framebuffer.visual->depth, InputOutput, framebuffer.visual->visual,
+                          gl_.visual->depth, InputOutput, gl_.visual->visual,
                           CWColormap | CWBorderPixel | CWBackPixmap | CWEventMask, &attributes);
-  XFree(framebuffer.visual);
   XSync(display_, False);
   if (window_ == None) return false;
+  connection_->route(window_, inbox_);
   alive_ = true;
 
-  atoms_ = X11Atoms::intern(display_);
-  clipboard_.emplace(display_, window_, atoms_);
-  xdnd_.emplace(display_, window_, atoms_);
+  clipboard_.emplace(display_, window_, connection_->atoms());
+  xdnd_.emplace(display_, window_, connection_->atoms());
   xdnd_->announce();
   cursors_.emplace(display_);
-  // Held keys repeat as presses alone, not as release and press pairs; this
-  // setting is our connection's own.
-  XkbSetDetectableAutoRepeat(display_, True, nullptr);
 
   if (!make_current()) return false;
   disable_vsync(display_, screen_, window_);
   release_current();
 
   XMapWindow(display_, window_);
-  XSync(display_, False);
   return true;
 }
 
 void X11Window::poll(std::vector<WindowEvent>& events) {
-  if (display_ == nullptr) return;
-  while (XPending(display_) > 0) {
-    XEvent event{};
-    XNextEvent(display_, &event);
+  if (connection_ == nullptr) return;
+  const ErrorTrap trap(display_);
+  // Takes the events of the thread's other windows along, into their inboxes.
+  connection_->dispatch();
+  while (!inbox_.empty()) {
+    const XEvent event = inbox_.front();
+    inbox_.pop_front();
     handle(event, events);
   }
 }
@@ -186,11 +181,7 @@ void X11Window::handle(const XEvent& event, std::vector<WindowEvent>& events) {
   switch (event.type) {
     case MotionNotify: {
       // Only the newest of a run of motions matters.
-      if (XEventsQueued(display_, QueuedAlready) > 0) {
-        XEvent next{};
-        XPeekEvent(display_, &next);
-        if (next.type == MotionNotify && next.xmotion.window == window_) return;
-      }
+      if (!inbox_.empty() && inbox_.front().type == MotionNotify) return;
       note_modifiers(modifiers_of(event.xmotion.state), events);
       events.emplace_back(window_event::PointerMoved{static_cast<float>(event.xmotion.x),
                                                      static_cast<float>(event.xmotion.y)});
@@ -232,9 +223,6 @@ void X11Window::handle(const XEvent& event, std::vector<WindowEvent>& events) {
         alive_ = false;
         events.emplace_back(window_event::Destroyed{});
       }
-      break;
-    case MappingNotify:
-      XRefreshKeyboardMapping(const_cast<XMappingEvent*>(&event.xmapping));
       break;
     default:
       break;
@@ -308,53 +296,59 @@ void X11Window::handle_key(XKeyEvent key, bool pressed, std::vector<WindowEvent>
 }
 
 bool X11Window::make_current() {
+  drawing_trap_.emplace(display_);
   previous_.save();
-  if (alive_ && glXMakeContextCurrent(display_, window_, window_, context_)) return true;
+  if (alive_ && glXMakeContextCurrent(display_, window_, window_, gl_.context)) return true;
   previous_.restore(display_);
+  drawing_trap_.reset();
   return false;
 }
 
 bool X11Window::make_current_detached() {
+  drawing_trap_.emplace(display_);
   previous_.save();
   // GL 3.0 and later contexts may be current without a drawable (GLX_ARB_create_context).
-  if (glXMakeContextCurrent(display_, None, None, context_)) return true;
-  if (alive_ && glXMakeContextCurrent(display_, window_, window_, context_)) return true;
+  if (glXMakeContextCurrent(display_, None, None, gl_.context)) return true;
+  if (alive_ && glXMakeContextCurrent(display_, window_, window_, gl_.context)) return true;
   // GL calls made now must reach nobody's objects, not the previous context's.
   glXMakeContextCurrent(display_, None, None, nullptr);
   return false;
 }
 
-void X11Window::release_current() { previous_.restore(display_); }
+void X11Window::release_current() {
+  previous_.restore(display_);
+  drawing_trap_.reset();
+}
 
 void X11Window::swap_buffers() {
   if (!alive_) return;
+  const ErrorTrap trap(display_);
   glXSwapBuffers(display_, window_);
-  XFlush(display_);
 }
 
 void X11Window::resize(PixelSize size) {
   size_ = {side(size.width), side(size.height)};
   if (!alive_) return;
+  const ErrorTrap trap(display_);
   last_resize_serial_ = NextRequest(display_);
   XResizeWindow(display_, window_, size_.width, size_.height);
-  XFlush(display_);
 }
 
 void X11Window::set_cursor(PointerShape shape) {
   if (!alive_ || cursor_ == shape) return;
   cursor_ = shape;
+  const ErrorTrap trap(display_);
   XDefineCursor(display_, window_, cursors_->get(shape));
-  XFlush(display_);
 }
 
 void X11Window::set_visible(bool visible) {
   if (!alive_) return;
+  const ErrorTrap trap(display_);
   if (visible) {
     XMapWindow(display_, window_);
   } else {
     XUnmapWindow(display_, window_);
   }
-  XFlush(display_);
 }
 
 }  // namespace
