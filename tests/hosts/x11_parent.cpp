@@ -49,6 +49,16 @@ void X11Parent::resize(unsigned width, unsigned height) {
   XSync(host_.display(), False);
 }
 
+void X11Parent::set_mapped(bool mapped) {
+  if (window_ == None) return;
+  if (mapped) {
+    XMapWindow(host_.display(), window_);
+  } else {
+    XUnmapWindow(host_.display(), window_);
+  }
+  XSync(host_.display(), False);
+}
+
 void X11Parent::destroy() {
   if (window_ == None) return;
   host_.destroy(window_);

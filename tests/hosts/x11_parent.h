@@ -30,6 +30,9 @@ class X11Parent {
   int y() const { return y_; }
 
   void resize(unsigned width, unsigned height);
+  // As a host closes its plug-in window by hiding it (Ardour does), keeping the
+  // editor in it, and opens it again.
+  void set_mapped(bool mapped);
   // The window goes, as when a host destroys it before it closes the editor.
   void destroy();
   // The windows the plug-in has made in it.

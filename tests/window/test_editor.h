@@ -46,6 +46,10 @@ class TestEditor final : public fw::Editor {
   void setup(float scale) override;
   std::chrono::milliseconds frame(const fw::EditorInput& input, fw::ParamGestures&) override;
 
+  // A value every frame shows, as a meter does: a bar this many logical pixels
+  // wide under the red block (none at 0).
+  float level = 0.0f;
+
   std::vector<float> setups;  // the scale of every setup
   std::vector<FrameSeen> frames;
   std::vector<std::string> pasted;
