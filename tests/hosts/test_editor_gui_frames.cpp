@@ -10,9 +10,6 @@
 #include "hosts/editor_gui_fixture.h"
 #include "window/swap_counter.h"
 
-// Last: Xlib's macros clash with names in the headers above.
-#include <X11/Xlib.h>
-
 namespace zelvo::test {
 namespace {
 
@@ -52,13 +49,7 @@ int presented_during(HostedEditor& editor, std::chrono::milliseconds time) {
 }
 
 bool viewable(const HostedEditor& editor) {
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) return false;
-  XWindowAttributes attributes{};
-  const bool seen = XGetWindowAttributes(display, editor_window_of(editor), &attributes) != 0 &&
-                    attributes.map_state == IsViewable;
-  XCloseDisplay(display);
-  return seen;
+  return editor.parent()->viewable(editor_window_of(editor));
 }
 
 // A press on the TUNE bar moved along it: a gesture begun and not ended.
@@ -126,12 +117,16 @@ TEST_P(EditorFrames, ASoundingNoteDrawsOnEveryTick) {
     }
   });
   editor_->pump(200ms);
-  const auto start = std::chrono::steady_clock::now();
-  const int frames = presented_during(*editor_, 1000ms);
-  const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start);
+  // The playhead moves some pixels from one tick to the next: every tick presents
+  // (or nearly, when a slow machine plays no block between two).
+  const int before = presented(*editor_);
+  constexpr int kTicks = 40;
+  for (int tick = 0; tick < kTicks; ++tick) {
+    editor_->frame();
+    std::this_thread::sleep_for(16ms);
+  }
   playing = false;
-  // The playhead moves on every tick (one per 16 ms and what a tick takes).
-  EXPECT_GT(frames, 0.5 * seconds.count() / 0.017) << frames << " in " << seconds.count() << " s";
+  EXPECT_GE(presented(*editor_) - before, kTicks / 2);
 }
 
 TEST_P(EditorFrames, NothingWhileTheHostHidesItsWindowWhichEndsADrag) {

@@ -71,6 +71,12 @@ std::vector<std::uintptr_t> X11Parent::children() const {
   return {found.begin(), found.end()};
 }
 
+bool X11Parent::viewable(std::uintptr_t child) const {
+  XWindowAttributes attributes{};
+  return XGetWindowAttributes(host_.display(), static_cast<Window>(child), &attributes) != 0 &&
+         attributes.map_state == IsViewable;
+}
+
 std::optional<Screenshot> X11Parent::screenshot() const {
   if (window_ == None) return std::nullopt;
   return Screenshot(host_.display(), window_);

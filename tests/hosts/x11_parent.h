@@ -35,8 +35,10 @@ class X11Parent {
   void set_mapped(bool mapped);
   // The window goes, as when a host destroys it before it closes the editor.
   void destroy();
-  // The windows the plug-in has made in it.
+  // The windows the plug-in has made in it, and whether one of them can be seen
+  // (it and every window above it mapped).
   std::vector<std::uintptr_t> children() const;
+  bool viewable(std::uintptr_t child) const;
   // What it shows, the editor's pixels included; none once it is destroyed.
   std::optional<Screenshot> screenshot() const;
 
