@@ -105,5 +105,31 @@ TEST_F(WindowPresents, NoneWhileAnAncestorIsUnmappedWhichLetsGoOfAHeldButton) {
   EXPECT_FALSE(editor.frames.back().down[0]);
 }
 
+TEST_F(WindowPresents, ATopLevelTheHostMovesItsWindowIntoIsWatchedToo) {
+  const Window holder =
+      XCreateSimpleWindow(host.display(), parent, 0, 0, 900, 600, 0, 0, 0);
+  XMapWindow(host.display(), holder);
+  XSync(host.display(), False);
+  ASSERT_TRUE(window.open(holder, 1.0f));
+  ASSERT_TRUE(draw_frames(3));
+  drawable_ = editor_window(host, holder);
+  // Into another top-level, as a window manager's frame takes one in.
+  const Window other = host.make_parent(0, 0, 1000, 700);
+  XReparentWindow(host.display(), holder, other, 0, 0);
+  XSync(host.display(), False);
+  pump_for(window, 100ms);
+
+  XUnmapWindow(host.display(), other);
+  XSync(host.display(), False);
+  pump_for(window, 50ms);
+  const int hidden = presented();
+  editor.level = 30.0f;
+  pump_for(window, 100ms);
+  EXPECT_EQ(presented(), hidden);
+  XMapWindow(host.display(), other);
+  XSync(host.display(), False);
+  EXPECT_TRUE(presents_within(3));
+}
+
 }  // namespace
 }  // namespace zelvo::test
