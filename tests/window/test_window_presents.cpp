@@ -15,6 +15,19 @@ class WindowPresents : public WindowTest {
  protected:
   int presented() const { return swaps_of(drawable_); }
 
+  // Opens the editor in a window of the host's inside its top-level, as a DAW has
+  // it; that window.
+  Window open_in_holder() {
+    const Window holder = XCreateSimpleWindow(host.display(), parent, 0, 0, 900, 600, 0, 0, 0);
+    XMapWindow(host.display(), holder);
+    XSync(host.display(), False);
+    EXPECT_TRUE(window.open(holder, 1.0f));
+    EXPECT_TRUE(draw_frames(3));
+    drawable_ = editor_window(host, holder);
+    EXPECT_NE(drawable_, 0u);
+    return holder;
+  }
+
   // Ticks until a frame is presented or `most` ticks have passed: whether one was.
   bool presents_within(int most) {
     const int before = presented();
@@ -70,15 +83,7 @@ TEST_F(WindowPresents, OnlyFramesThatDrawSomethingNewOrMendTheScreen) {
 }
 
 TEST_F(WindowPresents, NoneWhileAnAncestorIsUnmappedWhichLetsGoOfAHeldButton) {
-  // The editor in a window of the host's inside its top-level, as a DAW has it.
-  const Window holder =
-      XCreateSimpleWindow(host.display(), parent, 0, 0, 900, 600, 0, 0, 0);
-  XMapWindow(host.display(), holder);
-  XSync(host.display(), False);
-  ASSERT_TRUE(window.open(holder, 1.0f));
-  ASSERT_TRUE(draw_frames(3));
-  drawable_ = editor_window(host, holder);
-  ASSERT_NE(drawable_, 0u);
+  open_in_holder();
   // A press held in the editor, as a drag begins.
   ASSERT_TRUE(xdotool({"mousemove", "150", "300"}));
   ASSERT_TRUE(xdotool({"mousedown", "1"}));
@@ -106,13 +111,7 @@ TEST_F(WindowPresents, NoneWhileAnAncestorIsUnmappedWhichLetsGoOfAHeldButton) {
 }
 
 TEST_F(WindowPresents, ATopLevelTheHostMovesItsWindowIntoIsWatchedToo) {
-  const Window holder =
-      XCreateSimpleWindow(host.display(), parent, 0, 0, 900, 600, 0, 0, 0);
-  XMapWindow(host.display(), holder);
-  XSync(host.display(), False);
-  ASSERT_TRUE(window.open(holder, 1.0f));
-  ASSERT_TRUE(draw_frames(3));
-  drawable_ = editor_window(host, holder);
+  const Window holder = open_in_holder();
   // Into another top-level, as a window manager's frame takes one in.
   const Window other = host.make_parent(0, 0, 1000, 700);
   XReparentWindow(host.display(), holder, other, 0, 0);
