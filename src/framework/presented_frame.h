@@ -9,8 +9,9 @@ namespace fw {
 
 // A copy of everything that decides the picture of the frame on the screen: the
 // display size and scale, and every draw list's commands (clip rectangles, texture
-// ids, offsets, counts, callbacks), vertices and indices. A frame built with the
-// same draw data draws the same pixels, so it need not be presented again.
+// ids, offsets, counts, callbacks), vertices and indices. A frame with the same
+// draw data draws the same pixels (from the same textures), so it need not be
+// presented again.
 class PresentedFrame {
  public:
   // True when `frame` would draw exactly what the kept copy draws.

@@ -134,8 +134,8 @@ class NativeWindow {
   virtual void set_visible(bool visible) = 0;
   // Whether anything of the window can be on the screen, as of the last `poll`:
   // false while it or one of its ancestors is hidden (unmapped on X11), or its
-  // top-level window minimised. When it becomes false with buttons held, that
-  // `poll` reports them released, the pointer gone and the focus lost: the
+  // top-level window minimised. The `poll` that finds it false reports the
+  // buttons still held as released, the pointer gone and the focus lost: the
   // window sees no more input, so every drag begun gets its end.
   virtual bool viewable() const = 0;
   // False once the system has destroyed the window.
