@@ -1,7 +1,9 @@
 // One editor frame without a window or GL: the toolkit's new frame, everything the
 // editor draws and handles, and the finished draw data, at the default 840 x 518,
 // showing a 60 s stereo sample at zoom 16 in Slice mode with 16 markers, the
-// pointer resting on the waveform. Target: a median under 0.3 ms.
+// pointer resting on the waveform. Target: a median under 0.3 ms. And the same
+// frame compared with the one presented before, as every tick of an idle editor
+// does.
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "editor/sampler_editor.h"
+#include "framework/presented_frame.h"
 #include "plugin/sample_load_queue.h"
 
 namespace {
@@ -32,42 +35,77 @@ SharedSample minute_of_stereo() {
           .with_slices(std::move(markers)));
 }
 
-void BM_EditorFrame(benchmark::State& state) {
-  auto params = std::make_shared<SamplerParams>();
-  auto slot = std::make_shared<SampleSlot>(minute_of_stereo());
-  auto feedback = std::make_shared<FeedbackCells>();
-  SampleLoadQueue loads(slot, params->sample_path);
-  SamplerEditor editor(params, slot, feedback, loads, nullptr);
-  params->play_mode.set_plain(static_cast<float>(PlayMode::Slice));
-  editor.ui_state().zoom = 16.0f;
-  editor.ui_state().view_offset = 0.5f;
-  feedback->meter_left.store(0.7f);
-  feedback->meter_right.store(0.5f);
-  feedback->playhead.store(0.52f);
-
-  ImGuiContext* context = ImGui::CreateContext();
-  ImGuiIO& io = ImGui::GetIO();
-  io.IniFilename = nullptr;
-  io.DisplaySize = ImVec2(840.0f, 518.0f);
-  io.DeltaTime = 1.0f / 60.0f;
-  editor.setup(1.0f);
-  unsigned char* pixels = nullptr;
-  int width = 0;
-  int height = 0;
-  io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
-  io.MousePos = ImVec2(420.0f, 260.0f);
-
-  fw::DirectGestures gestures;
-  const fw::EditorInput input;
-  for (auto _ : state) {
-    ImGui::NewFrame();
-    editor.frame(input, gestures);
-    ImGui::Render();
-    benchmark::DoNotOptimize(ImGui::GetDrawData()->TotalVtxCount);
+// The editor at work, in a toolkit context of its own.
+class BusyEditor {
+ public:
+  BusyEditor()
+      : params_(std::make_shared<SamplerParams>()),
+        slot_(std::make_shared<SampleSlot>(minute_of_stereo())),
+        feedback_(std::make_shared<FeedbackCells>()),
+        loads_(slot_, params_->sample_path),
+        editor_(params_, slot_, feedback_, loads_, nullptr),
+        context_(ImGui::CreateContext()) {
+    params_->play_mode.set_plain(static_cast<float>(PlayMode::Slice));
+    editor_.ui_state().zoom = 16.0f;
+    editor_.ui_state().view_offset = 0.5f;
+    feedback_->meter_left.store(0.7f);
+    feedback_->meter_right.store(0.5f);
+    feedback_->playhead.store(0.52f);
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.DisplaySize = ImVec2(840.0f, 518.0f);
+    io.DeltaTime = 1.0f / 60.0f;
+    editor_.setup(1.0f);
+    unsigned char* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    io.MousePos = ImVec2(420.0f, 260.0f);
   }
-  ImGui::DestroyContext(context);
+  ~BusyEditor() { ImGui::DestroyContext(context_); }
+  BusyEditor(const BusyEditor&) = delete;
+  BusyEditor& operator=(const BusyEditor&) = delete;
+
+  const ImDrawData& frame() {
+    ImGui::NewFrame();
+    editor_.frame(input_, gestures_);
+    ImGui::Render();
+    return *ImGui::GetDrawData();
+  }
+
+ private:
+  std::shared_ptr<SamplerParams> params_;
+  std::shared_ptr<SampleSlot> slot_;
+  std::shared_ptr<FeedbackCells> feedback_;
+  SampleLoadQueue loads_;
+  SamplerEditor editor_;
+  ImGuiContext* context_;
+  fw::DirectGestures gestures_;
+  const fw::EditorInput input_;
+};
+
+void BM_EditorFrame(benchmark::State& state) {
+  BusyEditor editor;
+  for (auto _ : state) benchmark::DoNotOptimize(editor.frame().TotalVtxCount);
 }
 BENCHMARK(BM_EditorFrame)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+void BM_EditorFrameCompared(benchmark::State& state) {
+  BusyEditor editor;
+  fw::PresentedFrame presented;
+  presented.keep(editor.frame());
+  int vertices = 0;
+  for (auto _ : state) {
+    const ImDrawData& frame = editor.frame();
+    benchmark::DoNotOptimize(presented.same_as(frame));
+    vertices = frame.TotalVtxCount;
+  }
+  state.counters["vertices"] = vertices;
+}
+BENCHMARK(BM_EditorFrameCompared)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);

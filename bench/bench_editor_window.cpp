@@ -1,5 +1,6 @@
 // The editor window's whole frame (events, toolkit frame, GL draw with Mesa's
-// llvmpipe, swap) and its open and close. Needs an X server:
+// llvmpipe, swap), a tick that finds nothing new to present, and its open and
+// close. Needs an X server:
 //   tests/window/run_in_xvfb.sh build/bench/bench_editor_window
 
 #include <benchmark/benchmark.h>
@@ -57,13 +58,19 @@ void BM_EditorFrame(benchmark::State& state) {
     return;
   }
   for (int i = 0; i < 5; ++i) window.tick();
-  for (auto _ : state) window.tick();
+  // A value that changes on every frame, as a meter's does: each one is presented.
+  const bool changing = state.range(2) != 0;
+  for (auto _ : state) {
+    if (changing) editor.level = editor.level >= 400.0f ? 1.0f : editor.level + 1.0f;
+    window.tick();
+  }
   state.counters["frames"] = static_cast<double>(editor.frames.size());
 }
-// Scale in percent, and whether the editor draws as much as the instrument's does.
+// Scale in percent, whether the editor draws as much as the instrument's does, and
+// whether every frame draws something new (else none is presented).
 BENCHMARK(BM_EditorFrame)
-    ->ArgsProduct({{100, 200}, {0, 1}})
-    ->ArgNames({"scale%", "busy"})
+    ->ArgsProduct({{100, 200}, {0, 1}, {1, 0}})
+    ->ArgNames({"scale%", "busy", "changing"})
     ->Unit(benchmark::kMillisecond);
 
 void BM_EditorOpenAndClose(benchmark::State& state) {

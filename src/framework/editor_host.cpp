@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "framework/presented_frame.h"
 #include "framework/size_grip.h"
 #include "framework/toolkit_input.h"
 #include "platform/native_window.h"
@@ -87,6 +88,12 @@ bool is_destroyed(const WindowEvent& event) {
   return std::holds_alternative<window_event::Destroyed>(event);
 }
 
+// After these the screen no longer shows the last frame as it was presented.
+bool spoils_picture(const WindowEvent& event) {
+  return std::holds_alternative<window_event::Exposed>(event) ||
+         std::holds_alternative<window_event::Resized>(event);
+}
+
 }  // namespace
 
 struct EditorHost::Window {
@@ -100,6 +107,11 @@ struct EditorHost::Window {
   std::vector<WindowEvent> waiting;  // events not yet taken by a frame
   EditorInput frame_input;
   std::chrono::steady_clock::time_point last_frame = std::chrono::steady_clock::now();
+  // A frame is put on the screen only when it draws something else than the one
+  // there, or when the one there is gone or spoilt.
+  PresentedFrame presented;
+  bool present_due = true;
+  bool shown = false;  // visible and viewable at the last tick
 };
 
 EditorHost::EditorHost(Editor& editor, ParamGestures& gestures, ResizeCallback request_resize)
@@ -157,6 +169,7 @@ void EditorHost::set_up_editor() {
   ImGui::GetStyle() = ImGuiStyle();
   editor_.setup(pixel_scale());
   window_->fonts_stale = false;
+  window_->present_due = true;  // the same draw data now samples other glyphs
 }
 
 // After a change of scale or zoom: the fonts and their texture anew. Only the
@@ -249,10 +262,15 @@ void EditorHost::tick() {
       window.waiting.erase(window.waiting.begin(),
                            window.waiting.end() - static_cast<std::ptrdiff_t>(kMostWaitingEvents));
     }
-    if (visible_) {
-      const CurrentGlScope gl(*window.native);
+    const bool shown = visible_ && window.native->viewable();
+    // Back on the screen: what it showed before is gone.
+    if (shown && !window.shown) window.present_due = true;
+    window.shown = shown;
+    // Out of sight, frames run only to take what came (the releases of a drag
+    // cut off, a paste, a drop) and put nothing on the screen.
+    if (shown || !window.waiting.empty()) {
       const ToolkitContextScope scope(window.toolkit);
-      if (gl) run_frames();
+      run_frames();
     }
     wanted = window.grip.take_request();
   } catch (...) {
@@ -266,8 +284,8 @@ void EditorHost::tick() {
   }
 }
 
-// Takes the waiting events in frames of their own (see ToolkitInput) and draws the
-// last frame.
+// Takes the waiting events in frames of their own (see ToolkitInput) and presents
+// the last frame when it differs from the one on the screen.
 void EditorHost::run_frames() {
   Window& window = *window_;
   std::size_t next = 0;
@@ -276,6 +294,7 @@ void EditorHost::run_frames() {
     ImGuiIO& io = ImGui::GetIO();
     while (next < window.waiting.size()) {
       const WindowEvent& event = window.waiting[next];
+      if (spoils_picture(event)) window.present_due = true;
       const float per_unit = pixel_scale();
       if (window.grip.handle(event, per_unit, logical_size_of(window.native->size(), per_unit))) {
         ++next;
@@ -286,16 +305,20 @@ void EditorHost::run_frames() {
       ++next;
     }
     const bool last = next == window.waiting.size() || frame == kMostFramesPerTick;
-    run_frame(last);
+    run_frame(last && window.shown);
     if (last) break;
   }
   window.waiting.erase(window.waiting.begin(),
                        window.waiting.begin() + static_cast<std::ptrdiff_t>(next));
 }
 
-void EditorHost::run_frame(bool draw) {
+void EditorHost::run_frame(bool may_present) {
   Window& window = *window_;
-  if (window.fonts_stale && !build_fonts()) throw std::runtime_error("no font texture");
+  if (window.fonts_stale) {
+    const CurrentGlScope gl(*window.native);
+    if (!gl) return;
+    if (!build_fonts()) throw std::runtime_error("no font texture");
+  }
   ImGuiIO& io = ImGui::GetIO();
   const PixelSize pixels = window.native->size();
   const float pixels_per_unit = pixel_scale();
@@ -307,7 +330,8 @@ void EditorHost::run_frame(bool draw) {
   window.last_frame = now;
   io.DeltaTime = std::max(elapsed.count(), 1.0e-4f);
 
-  ImGui_ImplOpenGL3_NewFrame();
+  // No ImGui_ImplOpenGL3_NewFrame: all it does is make the device objects that
+  // build_fonts has made, and GL is current only when a frame is presented.
   ImGui::NewFrame();
   window.frame_input.native_window = window.native->drop_target_handle();
   window.frame_input.zoom = window.zoom;
@@ -317,12 +341,18 @@ void EditorHost::run_frame(bool draw) {
   window.grip.draw(*ImGui::GetForegroundDrawList(), io.DisplaySize.x, io.DisplaySize.y);
   window.native->set_cursor(window.grip.cursor().value_or(shape_of(ImGui::GetMouseCursor())));
   ImGui::Render();
-  if (!draw) return;
+  if (!may_present) return;
+  const ImDrawData& frame = *ImGui::GetDrawData();
+  if (!window.present_due && window.presented.same_as(frame)) return;
+  const CurrentGlScope gl(*window.native);
+  if (!gl) return;
   glViewport(0, 0, static_cast<GLsizei>(pixels.width), static_cast<GLsizei>(pixels.height));
   glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
   window.native->swap_buffers();
+  window.presented.keep(frame);
+  window.present_due = false;
 }
 
 // Asks the host to make the window `size` (logical pixels at the current zoom).

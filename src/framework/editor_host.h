@@ -54,10 +54,13 @@ class EditorHost {
 
   void set_visible(bool visible);
 
-  // Handles the window's pending events and draws one frame (a burst of clicks
-  // shorter than a frame is spread over a few). Called from the host's timer (and
-  // from a run loop's event handler when the connection has input). A drag of the
-  // size grip asks the host for the new size from here.
+  // Handles the window's pending events and builds one frame (a burst of clicks
+  // shorter than a frame is spread over a few), which goes on the screen only when
+  // it draws something else than the frame there, or that one was spoilt (exposed,
+  // resized, hidden). Nothing goes on the screen while the window is hidden or not
+  // viewable, and frames run then only to take the events that came. Called from
+  // the host's timer (and from a run loop's event handler when the connection has
+  // input). A drag of the size grip asks the host for the new size from here.
   void tick();
 
   // The display connection's file descriptor, for a run loop to watch; -1 when closed.
@@ -70,7 +73,7 @@ class EditorHost {
   void set_up_editor();
   bool build_fonts();
   void run_frames();
-  void run_frame(bool draw);
+  void run_frame(bool may_present);
   bool ask_host(EditorSize::Size size);
   void ask_for_size(EditorSize::Size wanted);
   void change_zoom(float wanted);

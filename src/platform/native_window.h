@@ -105,6 +105,9 @@ struct FileDropped {
 struct Resized {
   PixelSize size;
 };
+// The system lost some of the window's picture (uncovered, mapped again): the
+// next frame must be put on the screen even when it draws the same.
+struct Exposed {};
 struct FocusLost {};
 // The system destroyed the window (its parent went away); nothing more will come.
 struct Destroyed {};
@@ -115,7 +118,7 @@ using WindowEvent =
                  window_event::WheelTurned, window_event::KeyChanged,
                  window_event::ModifiersChanged, window_event::CharacterTyped,
                  window_event::TextPasted, window_event::FileDropped, window_event::Resized,
-                 window_event::FocusLost, window_event::Destroyed>;
+                 window_event::Exposed, window_event::FocusLost, window_event::Destroyed>;
 
 // A child window of a host's window with an OpenGL 3.3 core context that never
 // waits for vertical sync. Used on the host's GUI thread only.
@@ -141,6 +144,12 @@ class NativeWindow {
   virtual void set_visible(bool visible) = 0;
   // The pointer's shape while it is over the window; cheap when it stays the same.
   virtual void set_cursor(PointerShape shape) = 0;
+  // Whether anything of the window can be on the screen, as of the last `poll`:
+  // false while it or one of its ancestors is hidden (unmapped on X11), or its
+  // top-level window minimised. The `poll` that finds it false reports the
+  // buttons still held as released, the pointer gone and the focus lost: the
+  // window sees no more input, so every drag begun gets its end.
+  virtual bool viewable() const = 0;
   // False once the system has destroyed the window.
   virtual bool alive() const = 0;
 
@@ -152,8 +161,9 @@ class NativeWindow {
   virtual void* drop_target_handle() const = 0;
 };
 
-// Opens a visible child of `parent` (an X11 Window id; an HWND on Windows). Null,
-// with nothing left behind, when the window or a 3.3 core context cannot be made.
+// Opens a child of `parent` (an X11 Window id; an HWND on Windows), hidden until
+// `set_visible(true)`. Null, with nothing left behind, when the window or a 3.3
+// core context cannot be made.
 std::unique_ptr<NativeWindow> open_native_window(std::uintptr_t parent, PixelSize size);
 
 }  // namespace fw

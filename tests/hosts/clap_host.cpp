@@ -104,8 +104,8 @@ const void* ClapTestHost::get_extension(const clap_host_t* host, const char* id)
   static const clap_host_gui_t gui{&resize_hints_changed, &request_resize, &request_show,
                                    &request_hide, &closed};
   const ClapHostOffers& offers = of(host).offers_;
-  if (std::strcmp(id, CLAP_EXT_PARAMS) == 0) return &params;
-  if (std::strcmp(id, CLAP_EXT_THREAD_CHECK) == 0) return &threads;
+  if (std::strcmp(id, CLAP_EXT_PARAMS) == 0 && offers.params) return &params;
+  if (std::strcmp(id, CLAP_EXT_THREAD_CHECK) == 0 && offers.thread_check) return &threads;
   if (std::strcmp(id, CLAP_EXT_TIMER_SUPPORT) == 0 && offers.timer_support) return &timers;
   if (std::strcmp(id, CLAP_EXT_POSIX_FD_SUPPORT) == 0 && offers.posix_fd_support) return &fds;
   if (std::strcmp(id, CLAP_EXT_GUI) == 0 && offers.gui) return &gui;

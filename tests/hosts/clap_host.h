@@ -44,12 +44,20 @@ struct ClapOutputEvent {
   bool operator==(const ClapOutputEvent&) const = default;
 };
 
-// The extensions a test host offers besides clap.params and clap.thread-check.
+// The extensions a test host offers.
 struct ClapHostOffers {
   bool timer_support = true;
   bool posix_fd_support = true;
   bool gui = true;
+  bool params = true;
+  bool thread_check = true;
 };
+// A plug-in scanner's host (Qtractor's): get_extension answers null for every id.
+inline constexpr ClapHostOffers kBareHost{.timer_support = false,
+                                          .posix_fd_support = false,
+                                          .gui = false,
+                                          .params = false,
+                                          .thread_check = false};
 
 // A timer or file descriptor the plug-in registered.
 struct ClapTimer {
@@ -61,11 +69,11 @@ struct ClapFd {
   clap_posix_fd_flags_t flags;
 };
 
-// The host object of one plug-in instance. It offers clap.params (rescan, clear,
-// request_flush) and clap.thread-check, the thread that made it being the main
-// thread, and what `ClapHostOffers` says of clap.timer-support,
-// clap.posix-fd-support and clap.gui; it records what the plug-in asks of it and
-// sends it, from any thread.
+// The host object of one plug-in instance. It offers what `ClapHostOffers` says
+// of clap.params (rescan, clear, request_flush), clap.thread-check (the thread
+// that made it being the main thread), clap.timer-support, clap.posix-fd-support
+// and clap.gui; it records what the plug-in asks of it and sends it, from any
+// thread.
 class ClapTestHost {
  public:
   // Output events past this many are refused, so that recording never allocates.

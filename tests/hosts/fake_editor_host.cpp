@@ -70,6 +70,7 @@ bool EditorHost::open(std::uintptr_t parent, float scale) {
   ++fake_windows().opens;
   fake_windows().parent = parent;
   fake_windows().scale = scale_;
+  fake_windows().visible = visible_;
   fake_windows().fd = window_->pipe[0];
   fake_windows().input_fd = window_->pipe[1];
   return true;
@@ -107,7 +108,10 @@ float EditorHost::zoom() const { return editor_.size().zoom(); }
 
 float EditorHost::pixel_scale() const { return scale_ * zoom(); }
 
-void EditorHost::set_visible(bool visible) { visible_ = visible; }
+void EditorHost::set_visible(bool visible) {
+  visible_ = visible;
+  if (window_ != nullptr) fake_windows().visible = visible;
+}
 
 void EditorHost::tick() {
   if (window_ == nullptr) return;

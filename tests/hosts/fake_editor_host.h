@@ -18,6 +18,7 @@ struct FakeWindows {
   int ticks = 0;   // of open windows
   std::uintptr_t parent = 0;  // of the last open
   float scale = 0.0f;         // at the last open
+  bool visible = false;       // what the last window was last told
   int fd = -1;                // the last open window's connection
   int input_fd = -1;          // written to, it has input waiting
   const fw::ParamGestures* gestures = nullptr;  // what the last tick was given

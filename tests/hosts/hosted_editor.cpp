@@ -43,6 +43,12 @@ class ClapHostedEditor final : public HostedEditor {
     gui_created_ = false;
   }
 
+  bool show(bool shown) override {
+    if (!gui_created_) return false;
+    const clap_plugin_gui_t* gui = plugin_.gui();
+    return shown ? gui->show(plugin_.raw()) : gui->hide(plugin_.raw());
+  }
+
   Size size() const override {
     Size size{0, 0};
     if (gui_created_) plugin_.gui()->get_size(plugin_.raw(), &size.first, &size.second);
@@ -114,13 +120,15 @@ class ClapHostedEditor final : public HostedEditor {
   }
 
   double normalized_value(std::uint32_t param_id) override {
-    for (std::uint32_t i = 0; const auto info = plugin_.info_at(i); ++i) {
-      if (info->id != param_id) continue;
-      const double value = plugin_.value(param_id);
-      // Stepped parameters travel as whole steps.
-      return info->flags & CLAP_PARAM_IS_STEPPED ? value / info->max_value : value;
-    }
-    return -1.0;
+    const auto steps = steps_of(param_id);
+    if (!steps) return -1.0;
+    return plugin_.value(param_id) / *steps;
+  }
+
+  void set_from_host(std::uint32_t param_id, double normalized) override {
+    ClapEvents events;
+    events.param_value(0, param_id, normalized * steps_of(param_id).value_or(1.0));
+    plugin_.flush(events);
   }
 
   std::optional<std::string> saved_state() override { return plugin_.save_state(); }
@@ -140,10 +148,19 @@ class ClapHostedEditor final : public HostedEditor {
     clap_window_t window{};
     window.api = kClapWindowApi;
     window.uptr = parent;
-    return gui->set_parent(plugin_.raw(), &window) && gui->show(plugin_.raw());
+    return gui->set_parent(plugin_.raw(), &window);
   }
 
  private:
+  // Stepped parameters travel as whole steps: their largest step; others travel
+  // as fractions (1).
+  std::optional<double> steps_of(std::uint32_t param_id) const {
+    for (std::uint32_t i = 0; const auto info = plugin_.info_at(i); ++i) {
+      if (info->id == param_id) return info->flags & CLAP_PARAM_IS_STEPPED ? info->max_value : 1.0;
+    }
+    return std::nullopt;
+  }
+
   ClapPlugin plugin_;
   bool gui_created_ = false;
 };
@@ -242,6 +259,12 @@ class Vst3HostedEditor final : public HostedEditor {
     return plugin_.controller().getParamNormalized(param_id);
   }
 
+  void set_from_host(std::uint32_t param_id, double normalized) override {
+    plugin_.controller().setParamNormalized(param_id, normalized);
+  }
+
+  bool show(bool) override { return view_ != nullptr; }
+
   std::optional<std::string> saved_state() override { return plugin_.save_state(); }
   bool load_state(const std::string& state) override { return plugin_.load_state(state); }
 
@@ -274,12 +297,12 @@ std::unique_ptr<HostedEditor> HostedEditor::make(Format format, bool host_timers
   return std::make_unique<Vst3HostedEditor>();
 }
 
-bool HostedEditor::open(int x, int y) {
+bool HostedEditor::open(int x, int y, bool shown) {
   close();
   if (!prepare()) return false;
   const Size wanted = size();
   parent_ = std::make_unique<HostParent>(wanted.first, wanted.second, x, y);
-  if (attach(parent_->window())) return true;
+  if (attach(parent_->window()) && (!shown || show(true))) return true;
   close();
   return false;
 }

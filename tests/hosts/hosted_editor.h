@@ -44,9 +44,13 @@ class HostedEditor {
 
   virtual bool created() const = 0;
   // As a DAW opens an editor: makes the gui or view, then a parent at the size it
-  // asks for, at (x, y) of the screen, and opens the editor in it.
-  bool open(int x = 0, int y = 0);
+  // asks for, at (x, y) of the screen, and opens the editor in it; and shows it,
+  // unless told not to.
+  bool open(int x = 0, int y = 0, bool shown = true);
   virtual void close() = 0;
+  // CLAP's show and hide. A VST3 view has neither: it shows from attached to
+  // removed (true, and nothing done).
+  virtual bool show(bool shown) = 0;
   HostParent* parent() const { return parent_.get(); }
   virtual Size size() const = 0;
   // The user resizes the host's window: the host asks the editor for the nearest
@@ -79,6 +83,9 @@ class HostedEditor {
   // The gestures the host has been told of since it was last asked.
   virtual std::vector<HostGesture> gestures() = 0;
   virtual double normalized_value(std::uint32_t param_id) = 0;
+  // The host changes a parameter itself (its automation, its own control), between
+  // blocks: CLAP's flush with a value event, VST3's setParamNormalized.
+  virtual void set_from_host(std::uint32_t param_id, double normalized) = 0;
   virtual std::optional<std::string> saved_state() = 0;
   // As a host opens a project: the state through the format's state call.
   virtual bool load_state(const std::string& state) = 0;

@@ -71,16 +71,12 @@ TEST_F(Clap, OffersPortsParamsStateAndAnEditor) {
   ClapPlugin plugin;
   ASSERT_TRUE(plugin.created());
   const clap_plugin_t* raw = plugin.raw();
-  // The editor, for a host with timers to draw it from; a host without gets none,
-  // but on Windows, where the editor has a timer of its own.
+  // The editor, for every host; whether it can be drawn is create's to say (see
+  // the editor's format tests).
   const clap_plugin_gui_t* gui = plugin.gui();
   ASSERT_NE(gui, nullptr);
   EXPECT_TRUE(gui->is_api_supported(raw, kNativeWindowApi, false));
-#ifdef _WIN32
   EXPECT_NE(ClapPlugin(kClapId, nullptr, {.timer_support = false}).gui(), nullptr);
-#else
-  EXPECT_EQ(ClapPlugin(kClapId, nullptr, {.timer_support = false}).gui(), nullptr);
-#endif
   EXPECT_EQ(plugin.extension<void>("clap.voice-info"), nullptr);
   EXPECT_EQ(plugin.extension<void>("clap.tail"), nullptr);
   EXPECT_NE(plugin.extension<void>(CLAP_EXT_STATE), nullptr);

@@ -65,37 +65,50 @@ class ClapEditor : public EditorFormats {
   }
 };
 
-TEST_F(ClapEditor, OfferedOnlyToAHostWithTimers) {
-  ClapPlugin with_timers = make();
-  const clap_plugin_gui_t* gui = with_timers.gui();
-  ASSERT_NE(gui, nullptr);
-  const clap_plugin_t* raw = with_timers.raw();
-  EXPECT_TRUE(gui->is_api_supported(raw, CLAP_WINDOW_API_X11, false));
-  // Embedded X11 only.
-  EXPECT_FALSE(gui->is_api_supported(raw, CLAP_WINDOW_API_X11, true));
-  EXPECT_FALSE(gui->is_api_supported(raw, CLAP_WINDOW_API_WAYLAND, false));
-  EXPECT_FALSE(gui->is_api_supported(raw, nullptr, false));
-  EXPECT_FALSE(gui->create(raw, CLAP_WINDOW_API_X11, true));
-  const char* api = nullptr;
-  bool floating = true;
-  ASSERT_TRUE(gui->get_preferred_api(raw, &api, &floating));
-  EXPECT_STREQ(api, CLAP_WINDOW_API_X11);
-  EXPECT_FALSE(floating);
-  EXPECT_NE(with_timers.extension<void>(CLAP_EXT_TIMER_SUPPORT), nullptr);
-  EXPECT_NE(with_timers.extension<void>(CLAP_EXT_POSIX_FD_SUPPORT), nullptr);
+TEST_F(ClapEditor, OfferedToEveryHostAndCreatedForOneWithTimers) {
+  struct Case {
+    const char* host;
+    ClapHostOffers offers;
+    bool created;
+  };
+  const Case cases[] = {
+      {"a host with timers", {}, true},
+      {"a host with timers alone", {.posix_fd_support = false, .gui = false}, true},
+      {"a host without timers", {.timer_support = false}, false},
+      {"a scanner's bare host", kBareHost, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.host);
+    ClapPlugin plugin = make(c.offers);
+    const clap_plugin_gui_t* gui = plugin.gui();
+    ASSERT_NE(gui, nullptr);
+    const clap_plugin_t* raw = plugin.raw();
+    EXPECT_NE(plugin.extension<void>(CLAP_EXT_TIMER_SUPPORT), nullptr);
+    EXPECT_NE(plugin.extension<void>(CLAP_EXT_POSIX_FD_SUPPORT), nullptr);
+    EXPECT_TRUE(gui->is_api_supported(raw, CLAP_WINDOW_API_X11, false));
+    // Embedded X11 only.
+    EXPECT_FALSE(gui->is_api_supported(raw, CLAP_WINDOW_API_X11, true));
+    EXPECT_FALSE(gui->is_api_supported(raw, CLAP_WINDOW_API_WAYLAND, false));
+    EXPECT_FALSE(gui->is_api_supported(raw, nullptr, false));
+    EXPECT_FALSE(gui->create(raw, CLAP_WINDOW_API_X11, true));
+    const char* api = nullptr;
+    bool floating = true;
+    ASSERT_TRUE(gui->get_preferred_api(raw, &api, &floating));
+    EXPECT_STREQ(api, CLAP_WINDOW_API_X11);
+    EXPECT_FALSE(floating);
 
-  ClapPlugin without_timers = make({.timer_support = false});
-  EXPECT_EQ(without_timers.gui(), nullptr);
-  EXPECT_EQ(without_timers.extension<void>(CLAP_EXT_TIMER_SUPPORT), nullptr);
-  // The extension tables are shared: one found on another instance refuses too.
-  const clap_plugin_t* other = without_timers.raw();
-  EXPECT_FALSE(gui->is_api_supported(other, CLAP_WINDOW_API_X11, false));
-  EXPECT_FALSE(gui->create(other, CLAP_WINDOW_API_X11, false));
-  EXPECT_FALSE(gui->get_preferred_api(other, &api, &floating));
-  const clap_window_t parent = x11_window(kParent);
-  EXPECT_FALSE(gui->set_parent(other, &parent));
-  gui->destroy(other);
-  EXPECT_EQ(fake_windows().opens, 0);
+    // Whether frames can be driven is decided here; a refused create leaves
+    // nothing to open, and a later one is refused alike.
+    EXPECT_EQ(gui->create(raw, CLAP_WINDOW_API_X11, false), c.created);
+    const clap_window_t parent = x11_window(kParent);
+    EXPECT_EQ(gui->set_parent(raw, &parent), c.created);
+    EXPECT_EQ(gui->show(raw), c.created);
+    gui->destroy(raw);
+    EXPECT_EQ(gui->create(raw, CLAP_WINDOW_API_X11, false), c.created);
+    gui->destroy(raw);
+  }
+  EXPECT_EQ(fake_windows().opens, 2);
+  EXPECT_EQ(fake_windows().closes, 2);
 }
 
 TEST_F(ClapEditor, OpensInTheParentWithAFrameTimerAndTheConnectionWatched) {
@@ -113,8 +126,12 @@ TEST_F(ClapEditor, OpensInTheParentWithAFrameTimerAndTheConnectionWatched) {
   for (int i = 0; i < 3; ++i) plugin.run_timers();
   EXPECT_EQ(fake_windows().ticks, 3);
   EXPECT_EQ(fake_windows().gestures, &core_of(plugin).gestures());
-  EXPECT_TRUE(plugin.gui()->hide(plugin.raw()));
+  // On the screen from show to hide only, as CLAP has it.
+  EXPECT_FALSE(fake_windows().visible);
   EXPECT_TRUE(plugin.gui()->show(plugin.raw()));
+  EXPECT_TRUE(fake_windows().visible);
+  EXPECT_TRUE(plugin.gui()->hide(plugin.raw()));
+  EXPECT_FALSE(fake_windows().visible);
 
   plugin.gui()->destroy(plugin.raw());
   EXPECT_EQ(fake_windows().closes, 1);

@@ -49,6 +49,16 @@ void X11Parent::resize(unsigned width, unsigned height) {
   XSync(host_.display(), False);
 }
 
+void X11Parent::set_mapped(bool mapped) {
+  if (window_ == None) return;
+  if (mapped) {
+    XMapWindow(host_.display(), window_);
+  } else {
+    XUnmapWindow(host_.display(), window_);
+  }
+  XSync(host_.display(), False);
+}
+
 void X11Parent::destroy() {
   if (window_ == None) return;
   host_.destroy(window_);
@@ -59,6 +69,12 @@ std::vector<std::uintptr_t> X11Parent::children() const {
   if (window_ == None) return {};
   const std::vector<Window> found = host_.children(window_);
   return {found.begin(), found.end()};
+}
+
+bool X11Parent::viewable(std::uintptr_t child) const {
+  XWindowAttributes attributes{};
+  return XGetWindowAttributes(host_.display(), static_cast<Window>(child), &attributes) != 0 &&
+         attributes.map_state == IsViewable;
 }
 
 std::optional<Screenshot> X11Parent::screenshot() const {

@@ -30,10 +30,15 @@ class X11Parent {
   int y() const { return y_; }
 
   void resize(unsigned width, unsigned height);
+  // As a host closes its plug-in window by hiding it (Ardour does), keeping the
+  // editor in it, and opens it again.
+  void set_mapped(bool mapped);
   // The window goes, as when a host destroys it before it closes the editor.
   void destroy();
-  // The windows the plug-in has made in it.
+  // The windows the plug-in has made in it, and whether one of them can be seen
+  // (it and every window above it mapped).
   std::vector<std::uintptr_t> children() const;
+  bool viewable(std::uintptr_t child) const;
   // What it shows, the editor's pixels included; none once it is destroyed.
   std::optional<Screenshot> screenshot() const;
 

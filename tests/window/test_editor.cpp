@@ -85,6 +85,10 @@ std::chrono::milliseconds TestEditor::frame(const fw::EditorInput& input, fw::Pa
   ImDrawList& list = *ImGui::GetWindowDrawList();
   fill(list, kRed);
   fill(list, kGreen);
+  if (level > 0.0f) {
+    list.AddRectFilled(ImVec2(kRed.left, kRed.bottom + 10.0f),
+                       ImVec2(kRed.left + level, kRed.bottom + 20.0f), colour(kGreen.rgb));
+  }
   if (busy_) draw_busy_content(list, io.DisplaySize);
   ImGui::End();
   ImGui::PopStyleVar(2);

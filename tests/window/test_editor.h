@@ -52,6 +52,10 @@ class TestEditor final : public fw::Editor {
   std::chrono::milliseconds frame(const fw::EditorInput& input, fw::ParamGestures&) override;
   std::optional<float> take_zoom_request() override { return std::exchange(zoom_request, {}); }
 
+  // A value every frame shows, as a meter does: a bar this many logical pixels
+  // wide under the red block (none at 0).
+  float level = 0.0f;
+
   std::vector<float> setups;  // the scale of every setup
   std::vector<FrameSeen> frames;
   std::vector<std::string> pasted;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "window/swap_counter.h"
 #include "window/window_fixture.h"
 
 namespace zelvo::test {
@@ -183,15 +184,23 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(WindowTest, HiddenWindowsDrawNothingUntilShownAgain) {
   ASSERT_TRUE(open());
   ASSERT_TRUE(draw_frames(1));
+  const std::uintptr_t drawable = child();
+  const int presented = swaps_of(drawable);
   window.set_visible(false);
-  const std::size_t drawn = editor.frames.size();
+  window.tick();  // takes what hiding brings: the pointer gone, the focus lost
+  // Then no frame is built, though what it would show changes.
+  const std::size_t built = editor.frames.size();
+  editor.level = 10.0f;
   pump_for(window, std::chrono::milliseconds(100));
-  EXPECT_EQ(editor.frames.size(), drawn);
+  EXPECT_EQ(editor.frames.size(), built);
+  EXPECT_EQ(swaps_of(drawable), presented);
   XWindowAttributes attributes{};
-  ASSERT_NE(XGetWindowAttributes(host.display(), child(), &attributes), 0);
+  ASSERT_NE(XGetWindowAttributes(host.display(), drawable, &attributes), 0);
   EXPECT_EQ(attributes.map_state, IsUnmapped);
+  // Shown again, the next frame is on the screen.
   window.set_visible(true);
-  EXPECT_TRUE(draw_frames(1));
+  window.tick();
+  EXPECT_EQ(swaps_of(drawable), presented + 1);
 }
 
 TEST_F(WindowTest, OpensAndClosesAHundredTimesLeavingNothingBehind) {

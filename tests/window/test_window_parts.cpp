@@ -1,13 +1,16 @@
 // The window's parts that need no X server: URI lists, clipboard texts, how
-// events become toolkit input, the size grip, and the host's size and scale rules.
+// events become toolkit input, the size grip, which frames count as new, and the
+// host's size and scale rules.
 
 #include <gtest/gtest.h>
 #include <imgui.h>
 
 #include <cfloat>
+#include <functional>
 #include <limits>
 
 #include "framework/editor_host.h"
+#include "framework/presented_frame.h"
 #include "framework/size_grip.h"
 #include "framework/toolkit_input.h"
 #include "platform/paste_text.h"
@@ -227,6 +230,94 @@ TEST(SizeGrip, ShowsTheDiagonalWhilePointedAtOrDragged) {
     grip.handle(step.event, 1.0f, window);
     EXPECT_EQ(grip.cursor(), step.cursor) << "step " << (&step - steps);
   }
+}
+
+// Frames of a toolkit context without a renderer, drawn into its background list.
+class PresentedFrameTest : public ::testing::Test {
+ protected:
+  using Drawing = std::function<void(ImDrawList&)>;
+
+  PresentedFrameTest() : context_(ImGui::CreateContext()) {
+    unsigned char* pixels = nullptr;
+    int width = 0, height = 0;
+    ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+  }
+  ~PresentedFrameTest() override { ImGui::DestroyContext(context_); }
+
+  const ImDrawData& frame(const Drawing& draw, ImVec2 size = {840, 518}, float scale = 1.0f) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = size;
+    io.DisplayFramebufferScale = ImVec2(scale, scale);
+    io.DeltaTime = 1.0f / 60.0f;
+    ImGui::NewFrame();
+    draw(*ImGui::GetBackgroundDrawList());
+    ImGui::Render();
+    return *ImGui::GetDrawData();
+  }
+
+  ImGuiContext* context_;
+};
+
+TEST_F(PresentedFrameTest, AFrameIsTheSameOnlyWhenItDrawsExactlyTheSame) {
+  const auto drawing = [](ImU32 colour, float left, const char* text) {
+    return [=](ImDrawList& list) {
+      list.AddRectFilled(ImVec2(left, 10), ImVec2(100, 50), colour);
+      list.AddText(ImVec2(10, 60), IM_COL32_WHITE, text);
+    };
+  };
+  const ImU32 red = IM_COL32(200, 20, 20, 255);
+  const Drawing base = drawing(red, 10.0f, "TUNE 0.50");
+  fw::PresentedFrame presented;
+  EXPECT_FALSE(presented.same_as(frame(base)));  // none kept yet
+  presented.keep(frame(base));
+  EXPECT_TRUE(presented.same_as(frame(base)));
+
+  struct Case {
+    const char* change;
+    Drawing draw;
+    ImVec2 size = {840, 518};
+    float scale = 1.0f;
+  };
+  const Case cases[] = {
+      {"a colour", drawing(IM_COL32(200, 20, 21, 255), 10.0f, "TUNE 0.50")},
+      {"a text", drawing(red, 10.0f, "TUNE 0.51")},
+      {"a quarter pixel", drawing(red, 10.25f, "TUNE 0.50")},
+      {"a clip rectangle",
+       [&](ImDrawList& list) {
+         list.PushClipRect(ImVec2(0, 0), ImVec2(400, 300));
+         base(list);
+         list.PopClipRect();
+       }},
+      {"one shape more",
+       [&](ImDrawList& list) {
+         base(list);
+         list.AddRectFilled(ImVec2(0, 0), ImVec2(1, 1), red);
+       }},
+      {"nothing drawn", [](ImDrawList&) {}},
+      {"the display size", base, {841, 518}},
+      {"the scale", base, {840, 518}, 2.0f},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(presented.same_as(frame(c.draw, c.size, c.scale))) << c.change;
+  }
+  // What is kept is the last frame kept.
+  presented.keep(frame(cases[0].draw));
+  EXPECT_TRUE(presented.same_as(frame(cases[0].draw)));
+  EXPECT_FALSE(presented.same_as(frame(base)));
+  presented.forget();
+  EXPECT_FALSE(presented.same_as(frame(cases[0].draw)));
+
+  // The same shapes from another texture.
+  const auto from_texture = [&](std::intptr_t texture) {
+    return [=](ImDrawList& list) {
+      list.PushTextureID(reinterpret_cast<ImTextureID>(texture));
+      list.AddRectFilled(ImVec2(10, 10), ImVec2(100, 50), red);
+      list.PopTextureID();
+    };
+  };
+  presented.keep(frame(from_texture(7)));
+  EXPECT_TRUE(presented.same_as(frame(from_texture(7))));
+  EXPECT_FALSE(presented.same_as(frame(from_texture(8))));
 }
 
 class ClosedHost : public ::testing::Test {

@@ -104,6 +104,9 @@ class Win32Window : public ::testing::Test {
     SetForegroundWindow(reinterpret_cast<HWND>(parent_->window()));
     window_ = fw::open_native_window(parent_->window(), {kWidth, kHeight});
     ASSERT_NE(window_, nullptr);
+    // Hidden until shown, as a CLAP host has it before show.
+    EXPECT_FALSE(IsWindowVisible(child()));
+    window_->set_visible(true);
     events();  // what opening said
   }
 
@@ -129,11 +132,12 @@ class Win32Window : public ::testing::Test {
   std::unique_ptr<fw::NativeWindow> window_;
 };
 
-TEST_F(Win32Window, IsAVisibleChildWithACoreContextAndGoesWithEverything) {
+TEST_F(Win32Window, IsAChildWithACoreContextAndGoesWithEverything) {
   const std::vector<std::uintptr_t> children = parent_->children();
   ASSERT_EQ(children.size(), 1u);
   EXPECT_EQ(reinterpret_cast<HWND>(children.front()), child());
   EXPECT_TRUE(IsWindowVisible(child()));
+  EXPECT_TRUE(window_->viewable());
   EXPECT_EQ(window_->connection_fd(), -1);
   EXPECT_TRUE(window_->alive());
   ASSERT_TRUE(window_->make_current());
@@ -270,6 +274,40 @@ TEST_F(Win32Window, FilesCopiedInExplorerPasteAsTheirFirstFile) {
   ASSERT_EQ(dropped.size(), 1u);
   EXPECT_EQ(dropped[0].path, std::filesystem::path(L"C:\\Samples\\k\u00fcck.wav"));
   EXPECT_TRUE(only<we::TextPasted>(seen).empty());
+}
+
+TEST_F(Win32Window, HiddenOrMinimisedItIsNotViewableAndLetsGoOfWhatWasHeld) {
+  const HWND top_level = reinterpret_cast<HWND>(parent_->window());
+  move_pointer(kLeft + 50, kTop + 60);
+  events();
+  press_primary_button(true);
+  ASSERT_EQ(only<we::ButtonChanged>(events()).size(), 1u);
+  // The host minimises its window with the button still held.
+  ShowWindow(top_level, SW_MINIMIZE);
+  auto seen = events();
+  EXPECT_FALSE(window_->viewable());
+  const auto buttons = only<we::ButtonChanged>(seen);
+  ASSERT_EQ(buttons.size(), 1u);
+  EXPECT_FALSE(buttons[0].down);
+  EXPECT_FALSE(only<we::PointerLeft>(seen).empty());
+  EXPECT_FALSE(only<we::FocusLost>(seen).empty());
+  press_primary_button(false);
+  ShowWindow(top_level, SW_RESTORE);
+  events();
+  EXPECT_TRUE(window_->viewable());
+
+  struct Case {
+    bool visible, viewable;
+  };
+  for (const Case c : {Case{false, false}, Case{true, true}}) {
+    window_->set_visible(c.visible);
+    seen = events();
+    EXPECT_EQ(window_->viewable(), c.viewable);
+    // Shown again, its picture must be made anew.
+    if (c.viewable) {
+      EXPECT_FALSE(only<we::Exposed>(seen).empty());
+    }
+  }
 }
 
 TEST_F(Win32Window, SizesFocusAndTheParentDestroyingIt) {

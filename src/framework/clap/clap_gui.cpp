@@ -108,7 +108,14 @@ const clap_plugin_posix_fd_support_t ClapGui::kFdExtension = {&fd_on_fd};
 void ClapGui::connect(const clap_host_t* host, const clap_host_thread_check_t* threads) {
   host_ = host;
   host_threads_ = threads;
-  if (host->get_extension == nullptr) return;
+}
+
+void ClapGui::find_host_extensions() {
+  host_timers_ = nullptr;
+  host_gui_ = nullptr;
+  host_fds_ = nullptr;
+  if (host_ == nullptr || host_->get_extension == nullptr) return;
+  const clap_host_t* host = host_;
   const auto* timers = static_cast<const clap_host_timer_support_t*>(
       host->get_extension(host, CLAP_EXT_TIMER_SUPPORT));
   if (timers != nullptr && timers->register_timer != nullptr &&
@@ -130,11 +137,11 @@ bool ClapGui::on_main_thread() const {
 }
 
 bool ClapGui::is_api_supported(const char* api, bool is_floating) const {
-  return offered() && !is_floating && api != nullptr && std::strcmp(api, kWindowApi) == 0;
+  return !is_floating && api != nullptr && std::strcmp(api, kWindowApi) == 0;
 }
 
 bool ClapGui::get_preferred_api(const char** api, bool* is_floating) const {
-  if (!offered() || api == nullptr || is_floating == nullptr) return false;
+  if (api == nullptr || is_floating == nullptr) return false;
   *api = kWindowApi;
   *is_floating = false;
   return true;
@@ -142,8 +149,12 @@ bool ClapGui::get_preferred_api(const char** api, bool* is_floating) const {
 
 bool ClapGui::create(const char* api, bool is_floating) {
   if (!is_api_supported(api, is_floating) || session_ != nullptr) return false;
+  find_host_extensions();
+  if (host_timers_ == nullptr && !FrameTimer::available()) return false;
   session_ = std::make_unique<EditorSession>(
       core_, [this](EditorSize::Size size) { return request_resize(size); });
+  // Not on the screen before show.
+  session_->set_visible(false);
   return true;
 }
 

@@ -16,11 +16,13 @@
 namespace fw::clap {
 
 // An instance's editor as CLAP's gui extension: one window embedded in the host's
-// (x11; win32 on Windows; never floating), drawn from a timer of the host's
-// timer-support, with the window's display connection also watched through
-// posix-fd-support where the host offers it. Without timer-support the frames
-// come from a timer of the GUI thread's own where the system has one (Windows);
-// elsewhere such a host could never have a frame drawn, so it is offered no gui.
+// (x11; win32 on Windows; never floating), offered to every host. Its frames come
+// from a timer of the host's timer-support, with the window's display connection
+// also watched through posix-fd-support where the host offers it; without
+// timer-support, from a timer of the GUI thread's own where the system has one
+// (Windows). `create` asks the host for these: elsewhere a host without timers
+// could never have a frame drawn, and its create is refused. The window shows
+// from `show` to `hide`, as CLAP has it.
 //
 // Every call comes on the host's main thread; calls from elsewhere are refused.
 class ClapGui {
@@ -37,7 +39,6 @@ class ClapGui {
 
   // From the plug-in's init, once the host's extensions can be asked for.
   void connect(const clap_host_t* host, const clap_host_thread_check_t* threads);
-  bool offered() const { return host_timers_ != nullptr || FrameTimer::available(); }
 
   // clap.gui
   bool is_api_supported(const char* api, bool is_floating) const;
@@ -58,6 +59,8 @@ class ClapGui {
   bool on_main_thread() const;
 
  private:
+  // The host's timer-support, posix-fd-support and gui, asked for at create.
+  void find_host_extensions();
   bool start_frames();
   void stop_frames();
   // One frame; a window that closed itself (its parent gone) ends the frames and

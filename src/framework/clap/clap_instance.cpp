@@ -130,15 +130,16 @@ bool ClapInstance::init(const clap_plugin_t* plugin) {
   // CLAP hands out the host's extensions from init on, not before.
   ClapInstance& instance = of(plugin);
   const clap_host_t* host = instance.host_;
-  if (host->get_extension == nullptr) return true;
-  const auto* params =
-      static_cast<const clap_host_params_t*>(host->get_extension(host, CLAP_EXT_PARAMS));
-  if (params != nullptr && params->rescan != nullptr && params->request_flush != nullptr) {
-    instance.host_params_ = params;
+  if (host->get_extension != nullptr) {
+    const auto* params =
+        static_cast<const clap_host_params_t*>(host->get_extension(host, CLAP_EXT_PARAMS));
+    if (params != nullptr && params->rescan != nullptr && params->request_flush != nullptr) {
+      instance.host_params_ = params;
+    }
+    const auto* threads = static_cast<const clap_host_thread_check_t*>(
+        host->get_extension(host, CLAP_EXT_THREAD_CHECK));
+    if (threads != nullptr && threads->is_main_thread != nullptr) instance.host_threads_ = threads;
   }
-  const auto* threads = static_cast<const clap_host_thread_check_t*>(
-      host->get_extension(host, CLAP_EXT_THREAD_CHECK));
-  if (threads != nullptr && threads->is_main_thread != nullptr) instance.host_threads_ = threads;
   instance.gui_.connect(host, instance.host_threads_);
   return true;
 }
@@ -267,7 +268,7 @@ void ClapInstance::announce_new_values() {
   }
 }
 
-const void* ClapInstance::get_extension(const clap_plugin_t* plugin, const char* id) {
+const void* ClapInstance::get_extension(const clap_plugin_t*, const char* id) {
   static const clap_plugin_params_t params = {&params_count,         &params_get_info,
                                               &params_get_value,     &params_value_to_text,
                                               &params_text_to_value, &params_flush};
@@ -281,11 +282,11 @@ const void* ClapInstance::get_extension(const clap_plugin_t* plugin, const char*
   if (std::strcmp(id, CLAP_EXT_AUDIO_PORTS) == 0) return &audio_ports;
   if (std::strcmp(id, CLAP_EXT_NOTE_PORTS) == 0) return &note_ports;
   if (std::strcmp(id, CLAP_EXT_LATENCY) == 0) return &latency;
-  if (of(plugin).gui_.offered()) {
-    if (std::strcmp(id, CLAP_EXT_GUI) == 0) return &ClapGui::kGuiExtension;
-    if (std::strcmp(id, CLAP_EXT_TIMER_SUPPORT) == 0) return &ClapGui::kTimerExtension;
-    if (std::strcmp(id, CLAP_EXT_POSIX_FD_SUPPORT) == 0) return &ClapGui::kFdExtension;
-  }
+  // Offered to every host, also to a scanner's that offers nothing: scanners
+  // remember the answer. Whether frames can be driven is for create to say.
+  if (std::strcmp(id, CLAP_EXT_GUI) == 0) return &ClapGui::kGuiExtension;
+  if (std::strcmp(id, CLAP_EXT_TIMER_SUPPORT) == 0) return &ClapGui::kTimerExtension;
+  if (std::strcmp(id, CLAP_EXT_POSIX_FD_SUPPORT) == 0) return &ClapGui::kFdExtension;
   return nullptr;
 }
 

@@ -103,6 +103,7 @@ class Win32Window final : public NativeWindow {
   PixelSize size() const override { return size_; }
   void set_visible(bool visible) override;
   void set_cursor(PointerShape shape) override;
+  bool viewable() const override { return viewable_; }
   bool alive() const override { return alive_; }
   int connection_fd() const override { return -1; }
   void* drop_target_handle() const override { return window_; }
@@ -118,6 +119,8 @@ class Win32Window final : public NativeWindow {
   void pointer_moved(float x, float y);
   void pointer_left();
   bool pointer_outside(int x, int y) const;
+  void release_held_buttons();
+  void update_viewable();
 
   HWND window_ = nullptr;
   HDC device_ = nullptr;
@@ -132,6 +135,7 @@ class Win32Window final : public NativeWindow {
   bool pointer_gone_ = true;  // PointerLeft said, and no move since
   HCURSOR cursor_ = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
   wchar_t high_surrogate_ = 0;
+  bool viewable_ = false;
   bool alive_ = false;
 };
 
@@ -153,9 +157,9 @@ bool Win32Window::open(std::uintptr_t parent, PixelSize size) {
 
   size_ = {static_cast<std::uint32_t>(side(size.width)),
            static_cast<std::uint32_t>(side(size.height))};
-  window_ = CreateWindowExW(0, class_name, L"",
-                            WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0,
-                            side(size_.width), side(size_.height), parent_window, nullptr,
+  // Shown by set_visible.
+  window_ = CreateWindowExW(0, class_name, L"", WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
+                            0, 0, side(size_.width), side(size_.height), parent_window, nullptr,
                             WindowClass::module(), this);
   if (window_ == nullptr) return false;
   alive_ = true;
@@ -237,12 +241,7 @@ LRESULT Win32Window::handle(UINT message, WPARAM w, LPARAM l) {
       return 0;
     case WM_CAPTURECHANGED:
       // Another window took the pointer: whatever was held is let go.
-      for (int button = 0; button < 3; ++button) {
-        if ((buttons_down_ & (1u << button)) == 0) continue;
-        collected_.emplace_back(window_event::ButtonChanged{button, false, -1.0f, -1.0f});
-      }
-      if (buttons_down_ != 0) pointer_left();
-      buttons_down_ = 0;
+      release_held_buttons();
       return 0;
     case WM_MOUSEWHEEL:
       collected_.emplace_back(window_event::WheelTurned{
@@ -289,10 +288,12 @@ LRESULT Win32Window::handle(UINT message, WPARAM w, LPARAM l) {
     case WM_ERASEBKGND:
       return 1;  // frames paint everything; no flash of a background
     case WM_PAINT: {
-      // Frames come from the timer; the system is told the window is painted.
+      // Frames come from the timer; the system is told the window is painted, and
+      // the next frame is put on the screen.
       PAINTSTRUCT paint;
       BeginPaint(window_, &paint);
       EndPaint(window_, &paint);
+      collected_.emplace_back(window_event::Exposed{});
       return 0;
     }
     case WM_DESTROY:
@@ -303,6 +304,30 @@ LRESULT Win32Window::handle(UINT message, WPARAM w, LPARAM l) {
       break;
   }
   return DefWindowProcW(window_, message, w, l);
+}
+
+void Win32Window::release_held_buttons() {
+  for (int button = 0; button < 3; ++button) {
+    if ((buttons_down_ & (1u << button)) == 0) continue;
+    collected_.emplace_back(window_event::ButtonChanged{button, false, -1.0f, -1.0f});
+  }
+  if (buttons_down_ != 0) pointer_left();
+  buttons_down_ = 0;
+}
+
+// Hidden, or its top-level minimised: no input comes any more, so whatever was
+// held is let go and the focus counts as lost.
+void Win32Window::update_viewable() {
+  const bool now = alive_ && IsWindowVisible(window_) && !IsIconic(GetAncestor(window_, GA_ROOT));
+  if (viewable_ && !now) {
+    const bool captured = buttons_down_ != 0;
+    release_held_buttons();
+    // Cleared first: WM_CAPTURECHANGED finds nothing left to release.
+    if (captured) ReleaseCapture();
+    pointer_left();
+    collected_.emplace_back(window_event::FocusLost{});
+  }
+  viewable_ = now;
 }
 
 void Win32Window::handle_button(int button, bool down, LPARAM l) {
@@ -387,6 +412,7 @@ void Win32Window::paste() {
 }
 
 void Win32Window::poll(std::vector<WindowEvent>& events) {
+  update_viewable();
   std::move(collected_.begin(), collected_.end(), std::back_inserter(events));
   collected_.clear();
 }

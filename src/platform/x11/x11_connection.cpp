@@ -79,8 +79,24 @@ std::optional<X11Connection::Gl> X11Connection::gl_for(int screen) {
 
 void X11Connection::route(Window window, Inbox& inbox) { inboxes_.emplace_back(window, &inbox); }
 
-void X11Connection::unroute(Window window) {
-  std::erase_if(inboxes_, [window](const auto& entry) { return entry.first == window; });
+void X11Connection::unroute(Window window, Inbox& inbox) {
+  const auto entry = std::find(inboxes_.begin(), inboxes_.end(), std::pair{window, &inbox});
+  if (entry != inboxes_.end()) inboxes_.erase(entry);
+}
+
+bool X11Connection::routed(Window window) const {
+  return std::any_of(inboxes_.begin(), inboxes_.end(),
+                     [window](const auto& entry) { return entry.first == window; });
+}
+
+void X11Connection::watch_structure(Window window, Inbox& inbox) {
+  if (!routed(window)) XSelectInput(display_, window, StructureNotifyMask);
+  route(window, inbox);
+}
+
+void X11Connection::unwatch_structure(Window window, Inbox& inbox) {
+  unroute(window, inbox);
+  if (!routed(window)) XSelectInput(display_, window, NoEventMask);
 }
 
 void X11Connection::dispatch() {
@@ -93,13 +109,11 @@ void X11Connection::dispatch() {
     }
     // Extension events carry no window where the others have it.
     if (event.type == GenericEvent) continue;
-    const auto found = std::find_if(inboxes_.begin(), inboxes_.end(), [&](const auto& entry) {
-      return entry.first == event.xany.window;
-    });
-    if (found == inboxes_.end()) continue;
-    Inbox& inbox = *found->second;
-    if (inbox.size() >= kMostQueuedEvents) inbox.pop_front();
-    inbox.push_back(event);
+    for (const auto& [window, inbox] : inboxes_) {
+      if (window != event.xany.window) continue;
+      if (inbox->size() >= kMostQueuedEvents) inbox->pop_front();
+      inbox->push_back(event);
+    }
   }
 }
 

@@ -44,13 +44,20 @@ class X11Connection {
   // Each window's events, in the order they came.
   using Inbox = std::deque<XEvent>;
   void route(Window window, Inbox& inbox);
-  void unroute(Window window);
-  // Reads what the server has sent and puts each event into the inbox of the
-  // window it is for; events of no window of ours are dropped.
+  void unroute(Window window, Inbox& inbox);
+  // The structure changes (map, unmap, reparent) of a window of someone else's,
+  // such as a host window our window lies in, reach `inbox` too. Windows of one
+  // connection share its selection on that window, which stays while any of
+  // them watches.
+  void watch_structure(Window window, Inbox& inbox);
+  void unwatch_structure(Window window, Inbox& inbox);
+  // Reads what the server has sent and puts each event into the inboxes of the
+  // windows it is for; events of no window of ours are dropped.
   void dispatch();
 
  private:
   explicit X11Connection(Display* display);
+  bool routed(Window window) const;
 
   Display* display_;
   X11Atoms atoms_{};

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/native_window.h"
 #include "platform/x11/glx_context.h"
@@ -26,10 +27,10 @@ namespace {
 // X windows are at most 32767 pixels wide; GL viewports are often limited to 16384.
 constexpr std::uint32_t kLargestSide = 16384;
 
-constexpr long kEventMask = ExposureMask | StructureNotifyMask | PointerMotionMask |
-                            ButtonPressMask | ButtonReleaseMask | KeyPressMask | KeyReleaseMask |
-                            EnterWindowMask | LeaveWindowMask | FocusChangeMask |
-                            PropertyChangeMask;
+constexpr long kEventMask = ExposureMask | StructureNotifyMask | VisibilityChangeMask |
+                            PointerMotionMask | ButtonPressMask | ButtonReleaseMask |
+                            KeyPressMask | KeyReleaseMask | EnterWindowMask | LeaveWindowMask |
+                            FocusChangeMask | PropertyChangeMask;
 
 unsigned int side(std::uint32_t pixels) {
   return std::clamp<std::uint32_t>(pixels, 1, kLargestSide);
@@ -53,6 +54,7 @@ class X11Window final : public NativeWindow {
   PixelSize size() const override { return size_; }
   void set_visible(bool visible) override;
   void set_cursor(PointerShape shape) override;
+  bool viewable() const override { return viewable_; }
   bool alive() const override { return alive_; }
   int connection_fd() const override {
     return display_ != nullptr ? ConnectionNumber(display_) : -1;
@@ -64,7 +66,11 @@ class X11Window final : public NativeWindow {
   void handle_key(XKeyEvent key, bool pressed, std::vector<WindowEvent>& events);
   void handle_button(const XButtonEvent& button, bool pressed, std::vector<WindowEvent>& events);
   void note_modifiers(Modifiers now, std::vector<WindowEvent>& events);
+  void note_pointer(int x, int y);
   bool pointer_outside(int x, int y) const;
+  void watch_ancestors();
+  void update_viewable(std::vector<WindowEvent>& events);
+  void let_go(std::vector<WindowEvent>& events);
 
   std::shared_ptr<X11Connection> connection_;  // first: the parts below use its atoms
   Display* display_ = nullptr;
@@ -83,6 +89,13 @@ class X11Window final : public NativeWindow {
   unsigned long last_resize_serial_ = 0;
   Modifiers modifiers_;
   unsigned int buttons_down_ = 0;
+  float pointer_x_ = -1.0f, pointer_y_ = -1.0f;  // where the pointer was last seen
+  // Our window's ancestors up to the root's child: a host hides its window by
+  // unmapping one of them, and says nothing to us.
+  std::vector<Window> ancestors_;
+  bool ancestors_stale_ = false;  // reparented: the chain is another
+  bool map_state_stale_ = false;  // something was mapped or unmapped
+  bool viewable_ = false;
   bool alive_ = false;
 };
 
@@ -91,8 +104,9 @@ X11Window::~X11Window() {
   drawing_trap_.reset();
   const ErrorTrap trap(display_);
   if (glXGetCurrentContext() == gl_.context) glXMakeContextCurrent(display_, None, None, nullptr);
+  for (Window ancestor : ancestors_) connection_->unwatch_structure(ancestor, inbox_);
   if (window_ != None) {
-    connection_->unroute(window_);
+    connection_->unroute(window_, inbox_);
     // A window the parent already took with it only raises an error, swallowed here.
     if (alive_) XDestroyWindow(display_, window_);
   }
@@ -140,8 +154,52 @@ bool X11Window::open(std::uintptr_t parent, PixelSize size) {
   disable_vsync(display_, screen_, window_);
   release_current();
 
-  XMapWindow(display_, window_);
+  watch_ancestors();
   return true;
+}
+
+void X11Window::watch_ancestors() {
+  ancestors_stale_ = false;
+  // Errors (a window destroyed meanwhile) are swallowed: the chain is walked again
+  // when it changes, and the map state is asked for after the walk.
+  for (Window ancestor : ancestors_) connection_->unwatch_structure(ancestor, inbox_);
+  ancestors_.clear();
+  Window current = window_;
+  while (true) {
+    Window root = None, parent = None;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display_, current, &root, &parent, &children, &count) == 0) break;
+    if (children != nullptr) XFree(children);
+    if (parent == None || parent == root) break;
+    connection_->watch_structure(parent, inbox_);
+    ancestors_.push_back(parent);
+    current = parent;
+  }
+  map_state_stale_ = true;
+}
+
+// One round trip, only after something was mapped, unmapped or reparented.
+void X11Window::update_viewable(std::vector<WindowEvent>& events) {
+  if (ancestors_stale_) watch_ancestors();
+  map_state_stale_ = false;
+  XWindowAttributes attributes{};
+  const bool now = alive_ && XGetWindowAttributes(display_, window_, &attributes) != 0 &&
+                   attributes.map_state == IsViewable;
+  if (viewable_ && !now) let_go(events);
+  viewable_ = now;
+}
+
+// The server ends a grab whose window stops being viewable, and sends the release
+// elsewhere: the toolkit hears of it here.
+void X11Window::let_go(std::vector<WindowEvent>& events) {
+  for (int button = 0; button < 3; ++button) {
+    if ((buttons_down_ & (1u << button)) == 0) continue;
+    events.emplace_back(window_event::ButtonChanged{button, false, pointer_x_, pointer_y_});
+  }
+  buttons_down_ = 0;
+  events.emplace_back(window_event::PointerLeft{});
+  events.emplace_back(window_event::FocusLost{});
 }
 
 void X11Window::poll(std::vector<WindowEvent>& events) {
@@ -154,6 +212,12 @@ void X11Window::poll(std::vector<WindowEvent>& events) {
     inbox_.pop_front();
     handle(event, events);
   }
+  if (map_state_stale_) update_viewable(events);
+}
+
+void X11Window::note_pointer(int x, int y) {
+  pointer_x_ = static_cast<float>(x);
+  pointer_y_ = static_cast<float>(y);
 }
 
 bool X11Window::pointer_outside(int x, int y) const {
@@ -183,11 +247,13 @@ void X11Window::handle(const XEvent& event, std::vector<WindowEvent>& events) {
       // Only the newest of a run of motions matters.
       if (!inbox_.empty() && inbox_.front().type == MotionNotify) return;
       note_modifiers(modifiers_of(event.xmotion.state), events);
+      note_pointer(event.xmotion.x, event.xmotion.y);
       events.emplace_back(window_event::PointerMoved{static_cast<float>(event.xmotion.x),
                                                      static_cast<float>(event.xmotion.y)});
       break;
     }
     case EnterNotify:
+      note_pointer(event.xcrossing.x, event.xcrossing.y);
       events.emplace_back(window_event::PointerMoved{static_cast<float>(event.xcrossing.x),
                                                      static_cast<float>(event.xcrossing.y)});
       break;
@@ -218,6 +284,21 @@ void X11Window::handle(const XEvent& event, std::vector<WindowEvent>& events) {
         }
       }
       break;
+    case Expose:
+      // The last of a run says it for all of them.
+      if (event.xexpose.window == window_ && event.xexpose.count == 0) {
+        events.emplace_back(window_event::Exposed{});
+      }
+      break;
+    case MapNotify:
+    case UnmapNotify:
+    case VisibilityNotify:
+      // Ours or an ancestor's.
+      map_state_stale_ = true;
+      break;
+    case ReparentNotify:
+      ancestors_stale_ = map_state_stale_ = true;
+      break;
     case DestroyNotify:
       if (event.xdestroywindow.window == window_) {
         alive_ = false;
@@ -232,6 +313,7 @@ void X11Window::handle(const XEvent& event, std::vector<WindowEvent>& events) {
 void X11Window::handle_button(const XButtonEvent& button, bool pressed,
                               std::vector<WindowEvent>& events) {
   note_modifiers(modifiers_of(button.state), events);
+  note_pointer(button.x, button.y);
   const auto x = static_cast<float>(button.x);
   const auto y = static_cast<float>(button.y);
   int toolkit_button = -1;
@@ -349,6 +431,7 @@ void X11Window::set_visible(bool visible) {
   } else {
     XUnmapWindow(display_, window_);
   }
+  map_state_stale_ = true;
 }
 
 }  // namespace
