@@ -382,7 +382,7 @@ TEST(DecodePathText, LongPathsWithNamesOfAnyScriptLoad) {
 }
 
 #ifndef _WIN32  // POSIX paths are bytes; Windows paths are always UTF-16.
-TEST(DecodePathText, InvalidUtf8PathStillDecodesWithoutPath) {
+TEST(DecodePathText, InvalidUtf8PathsDecodeAndKeepTheirBytes) {
   TempDir dir;
   std::filesystem::create_directory(dir / "bad\xFF");
   const auto in_bad_dir = dir / "bad\xFF" / "tone.wav";
@@ -394,12 +394,12 @@ TEST(DecodePathText, InvalidUtf8PathStillDecodesWithoutPath) {
   const DecodeResult in_dir = decode_audio_frames(in_bad_dir);
   ASSERT_EQ(error_text(in_dir), "");
   EXPECT_EQ(std::get<DecodedAudio>(in_dir).name, "tone.wav");
-  EXPECT_EQ(std::get<DecodedAudio>(in_dir).path, std::nullopt);
+  EXPECT_EQ(std::get<DecodedAudio>(in_dir).path, in_bad_dir.native());
 
   const DecodeResult named = decode_audio_frames(bad_name);
   ASSERT_EQ(error_text(named), "");
   EXPECT_EQ(std::get<DecodedAudio>(named).name, "Sample");
-  EXPECT_EQ(std::get<DecodedAudio>(named).path, std::nullopt);
+  EXPECT_EQ(std::get<DecodedAudio>(named).path, bad_name.native());
   EXPECT_EQ(std::get<DecodedAudio>(named).left.size(), 1000u);
 
   // An extension that is not text is refused as having none.

@@ -15,7 +15,7 @@
 
 namespace zelvo {
 
-// The persisted "sample-path" text.
+// The persisted "sample-path": a path's bytes as path_bytes gives them, empty for none.
 using SamplePathText = fw::LockedValue<std::string>;
 
 // Hears how a load ended, on the loading thread, after "sample-path" was recorded
@@ -39,8 +39,8 @@ class SampleLoadQueue {
   // For tests and tools: the decoder of the requests made after this call.
   void set_decoder(SampleDecoder decode);
 
-  // The user's load: decodes `path` in the background, then records "sample-path"
-  // (when the path is valid Unicode), tells `report` and publishes. A superseded load
+  // The user's load: decodes `path` in the background, then records it, byte for
+  // byte, in "sample-path", tells `report` and publishes. A superseded load
   // tells nothing. Returns the request's number, which grows with every request.
   std::uint64_t load(const std::filesystem::path& path, LoadReporter report = {});
 
