@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <future>
 #include <map>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "loading_fixtures.h"
 #include "plugin/sampler_engine.h"
 #include "plugin/sampler_state.h"
+#include "sample/path_text.h"
 #include "support/temp_dir.h"
 
 namespace zelvo {
@@ -157,6 +159,50 @@ TEST_F(Restore, RestoresAndLoadsSupersedeEachOther) {
   EXPECT_EQ(plugin.params()->sample_path->get(), loop.string());
   run_block();
   EXPECT_EQ(playing(), "loop.wav");
+}
+
+std::string hex_of(std::string_view bytes) {
+  std::string hex;
+  for (const char c : bytes) {
+    char digits[3];
+    std::snprintf(digits, sizeof digits, "%02x", static_cast<unsigned char>(c));
+    hex += digits;
+  }
+  return hex;
+}
+
+// A file whose name is no text (Latin-1 on POSIX, an unpaired surrogate on Windows)
+// plays, is recorded as it is, saved exactly beside its nearest text, and found
+// again by a reopened project, which saves the same state.
+TEST_F(Restore, APathThatIsNoTextIsSavedExactlyAndFoundAgain) {
+#ifdef _WIN32
+  const std::filesystem::path odd = dir / std::wstring(L"Dr\xD800m.wav");
+#else
+  const std::filesystem::path odd = dir / "Dr\xFCm.wav";
+#endif
+  ASSERT_EQ(test::write_hits_file(odd, 0.5, 3), "");
+  activate();
+  plugin.loads().load(odd);
+  plugin.loads().wait_until_idle();
+  const std::string bytes = path_bytes(odd);
+  ASSERT_FALSE(is_valid_utf8(bytes));
+  EXPECT_EQ(plugin.params()->sample_path->get(), bytes);
+  const std::string saved = save_state(plugin);
+  EXPECT_NE(saved.find(R"("sample-path-bytes":"\")" + hex_of(bytes) + R"(\"")"), std::string::npos)
+      << saved;
+  const std::string text = utf8_rendering(bytes);
+  EXPECT_NE(text.find("Dr\uFFFDm.wav"), std::string::npos);
+  EXPECT_NE(saved.find(R"("sample-path":)" + fw::json_quote(fw::json_quote(text))), std::string::npos);
+
+  SamplerEngine reopened;
+  std::promise<RestoreOutcome> heard;
+  reopened.set_restore_listener([&heard](RestoreOutcome o) { heard.set_value(o); });
+  ASSERT_TRUE(load_state(reopened, saved).accepted);
+  reopened.initialize(48000.0f, 128);
+  EXPECT_EQ(heard.get_future().get(), RestoreOutcome::Published);
+  reopened.set_restore_listener({});
+  EXPECT_EQ(reopened.slot()->display()->path(), bytes);
+  EXPECT_EQ(save_state(reopened), saved);
 }
 
 // A host loading the same project 50 times in a row: the requests supersede each

@@ -228,7 +228,9 @@ bool JsonReader::skip_value() {
 bool JsonReader::finish() {
   if (failed()) return false;
   skip_white_space();
-  return p_ == end_ || fail(JsonFault::Malformed);
+  // A NUL ends the text, as nlohmann's reader has it: a host may hand back the
+  // terminator of a C string.
+  return p_ == end_ || *p_ == '\0' || fail(JsonFault::Malformed);
 }
 
 bool JsonReader::scan_string(std::string* out, std::size_t max_bytes) {

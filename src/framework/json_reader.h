@@ -66,7 +66,7 @@ class JsonReader {
   std::optional<bool> read_bool();
   bool read_null();
   bool skip_value();
-  // True when nothing but white space follows; a fault otherwise.
+  // True when nothing but white space follows (up to a NUL, if any); a fault otherwise.
   bool finish();
 
   JsonFault fault() const { return fault_; }
