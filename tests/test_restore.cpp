@@ -93,7 +93,9 @@ TEST_F(Restore, AStateLoadedBeforeActivationWaitsForIt) {
   EXPECT_EQ(playing(), "loop.wav");
 }
 
-TEST_F(Restore, PathsThatGiveNoSampleChangeNothingAndSayNothing) {
+// A file that is gone or no file is restored too, so that the decoder tells why it
+// failed (the editor shows it).
+TEST_F(Restore, PathsThatGiveNoSampleChangeNothing) {
   const auto deleted = dir / "deleted.wav";
   ASSERT_EQ(test::write_hits_file(deleted, 0.2, 1), "");
   std::filesystem::remove(deleted);
@@ -106,8 +108,8 @@ TEST_F(Restore, PathsThatGiveNoSampleChangeNothingAndSayNothing) {
     RestoreOutcome outcome;
   } cases[] = {
       {"", RestoreOutcome::NotStarted},
-      {deleted.string(), RestoreOutcome::NotStarted},
-      {folder.string(), RestoreOutcome::NotStarted},
+      {deleted.string(), RestoreOutcome::Failed},
+      {folder.string(), RestoreOutcome::Failed},
       {text.string(), RestoreOutcome::Failed},  // exists, but does not decode
   };
   activate();
