@@ -42,8 +42,8 @@ const char* find_special_in_string(const char* p, const char* end) {
   return p;
 }
 
-void append_limited(std::string* out, std::size_t max_bytes, const char* bytes, std::size_t count,
-                    bool& whole) {
+inline void append_limited(std::string* out, std::size_t max_bytes, const char* bytes,
+                           std::size_t count, bool& whole) {
   if (out == nullptr || count == 0) return;
   const std::size_t room = max_bytes - std::min(max_bytes, out->size());
   if (count > room) {
@@ -93,10 +93,6 @@ JsonReader::JsonReader(std::string_view text, std::size_t max_depth)
 bool JsonReader::fail(JsonFault fault) {
   if (fault_ == JsonFault::None) fault_ = fault;
   return false;
-}
-
-void JsonReader::skip_white_space() {
-  while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
 }
 
 JsonReader::Kind JsonReader::next_kind() {
@@ -251,9 +247,12 @@ bool JsonReader::scan_string(std::string* out, std::size_t max_bytes) {
     } else if (byte < 0x20) {
       return fail(JsonFault::Malformed);
     } else {
-      const char* sequence = p_;
-      if (!scan_utf8_sequence()) return fail(JsonFault::Malformed);
-      append_limited(out, max_bytes, sequence, static_cast<std::size_t>(p_ - sequence), whole);
+      // Multi-byte characters come in runs: each is checked, the run kept at once.
+      const char* run = p_;
+      do {
+        if (!scan_utf8_sequence()) return fail(JsonFault::Malformed);
+      } while (p_ < end_ && static_cast<unsigned char>(*p_) >= 0x80);
+      append_limited(out, max_bytes, run, static_cast<std::size_t>(p_ - run), whole);
     }
   }
 }

@@ -74,7 +74,10 @@ class JsonReader {
 
  private:
   bool fail(JsonFault fault);
-  void skip_white_space();
+  // Inline: it runs between every two tokens.
+  void skip_white_space() {
+    while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+  }
   bool expect_value_start(Kind kind);
   bool close(char bracket);
   bool next_in_container(char bracket);

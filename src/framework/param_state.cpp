@@ -73,9 +73,10 @@ class StateReader {
               std::span<const PersistedField* const> fields)
       : reader_(text, kMaxStateNesting), state_(state), fields_(fields) {
     for (std::size_t i = 0; i < state.params_.size(); ++i) {
-      ids_.emplace_back(state.params_[i]->id(), i);
+      const std::string& id = state.params_[i]->id();
+      if (ids_by_length_.size() <= id.size()) ids_by_length_.resize(id.size() + 1);
+      ids_by_length_[id.size()].emplace_back(id, i);
     }
-    std::sort(ids_.begin(), ids_.end());
   }
 
   // Why the text is no state; nothing when it is one.
@@ -109,20 +110,19 @@ class StateReader {
   }
 
  private:
+  // Whether a skipped member gets a line of its own; the rest are counted.
+  bool reported() {
+    if (state_.skipped_.size() < kMaxReportedSkips) return true;
+    ++unreported_;
+    return false;
+  }
   void skip(std::string_view where, const JsonKey& key, std::string_view why) {
-    if (state_.skipped_.size() >= kMaxReportedSkips) {
-      ++unreported_;
-      return;
-    }
-    state_.skipped_.push_back(std::string(where) + shown_key(key) + ": " + std::string(why));
+    if (reported()) add_line(std::string(where) + shown_key(key) + ": " + std::string(why));
   }
   void skip(std::string line) {
-    if (state_.skipped_.size() >= kMaxReportedSkips) {
-      ++unreported_;
-      return;
-    }
-    state_.skipped_.push_back(std::move(line));
+    if (reported()) add_line(std::move(line));
   }
+  void add_line(std::string line) { state_.skipped_.push_back(std::move(line)); }
   void count_unreported() {
     if (unreported_ > 0) state_.skipped_.push_back(std::to_string(unreported_) + " more members");
   }
@@ -137,13 +137,11 @@ class StateReader {
   }
 
   std::optional<std::size_t> param_index(const JsonKey& id) const {
-    const auto found = std::lower_bound(
-        ids_.begin(), ids_.end(), id.text,
-        [](const std::pair<std::string_view, std::size_t>& entry, const std::string& text) {
-          return entry.first < text;
-        });
-    if (id.cut || found == ids_.end() || found->first != id.text) return std::nullopt;
-    return found->second;
+    if (id.cut || id.text.empty() || id.text.size() >= ids_by_length_.size()) return std::nullopt;
+    for (const auto& [known, index] : ids_by_length_[id.text.size()]) {
+      if (known.front() == id.text.front() && known == id.text) return index;
+    }
+    return std::nullopt;
   }
 
   void read_params() {
@@ -271,7 +269,9 @@ class StateReader {
   JsonReader reader_;
   SavedState& state_;
   std::span<const PersistedField* const> fields_;
-  std::vector<std::pair<std::string_view, std::size_t>> ids_;  // sorted, for the lookup
+  // The parameters' IDs and indices by the IDs' lengths: most keys that name none
+  // are turned away by their length alone.
+  std::vector<std::vector<std::pair<std::string_view, std::size_t>>> ids_by_length_;
   std::size_t unreported_ = 0;
 };
 
