@@ -102,6 +102,46 @@ TEST_P(EditorGui, AFileDroppedOnTheEditorLoads) {
   EXPECT_NE(note_signature(*editor_), built_in);
 }
 
+// A file whose name is no text, dropped as a file manager names it (%C0%AF, the
+// bytes of an overlong "/"): it plays, the state keeps its path exactly, and the
+// project reopened in another instance plays it again.
+TEST_P(EditorGui, AFileWhoseNameIsNoTextIsSavedExactlyAndFoundAgain) {
+  ASSERT_TRUE(editor_->activate());
+  const TempDir dir;
+  const std::filesystem::path file = dir / "\xC0\xAF.wav";
+  ASSERT_EQ(write_tone_file(file, AudioFormat::Wav, 44100, 1, 44100), "");
+  const std::vector<float> built_in = note_signature(*editor_);
+  open_and_settle(*editor_);
+  const std::vector<std::uintptr_t> children = editor_->parent()->children();
+  ASSERT_EQ(children.size(), 1u);
+  XdndSource source({"text/uri-list"}, "file://" + dir.path().string() + "/%C0%AF.wav\r\n");
+  editor_->serve_with([&] { source.serve(); });
+  source.enter(static_cast<Window>(children[0]), 420, 300);
+  EXPECT_TRUE(editor_->pump_until([&] { return source.status_accepts.has_value(); }, 3s));
+  source.drop();
+  std::string hex;
+  for (const char c : file.string()) {
+    char digits[3];
+    std::snprintf(digits, sizeof digits, "%02x", static_cast<unsigned char>(c));
+    hex += digits;
+  }
+  std::optional<std::string> state;
+  EXPECT_TRUE(editor_->pump_until([&] {
+    state = editor_->saved_state();
+    return state && state->find(R"("sample-path-bytes":"\")" + hex + R"(\"")") != std::string::npos;
+  }));
+  editor_->play();
+  const std::vector<float> dropped = note_signature(*editor_);
+  EXPECT_NE(dropped, built_in);
+
+  auto reopened = HostedEditor::make(GetParam());
+  ASSERT_TRUE(reopened->created());
+  ASSERT_TRUE(state && reopened->load_state(*state));
+  ASSERT_TRUE(reopened->activate());
+  EXPECT_TRUE(reopened->pump_until([&] { return note_signature(*reopened) == dropped; }));
+  EXPECT_EQ(reopened->saved_state(), state);
+}
+
 // The system dialog's window, once it shows.
 std::optional<std::string> dialog_window() {
   const fw::ProgramRun run =

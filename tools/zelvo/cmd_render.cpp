@@ -187,7 +187,7 @@ std::optional<std::string> unrestored_sample_error(const SamplerEngine& plugin) 
   if (saved.empty() || plugin.slot()->display()->path() == saved) return std::nullopt;
   const std::optional<std::filesystem::path> path = path_from_bytes(saved);
   if (!path) return "not a usable path";
-  // The restore is silent, as in a host; the decode tells again why it failed.
+  // The tool has no editor to hear the restore; the decode tells again why it failed.
   auto decoded = decode_audio_frames(*path);
   if (const auto* error = std::get_if<DecodeError>(&decoded)) return error->message;
   return std::nullopt;
