@@ -123,7 +123,7 @@ class AudioProbe {
     thread_.join();
   }
   void listen(bool on) { listening_ = on; }
-  double longest_silence_us() const { return longest_ns_.load() / 1000.0; }
+  double longest_silence_us() const { return static_cast<double>(longest_ns_.load()) / 1000.0; }
 
  private:
   void run(zelvo::test::InstrumentDriver& driver) {
@@ -173,7 +173,7 @@ void state_load(benchmark::State& state, const HostileState* hostile, Way way) {
       benchmark::DoNotOptimize(driver->load_state(text));
       state.SetIterationTime(milliseconds_since(start) / 1000.0);
       probe.listen(false);
-      peak_mib = std::max(peak_mib, (status_kib("VmHWM:") - base_kib) / 1024.0);
+      peak_mib = std::max(peak_mib, static_cast<double>(status_kib("VmHWM:") - base_kib) / 1024.0);
     }
     lock_us = probe.longest_silence_us();
   }

@@ -409,6 +409,37 @@ TEST(DecodePathText, InvalidUtf8PathsDecodeAndKeepTheirBytes) {
 }
 #endif
 
+// "sample-path" keeps a path as bytes: the same path comes back from them, also when
+// it is no text (bytes on POSIX, unpaired surrogates on Windows), and bytes that
+// name no path give none.
+TEST(PathText, APathsBytesGiveTheSamePathBack) {
+#ifdef _WIN32
+  const std::wstring names[] = {L"plain.wav", L"t\u00F6ne \u266A.wav", L"\xD83C\xDFB9.wav",
+                                L"Dr\xD800m.wav", L"\xDC00", L"\xDBFF\xDBFF\xDFFF", L"a\xD800"};
+  const std::vector<const char*> no_paths = {"\xED\xA0\x80\xED\xB0\x80", "\xFF", "\xC0\xAF",
+                                             "\xF4\x90\x80\x80"};
+  EXPECT_EQ(path_bytes(std::filesystem::path(L"Dr\xD800m")), "Dr\xED\xA0\x80m");
+#else
+  const std::string names[] = {"plain.wav", "t\xC3\xB6ne \xE2\x99\xAA.wav", "Dr\xFCm.wav",
+                               "\xC0\xAF.wav", "\xED\xA0\x80", "\xFF"};
+  const std::vector<const char*> no_paths;  // every byte string is a POSIX path
+  EXPECT_EQ(path_bytes(std::filesystem::path("Dr\xFCm")), "Dr\xFCm");
+#endif
+  for (const auto& name : names) {
+    const std::filesystem::path path = std::filesystem::path("/music") / name;
+    const std::string bytes = path_bytes(path);
+    EXPECT_EQ(path_from_bytes(bytes), path) << bytes;
+    const std::optional<std::string> text = native_path_text(path.native());
+    EXPECT_EQ(is_valid_utf8(bytes), text.has_value()) << bytes;
+    if (text) {
+      EXPECT_EQ(bytes, *text);
+    }
+  }
+  for (const char* bytes : no_paths) EXPECT_EQ(path_from_bytes(bytes), std::nullopt) << bytes;
+  EXPECT_EQ(path_from_bytes(std::string("/a\0b.wav", 8)), std::nullopt);
+  EXPECT_EQ(utf8_rendering("Dr\xFCm \xED\xA0\x80 \xC3\xB6"), "Dr\uFFFDm \uFFFD \u00F6");
+}
+
 TEST(PathText, Utf8ValidationRejectsMalformedSequences) {
   struct Case {
     const char* bytes;

@@ -13,6 +13,7 @@
 #include "loading_fixtures.h"
 #include "plugin/sampler_engine.h"
 #include "plugin/sampler_state.h"
+#include "sample/file_io.h"
 #include "sample/path_text.h"
 #include "support/temp_dir.h"
 
@@ -183,9 +184,25 @@ TEST_F(Restore, APathThatIsNoTextIsSavedExactlyAndFoundAgain) {
   const std::filesystem::path odd = dir / "Dr\xFCm.wav";
 #endif
   ASSERT_EQ(test::write_hits_file(odd, 0.5, 3), "");
+  SamplerEngine reopened;
+  if (!is_regular_file_path(odd)) {
+    // Wine keeps names in UTF-8 and holds no unpaired surrogate (NTFS does): there a
+    // stand-in decoder plays the file, given exactly its path.
+    const auto stand_in = [odd](const std::filesystem::path& path, std::stop_token) {
+      if (path != odd) return std::variant<SampleData, DecodeError>(DecodeError{"another path"});
+      return std::variant<SampleData, DecodeError>(SampleData(
+          "odd", path_bytes(path), 44100.0f, std::vector<float>(441, 0.1f), std::vector<float>(441, 0.1f)));
+    };
+    plugin.loads().set_decoder(stand_in);
+    reopened.loads().set_decoder(stand_in);
+  }
   activate();
-  plugin.loads().load(odd);
+  std::string error;
+  plugin.loads().load(odd, [&](std::uint64_t, const LoadOutcome& outcome) {
+    if (const auto* failure = std::get_if<DecodeError>(&outcome)) error = failure->message;
+  });
   plugin.loads().wait_until_idle();
+  ASSERT_EQ(error, "");
   const std::string bytes = path_bytes(odd);
   ASSERT_FALSE(is_valid_utf8(bytes));
   EXPECT_EQ(plugin.params()->sample_path->get(), bytes);
@@ -196,7 +213,6 @@ TEST_F(Restore, APathThatIsNoTextIsSavedExactlyAndFoundAgain) {
   EXPECT_NE(text.find("Dr\uFFFDm.wav"), std::string::npos);
   EXPECT_NE(saved.find(R"("sample-path":)" + fw::json_quote(fw::json_quote(text))), std::string::npos);
 
-  SamplerEngine reopened;
   std::promise<RestoreOutcome> heard;
   reopened.set_restore_listener([&heard](RestoreOutcome o) { heard.set_value(o); });
   ASSERT_TRUE(load_state(reopened, saved).accepted);

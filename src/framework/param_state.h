@@ -36,7 +36,8 @@ struct StateRefusal {
   std::string reason;
 };
 
-// States nest three deep (and a field's text two); deeper texts are refused.
+// States nest three deep and a field's text two; a deeper state is refused, a
+// deeper field's text is not used.
 inline constexpr std::size_t kMaxStateNesting = 8;
 // A field's text beyond this is skipped without being kept.
 inline constexpr std::size_t kMaxFieldTextBytes = 1u << 20;
