@@ -79,6 +79,7 @@ class JsonReader {
     while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
   }
   bool expect_value_start(Kind kind);
+  // Ends the container at `bracket`: false, for "no more items", also on a fault.
   bool close(char bracket);
   bool next_in_container(char bracket);
   // At an opening quote: checks the string to its closing quote and, when `out` is
