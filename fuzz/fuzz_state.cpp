@@ -1,6 +1,7 @@
 // Arbitrary text as a saved state, loaded into a fresh, not yet initialized
 // instance: it must load what it can or refuse, never crash, hang or leak. Whatever
-// it loaded must save and load again to the same text.
+// it loaded must save and load again to the same text. The state's JSON reader must
+// also read the text as nlohmann's parser does.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "plugin/sampler_engine.h"
 #include "plugin/sampler_state.h"
+#include "support/json_readings.h"
 
 namespace {
 
@@ -32,6 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!zelvo::load_state(in.plugin, in.fresh).accepted) __builtin_trap();
 
   const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const std::string ours = zelvo::test::reader_reading(text, 64);
+  const bool comparable = ours != zelvo::test::kReadTooDeep && ours != zelvo::test::kReadLongKey;
+  if (comparable && ours != zelvo::test::nlohmann_reading(text)) __builtin_trap();
   if (!zelvo::load_state(in.plugin, text).accepted) return 0;
   const std::string saved = zelvo::save_state(in.plugin);
   if (!zelvo::load_state(in.copy, saved).accepted || zelvo::save_state(in.copy) != saved) {

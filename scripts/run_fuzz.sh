@@ -96,6 +96,7 @@ cat >"$work_dir/state.dict" <<'DICT'
 "\"bool\""
 "\"string\""
 "\"sample-path\""
+"\"sample-path-bytes\""
 "\"editor-state\""
 "{\\\"size\\\":["
 DICT

@@ -392,7 +392,7 @@ TEST(DecodePathText, LongPathsWithNamesOfAnyScriptLoad) {
 }
 
 #ifndef _WIN32  // POSIX paths are bytes; Windows paths are always UTF-16.
-TEST(DecodePathText, InvalidUtf8PathStillDecodesWithoutPath) {
+TEST(DecodePathText, InvalidUtf8PathsDecodeAndKeepTheirBytes) {
   TempDir dir;
   std::filesystem::create_directory(dir / "bad\xFF");
   const auto in_bad_dir = dir / "bad\xFF" / "tone.wav";
@@ -404,12 +404,12 @@ TEST(DecodePathText, InvalidUtf8PathStillDecodesWithoutPath) {
   const DecodeResult in_dir = decode_audio_frames(in_bad_dir);
   ASSERT_EQ(error_text(in_dir), "");
   EXPECT_EQ(std::get<DecodedAudio>(in_dir).name, "tone.wav");
-  EXPECT_EQ(std::get<DecodedAudio>(in_dir).path, std::nullopt);
+  EXPECT_EQ(std::get<DecodedAudio>(in_dir).path, in_bad_dir.native());
 
   const DecodeResult named = decode_audio_frames(bad_name);
   ASSERT_EQ(error_text(named), "");
   EXPECT_EQ(std::get<DecodedAudio>(named).name, "Sample");
-  EXPECT_EQ(std::get<DecodedAudio>(named).path, std::nullopt);
+  EXPECT_EQ(std::get<DecodedAudio>(named).path, bad_name.native());
   EXPECT_EQ(std::get<DecodedAudio>(named).left.size(), 1000u);
 
   // An extension that is not text is refused for that.
@@ -419,6 +419,37 @@ TEST(DecodePathText, InvalidUtf8PathStillDecodesWithoutPath) {
             "File extension is not valid text (expected .wav, .flac, .mp3 or .ogg)");
 }
 #endif
+
+// "sample-path" keeps a path as bytes: the same path comes back from them, also when
+// it is no text (bytes on POSIX, unpaired surrogates on Windows), and bytes that
+// name no path give none.
+TEST(PathText, APathsBytesGiveTheSamePathBack) {
+#ifdef _WIN32
+  const std::wstring names[] = {L"plain.wav", L"t\u00F6ne \u266A.wav", L"\xD83C\xDFB9.wav",
+                                L"Dr\xD800m.wav", L"\xDC00", L"\xDBFF\xDBFF\xDFFF", L"a\xD800"};
+  const std::vector<const char*> no_paths = {"\xED\xA0\x80\xED\xB0\x80", "\xFF", "\xC0\xAF",
+                                             "\xF4\x90\x80\x80"};
+  EXPECT_EQ(path_bytes(std::filesystem::path(L"Dr\xD800m")), "Dr\xED\xA0\x80m");
+#else
+  const std::string names[] = {"plain.wav", "t\xC3\xB6ne \xE2\x99\xAA.wav", "Dr\xFCm.wav",
+                               "\xC0\xAF.wav", "\xED\xA0\x80", "\xFF"};
+  const std::vector<const char*> no_paths;  // every byte string is a POSIX path
+  EXPECT_EQ(path_bytes(std::filesystem::path("Dr\xFCm")), "Dr\xFCm");
+#endif
+  for (const auto& name : names) {
+    const std::filesystem::path path = std::filesystem::path("/music") / name;
+    const std::string bytes = path_bytes(path);
+    EXPECT_EQ(path_from_bytes(bytes), path) << bytes;
+    const std::optional<std::string> text = native_path_text(path.native());
+    EXPECT_EQ(is_valid_utf8(bytes), text.has_value()) << bytes;
+    if (text) {
+      EXPECT_EQ(bytes, *text);
+    }
+  }
+  for (const char* bytes : no_paths) EXPECT_EQ(path_from_bytes(bytes), std::nullopt) << bytes;
+  EXPECT_EQ(path_from_bytes(std::string("/a\0b.wav", 8)), std::nullopt);
+  EXPECT_EQ(utf8_rendering("Dr\xFCm \xED\xA0\x80 \xC3\xB6"), "Dr\uFFFDm \uFFFD \u00F6");
+}
 
 TEST(PathText, Utf8ValidationRejectsMalformedSequences) {
   struct Case {

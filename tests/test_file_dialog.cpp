@@ -16,12 +16,14 @@
 #include <thread>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "editor/load_flow.h"
 #include "loading_fixtures.h"
 #include "platform/file_dialog.h"
 #include "plugin/sampler_engine.h"
+#include "sample/path_text.h"
 #include "support/stop_wait.h"
 #include "support/temp_dir.h"
 
@@ -35,10 +37,12 @@ class FakeDialog final : public fw::FileDialog {
   explicit FakeDialog(std::optional<std::filesystem::path> choice) : choice_(std::move(choice)) {}
 
   std::optional<std::filesystem::path> pick_file(const std::vector<fw::FileFilter>& filters,
+                                                 const std::filesystem::path& folder,
                                                  std::stop_token stop) override {
     std::unique_lock lock(mutex_);
     ++calls_;
     filters_ = filters;
+    folder_ = folder;
     if (entered_) std::exchange(entered_, {})();
     if (hold_ && !test::wait_unless_stopped(lock, changed_, stop, [&] { return released_; })) {
       stopped_ = true;
@@ -72,6 +76,10 @@ class FakeDialog final : public fw::FileDialog {
     std::lock_guard lock(mutex_);
     return filters_;
   }
+  std::filesystem::path folder() {
+    std::lock_guard lock(mutex_);
+    return folder_;
+  }
 
  private:
   std::optional<std::filesystem::path> choice_;
@@ -83,6 +91,7 @@ class FakeDialog final : public fw::FileDialog {
   bool stopped_ = false;
   int calls_ = 0;
   std::vector<fw::FileFilter> filters_;
+  std::filesystem::path folder_;
 };
 
 class LoadDialog : public ::testing::Test {
@@ -139,6 +148,50 @@ TEST_F(LoadDialog, ASecondClickWhileOpenDoesNothingAndCancelChangesNothing) {
   EXPECT_EQ(dialog->calls(), 2);
 }
 
+// While a project's sample that failed to load shows, LOAD opens in its folder if
+// that exists; a restore that lands or a load of the user's takes the text back.
+TEST_F(LoadDialog, AfterAFailedRestoreTheDialogOpensInTheSamplesFolder) {
+  const auto folder = dir / "project";
+  std::filesystem::create_directory(folder);
+  const auto gone = folder / "Gone.wav";
+  auto dialog = std::make_shared<FakeDialog>(std::nullopt);
+  LoadFlow flow(plugin.loads(), dialog);
+  const auto restore = [&] {
+    plugin.params()->sample_path->set(path_bytes(gone));
+    plugin.initialize(48000.0f, 64);  // as after a project's state load
+    plugin.loads().wait_until_idle();
+  };
+  const auto folder_of_next_dialog = [&] {
+    flow.open_dialog();
+    flow.wait_until_dialog_closed();
+    return dialog->folder();
+  };
+  restore();
+  EXPECT_EQ(flow.status()->text(),
+            "ERROR: PROJECT SAMPLE Gone.wav NOT LOADED: Failed to stat file: " +
+                std::make_error_code(std::errc::no_such_file_or_directory).message());
+  EXPECT_EQ(folder_of_next_dialog(), folder);
+  EXPECT_EQ(plugin.params()->sample_path->get(), path_bytes(gone)) << "kept for the next save";
+  std::filesystem::remove(folder);
+  EXPECT_EQ(folder_of_next_dialog(), std::filesystem::path()) << "a folder that is gone";
+  std::filesystem::create_directory(folder);
+
+  // The file is back: the next restore lands and takes the error back.
+  ASSERT_EQ(test::write_hits_file(gone, 0.5, 2), "");
+  restore();
+  EXPECT_EQ(flow.status()->text(), kIdleStatusText);
+  EXPECT_EQ(folder_of_next_dialog(), std::filesystem::path());
+
+  std::filesystem::remove(gone);
+  restore();
+  const auto kick = dir / "Kick.wav";
+  ASSERT_EQ(test::write_hits_file(kick, 0.5, 2), "");
+  flow.load(kick);
+  plugin.loads().wait_until_idle();
+  EXPECT_EQ(flow.status()->text().rfind("LOADED Kick.wav", 0), 0u) << flow.status()->text();
+  EXPECT_EQ(folder_of_next_dialog(), std::filesystem::path());
+}
+
 TEST_F(LoadDialog, ClosingTheEditorClosesItsDialogAndLoadsNothing) {
   const auto kick = dir / "Kick.wav";
   ASSERT_EQ(test::write_hits_file(kick, 0.5, 2), "");
@@ -186,8 +239,8 @@ class SystemDialog : public ::testing::Test {
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
   }
-  std::optional<std::filesystem::path> pick() {
-    return fw::make_system_file_dialog()->pick_file({audio_file_filter()}, {});
+  std::optional<std::filesystem::path> pick(const std::filesystem::path& folder = {}) {
+    return fw::make_system_file_dialog()->pick_file({audio_file_filter()}, folder, {});
   }
 
   test::TempDir dir;
@@ -213,6 +266,20 @@ TEST_F(SystemDialog, KdialogStandsInWhenZenityIsMissing) {
   EXPECT_EQ(pick(), std::filesystem::path("/music/snare.flac"));
   EXPECT_EQ(arguments_of("kdialog"),
             (std::vector<std::string>{"--getopenfilename", "",
+                                      std::string("Audio (") + kPatterns + ")"}));
+}
+
+TEST_F(SystemDialog, EitherProgramIsToldTheFolderToOpenIn) {
+  install("zenity", "/music/a.wav\n", 0);
+  EXPECT_EQ(pick("/music/old"), std::filesystem::path("/music/a.wav"));
+  EXPECT_EQ(arguments_of("zenity"),
+            (std::vector<std::string>{"--file-selection", "--filename=/music/old/",
+                                      std::string("--file-filter=Audio | ") + kPatterns}));
+  std::filesystem::remove(dir / "zenity");
+  install("kdialog", "/music/b.wav\n", 0);
+  EXPECT_EQ(pick("/music/old"), std::filesystem::path("/music/b.wav"));
+  EXPECT_EQ(arguments_of("kdialog"),
+            (std::vector<std::string>{"--getopenfilename", "/music/old/",
                                       std::string("Audio (") + kPatterns + ")"}));
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <future>
 #include <map>
 #include <memory>
@@ -12,6 +13,8 @@
 #include "loading_fixtures.h"
 #include "plugin/sampler_engine.h"
 #include "plugin/sampler_state.h"
+#include "sample/file_io.h"
+#include "sample/path_text.h"
 #include "support/temp_dir.h"
 
 namespace zelvo {
@@ -91,7 +94,9 @@ TEST_F(Restore, AStateLoadedBeforeActivationWaitsForIt) {
   EXPECT_EQ(playing(), "loop.wav");
 }
 
-TEST_F(Restore, PathsThatGiveNoSampleChangeNothingAndSayNothing) {
+// A file that is gone or no file is restored too, so that the decoder tells why it
+// failed (the editor shows it).
+TEST_F(Restore, PathsThatGiveNoSampleChangeNothing) {
   const auto deleted = dir / "deleted.wav";
   ASSERT_EQ(test::write_hits_file(deleted, 0.2, 1), "");
   std::filesystem::remove(deleted);
@@ -104,8 +109,8 @@ TEST_F(Restore, PathsThatGiveNoSampleChangeNothingAndSayNothing) {
     RestoreOutcome outcome;
   } cases[] = {
       {"", RestoreOutcome::NotStarted},
-      {deleted.string(), RestoreOutcome::NotStarted},
-      {folder.string(), RestoreOutcome::NotStarted},
+      {deleted.string(), RestoreOutcome::Failed},
+      {folder.string(), RestoreOutcome::Failed},
       {text.string(), RestoreOutcome::Failed},  // exists, but does not decode
   };
   activate();
@@ -157,6 +162,65 @@ TEST_F(Restore, RestoresAndLoadsSupersedeEachOther) {
   EXPECT_EQ(plugin.params()->sample_path->get(), loop.string());
   run_block();
   EXPECT_EQ(playing(), "loop.wav");
+}
+
+std::string hex_of(std::string_view bytes) {
+  std::string hex;
+  for (const char c : bytes) {
+    char digits[3];
+    std::snprintf(digits, sizeof digits, "%02x", static_cast<unsigned char>(c));
+    hex += digits;
+  }
+  return hex;
+}
+
+// A file whose name is no text (Latin-1 on POSIX, an unpaired surrogate on Windows)
+// plays, is recorded as it is, saved exactly beside its nearest text, and found
+// again by a reopened project, which saves the same state.
+TEST_F(Restore, APathThatIsNoTextIsSavedExactlyAndFoundAgain) {
+#ifdef _WIN32
+  const std::filesystem::path odd = dir / std::wstring(L"Dr\xD800m.wav");
+#else
+  const std::filesystem::path odd = dir / "Dr\xFCm.wav";
+#endif
+  ASSERT_EQ(test::write_hits_file(odd, 0.5, 3), "");
+  SamplerEngine reopened;
+  if (!is_regular_file_path(odd)) {
+    // Wine keeps names in UTF-8 and holds no unpaired surrogate (NTFS does): there a
+    // stand-in decoder plays the file, given exactly its path.
+    const auto stand_in = [odd](const std::filesystem::path& path, std::stop_token) {
+      if (path != odd) return std::variant<SampleData, DecodeError>(DecodeError{"another path"});
+      return std::variant<SampleData, DecodeError>(SampleData(
+          "odd", path_bytes(path), 44100.0f, std::vector<float>(441, 0.1f), std::vector<float>(441, 0.1f)));
+    };
+    plugin.loads().set_decoder(stand_in);
+    reopened.loads().set_decoder(stand_in);
+  }
+  activate();
+  std::string error;
+  plugin.loads().load(odd, [&](std::uint64_t, const LoadOutcome& outcome) {
+    if (const auto* failure = std::get_if<DecodeError>(&outcome)) error = failure->message;
+  });
+  plugin.loads().wait_until_idle();
+  ASSERT_EQ(error, "");
+  const std::string bytes = path_bytes(odd);
+  ASSERT_FALSE(is_valid_utf8(bytes));
+  EXPECT_EQ(plugin.params()->sample_path->get(), bytes);
+  const std::string saved = save_state(plugin);
+  EXPECT_NE(saved.find(R"("sample-path-bytes":"\")" + hex_of(bytes) + R"(\"")"), std::string::npos)
+      << saved;
+  const std::string text = utf8_rendering(bytes);
+  EXPECT_NE(text.find("Dr\uFFFDm.wav"), std::string::npos);
+  EXPECT_NE(saved.find(R"("sample-path":)" + fw::json_quote(fw::json_quote(text))), std::string::npos);
+
+  std::promise<RestoreOutcome> heard;
+  reopened.set_restore_listener([&heard](RestoreOutcome o) { heard.set_value(o); });
+  ASSERT_TRUE(load_state(reopened, saved).accepted);
+  reopened.initialize(48000.0f, 128);
+  EXPECT_EQ(heard.get_future().get(), RestoreOutcome::Published);
+  reopened.set_restore_listener({});
+  EXPECT_EQ(reopened.slot()->display()->path(), bytes);
+  EXPECT_EQ(save_state(reopened), saved);
 }
 
 // A host loading the same project 50 times in a row: the requests supersede each

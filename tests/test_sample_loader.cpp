@@ -78,14 +78,14 @@ TEST_F(SampleLoader, AFailedLoadShowsTheErrorAndChangesNothingElse) {
 }
 
 #ifndef _WIN32  // POSIX file names are bytes; Windows ones are always UTF-16
-TEST_F(SampleLoader, AFileWhosePathIsNotUnicodeLoadsWithoutTouchingSamplePath) {
+TEST_F(SampleLoader, AFileWhosePathIsNotUnicodeIsRecordedByteForByte) {
   const auto odd = dir / "\xFF\xFE.wav";
   ASSERT_EQ(test::write_hits_file(odd, 0.5, 2), "");
   flow->load(odd);
   EXPECT_EQ(status(), "LOADING SAMPLE...");
   finish();
   EXPECT_EQ(status(), "LOADED Sample (0.50s " DOT " 2 SLICES)");
-  EXPECT_EQ(sample_path(), "/old.wav");
+  EXPECT_EQ(sample_path(), odd.native());
   run_block();
   EXPECT_EQ(playing(), "Sample");
 }

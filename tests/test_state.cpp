@@ -5,6 +5,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "framework/json_text.h"
 #include "plugin/sampler_engine.h"
@@ -213,6 +214,18 @@ const LoadCase kLoadCases[] = {
      }},
     {"other field keys are ignored", with_fields(R"("gui":"{}","sample-path":"\"/n.wav\"")"),
      kSamplePath("/n.wav")},
+    {"other editor state members are ignored",
+     with_fields(R"("editor-state":)" +
+                 field_text(R"({"zoom":1.25,"size":[1000,700],"panes":[{"a":[1,"]"]}]})")),
+     kEditorSize(1000, 700)},
+    {"editor state nested too deeply",
+     with_fields(R"("editor-state":)" + field_text(R"({"size":[1000,700],"x":[[[[[[[[]]]]]]]]})")),
+     kEditorSize(900, 600)},
+    {"the path's bytes win over its text",
+     with_fields(R"("sample-path":"\"/a\"","sample-path-bytes":"\"2F62E9\"")"),
+     kSamplePath("/b\xE9")},
+    {"path bytes that are no hex keep the text",
+     with_fields(R"("sample-path":"\"/a\"","sample-path-bytes":"\"2f6\"")"), kSamplePath("/a")},
 };
 
 TEST(State, LoadingTakesWhatItCanMemberByMember) {
@@ -243,8 +256,8 @@ TEST(State, TextsThatAreNoStateAreRefusedAndChangeNothing) {
 }
 
 // Nesting is counted outside strings; a state nests three deep, and anything past
-// the limit is refused before the JSON reader sees it.
-TEST(State, DeeplyNestedTextsAreRefusedBeforeParsing) {
+// the limit is refused where the reader meets it, without reading on.
+TEST(State, DeeplyNestedTextsAreRefused) {
   const auto nested = [](std::size_t depth) {
     return "{\"x\":" + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "}";
   };
@@ -266,6 +279,39 @@ TEST(State, DeeplyNestedTextsAreRefusedBeforeParsing) {
       EXPECT_EQ(report.refusal, "nested too deeply");
     }
   }
+}
+
+// What a state load skips is reported member by member, in the order of the text,
+// with keys cut to whole characters; past the first hundred one line counts the rest.
+TEST(State, SkippedMembersAreReportedInOrderUpToAHundred) {
+  const std::string euro = "\u20AC";  // three bytes: a cut key ends inside one
+  std::string long_key;
+  for (int i = 0; i < 100; ++i) long_key += euro;
+  const std::string state =
+      R"({"params":{"nope":{"f32":1},"tune":{"f32":"3"},)" + fw::json_quote(long_key) +
+      R"(:{"f32":1}},"fields":{"gui":"{}","sample-path":)" +
+      fw::json_quote(fw::json_quote(std::string(fw::kMaxFieldTextBytes, 'a'))) + "}}";
+  SamplerEngine plugin;
+  set_known_values(*plugin.params());
+  const fw::StateLoadReport report = load_state(plugin, state);
+  std::string shown_key;
+  for (int i = 0; i < 85; ++i) shown_key += euro;  // 255 of the 256 bytes kept
+  EXPECT_EQ(report.skipped,
+            (std::vector<std::string>{"params.nope: unknown parameter",
+                                      "params.tune: expected {\"f32\": number}",
+                                      "params." + shown_key + "...: unknown parameter",
+                                      "fields.gui: unknown field",
+                                      "fields.sample-path: longer than the 1 MiB a field may take"}));
+  EXPECT_EQ(plugin.params()->sample_path->get(), "/old.wav");
+
+  std::string many = R"({"params":{"tune":{"f32":3})";
+  for (int i = 0; i < 5000; ++i) many += ",\"u" + std::to_string(i) + "\":0";
+  const fw::StateLoadReport capped = load_state(plugin, many + "}}");
+  ASSERT_EQ(capped.skipped.size(), fw::kMaxReportedSkips + 1);
+  EXPECT_EQ(capped.skipped.front(), "params.u0: unknown parameter");
+  EXPECT_EQ(capped.skipped[99], "params.u99: unknown parameter");
+  EXPECT_EQ(capped.skipped.back(), "4900 more members");
+  EXPECT_EQ(plugin.params()->tune.value(), 3.0f);
 }
 
 TEST(State, RestoredFloatsJumpOnceTheRateIsKnown) {

@@ -1,6 +1,7 @@
 #include "editor/load_flow.h"
 
 #include <optional>
+#include <system_error>
 #include <utility>
 
 namespace zelvo {
@@ -11,7 +12,20 @@ const fw::FileFilter& audio_file_filter() {
 }
 
 LoadFlow::LoadFlow(SampleLoadQueue& loads, std::shared_ptr<fw::FileDialog> dialog)
-    : loads_(loads), dialog_(std::move(dialog)) {}
+    : loads_(loads), dialog_(std::move(dialog)) {
+  loads_.set_restore_reporter([status = status_](std::uint64_t request,
+                                                 const std::filesystem::path& path,
+                                                 const DecodeError* failure) {
+    if (failure == nullptr) {
+      status->show_restored(request);
+    } else {
+      status->show_failed_restore(request, failed_restore_status_text(path, failure->message),
+                                  path.parent_path());
+    }
+  });
+}
+
+LoadFlow::~LoadFlow() { loads_.set_restore_reporter({}); }
 
 void LoadFlow::load(const std::filesystem::path& path) {
   // The report holds the status, so that it outlives an editor that closes meanwhile.
@@ -31,7 +45,10 @@ void LoadFlow::open_dialog() {
     std::optional<std::filesystem::path> chosen;
     if (!stop.stop_requested()) {
       try {
-        chosen = dialog_->pick_file({audio_file_filter()}, stop);
+        std::filesystem::path folder = status_->dialog_folder();
+        std::error_code error;
+        if (!folder.empty() && !std::filesystem::is_directory(folder, error)) folder.clear();
+        chosen = dialog_->pick_file({audio_file_filter()}, folder, stop);
       } catch (...) {
       }
     }

@@ -17,10 +17,14 @@ const fw::FileFilter& audio_file_filter();
 // The editor's side of loading: the status line, the LOAD dialog on a thread of its
 // own, and the loads they queue on the instance. Made once with the editor; a load
 // it has queued still lands after it is gone, while an open dialog is closed (its
-// program killed) and its thread joined when it goes.
+// program killed) and its thread joined when it goes. It hears how the instance's
+// restores end, so that a project's sample that cannot be loaded shows.
 class LoadFlow {
  public:
   LoadFlow(SampleLoadQueue& loads, std::shared_ptr<fw::FileDialog> dialog);
+  ~LoadFlow();
+  LoadFlow(const LoadFlow&) = delete;
+  LoadFlow& operator=(const LoadFlow&) = delete;
 
   const std::shared_ptr<LoadStatus>& status() const { return status_; }
   bool dialog_open() const { return dialog_open_.load(); }
@@ -30,7 +34,8 @@ class LoadFlow {
   void load(const std::filesystem::path& path);
 
   // The LOAD button: unless a dialog is already open, shows one and loads the
-  // chosen file. Returns at once.
+  // chosen file. Returns at once. While a failed restore shows, the dialog opens in
+  // the project's sample's folder, if there is one.
   void open_dialog();
 
   // For tests: blocks until the dialog has closed and queued its load, if any.

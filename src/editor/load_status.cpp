@@ -29,20 +29,42 @@ std::string LoadStatus::text() const {
 }
 
 void LoadStatus::show_loading(std::uint64_t request, std::string text) {
+  std::lock_guard lock(mutex_);
   show(request, false, std::move(text));
 }
 
 void LoadStatus::show_outcome(std::uint64_t request, std::string text) {
+  std::lock_guard lock(mutex_);
   show(request, true, std::move(text));
 }
 
-void LoadStatus::show(std::uint64_t request, bool outcome, std::string text) {
+void LoadStatus::show_failed_restore(std::uint64_t request, std::string text,
+                                     std::filesystem::path dialog_folder) {
   std::lock_guard lock(mutex_);
+  if (!show(request, true, std::move(text))) return;
+  failed_restore_shown_ = true;
+  dialog_folder_ = std::move(dialog_folder);
+}
+
+void LoadStatus::show_restored(std::uint64_t request) {
+  std::lock_guard lock(mutex_);
+  if (failed_restore_shown_) show(request, true, std::string(kIdleStatusText));
+}
+
+std::filesystem::path LoadStatus::dialog_folder() const {
+  std::lock_guard lock(mutex_);
+  return dialog_folder_;
+}
+
+bool LoadStatus::show(std::uint64_t request, bool outcome, std::string text) {
   const bool newer = request > request_ || (request == request_ && outcome && !outcome_shown_);
-  if (!newer) return;
+  if (!newer) return false;
   request_ = request;
   outcome_shown_ = outcome;
   text_ = std::move(text);
+  failed_restore_shown_ = false;
+  dialog_folder_.clear();
+  return true;
 }
 
 std::string loading_status_text(const std::filesystem::path& path) {
@@ -65,6 +87,12 @@ std::string loaded_status_text(const SampleData& sample) {
 }
 
 std::string error_status_text(std::string_view message) { return "ERROR: " + std::string(message); }
+
+std::string failed_restore_status_text(const std::filesystem::path& path,
+                                       std::string_view message) {
+  return "ERROR: PROJECT SAMPLE " + utf8_rendering(path_bytes(path.filename())) +
+         " NOT LOADED: " + std::string(message);
+}
 
 std::string outcome_status_text(const LoadOutcome& outcome) {
   if (const auto* error = std::get_if<DecodeError>(&outcome))

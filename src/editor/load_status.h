@@ -19,19 +19,30 @@ inline constexpr std::string_view kIdleStatusText =
 // of a request older than the one shown are dropped, and so is a request's Loading
 // text once its outcome is shown, so that whichever thread gets here first, the
 // newest request's latest text stays.
+//
+// A restore of a project's sample is a request too: its failure shows as an
+// outcome, with the folder LOAD's dialog opens in while that text shows; a restore
+// that published takes such a text back to the Idle one.
 class LoadStatus {
  public:
   std::string text() const;
   void show_loading(std::uint64_t request, std::string text);
   void show_outcome(std::uint64_t request, std::string text);
+  void show_failed_restore(std::uint64_t request, std::string text,
+                           std::filesystem::path dialog_folder);
+  void show_restored(std::uint64_t request);
+  // Empty unless a failed restore's text shows.
+  std::filesystem::path dialog_folder() const;
 
  private:
-  void show(std::uint64_t request, bool outcome, std::string text);
+  bool show(std::uint64_t request, bool outcome, std::string text);
 
   mutable std::mutex mutex_;
   std::string text_{kIdleStatusText};
   std::uint64_t request_ = 0;
   bool outcome_shown_ = true;
+  bool failed_restore_shown_ = false;
+  std::filesystem::path dialog_folder_;
 };
 
 // "LOADING KICK.WAV...": the file name in upper case, or SAMPLE when the path has
@@ -47,6 +58,11 @@ std::string loaded_status_text(const SampleData& sample);
 
 // "ERROR: " and the decoder's message.
 std::string error_status_text(std::string_view message);
+
+// "ERROR: PROJECT SAMPLE Kick.wav NOT LOADED: " and the decoder's message;
+// a name that is no text shows U+FFFD for what is not.
+std::string failed_restore_status_text(const std::filesystem::path& path,
+                                       std::string_view message);
 
 // The Loaded or the Error text.
 std::string outcome_status_text(const LoadOutcome& outcome);

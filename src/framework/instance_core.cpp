@@ -68,16 +68,17 @@ void InstanceCore::process(float* const* channels, std::size_t channel_count, st
 }
 
 StateLoad InstanceCore::load_text(std::string_view text) {
-  const auto parsed = SavedState::parse(text);
-  if (!std::holds_alternative<SavedState>(parsed)) return {};
+  // Read to its end before the engine is locked: the lock covers only the values.
+  auto parsed = plugin_->parse_state(text);
+  auto* state = std::get_if<SavedState>(&parsed);
+  if (state == nullptr) return {};
   const std::vector<SavedValue> before = values_of(params_);
-  bool accepted = false;
   {
     // Waits for a block in progress: the load re-initializes an active engine.
     std::lock_guard lock(engine_lock_);
-    accepted = plugin_->load_state(std::get<SavedState>(parsed));
+    plugin_->load_state(*state);
   }
-  return {accepted, accepted && values_of(params_) != before};
+  return {true, values_of(params_) != before};
 }
 
 void InstanceCore::queue(ParamGesture::Kind kind, const Param& param) {

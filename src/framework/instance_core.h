@@ -37,8 +37,9 @@ struct StateLoad {
 // output guard, the state and the editor's gestures to the host. The wrappers
 // only translate their format's calls into these.
 //
-// The engine lock: activation and state loads wait for it; process and reset
-// only try it, so a block that meets a state load is skipped, and silent.
+// The engine lock: activation and state loads wait for it (a state load once its
+// text has been read to the end, for applying the values); process and reset only
+// try it, so a block that meets a state load is skipped, and silent.
 class InstanceCore {
  public:
   static constexpr std::size_t kGestureCapacity = 1024;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <span>
@@ -35,38 +36,49 @@ struct StateRefusal {
   std::string reason;
 };
 
-// States nest three deep; deeper texts are refused before they are parsed, so that
-// a hostile one costs neither time nor memory.
+// States nest three deep and a field's text two; a deeper state is refused, a
+// deeper field's text is not used.
 inline constexpr std::size_t kMaxStateNesting = 8;
+// A field's text beyond this is skipped without being kept.
+inline constexpr std::size_t kMaxFieldTextBytes = 1u << 20;
+// Skipped members are reported one by one up to this many; one line counts the rest.
+inline constexpr std::size_t kMaxReportedSkips = 100;
 
-// A saved state read from its text, not yet applied.
+class StateReader;
+
+// A saved state read completely from its text, for the parameters and fields it
+// was read for, not yet applied. Reading takes time in proportion to the text and
+// keeps only what applies (one value per parameter and field, the first report
+// lines), whatever the text holds, so a hostile one costs no more than its bytes.
 class SavedState {
  public:
-  // Refused when the text is not a JSON object, nests deeper than
-  // kMaxStateNesting or holds a number beyond the range of a double.
-  static std::variant<SavedState, StateRefusal> parse(std::string_view text);
+  // Refused when the text is not a JSON object, nests deeper than kMaxStateNesting
+  // or holds a number beyond the range of a double. Otherwise it takes what it can:
+  // unknown IDs and values of the wrong kind are skipped, enums take a variant ID
+  // ("string") or an index ("i32"), and a field whose text is unusable gives no
+  // value. Of members given twice the last counts.
+  static std::variant<SavedState, StateRefusal> parse(std::string_view text,
+                                                      std::span<Param* const> params,
+                                                      std::span<const PersistedField* const> fields);
 
   // The "version" the state was saved by; empty when it names none.
   const std::string& version() const { return version_; }
+  const std::vector<std::string>& skipped() const { return skipped_; }
 
-  struct Document;
-  const Document& document() const { return *document_; }
+  // Gives the parameters and fields their values, once: parameters without a member
+  // keep theirs, and so do fields without a usable text. With `jump_smoothers`,
+  // every restored float parameter's smoother jumps to the new value instead of
+  // gliding (for an instance that already runs at a rate). No reading happens here.
+  void apply(bool jump_smoothers);
 
  private:
-  std::shared_ptr<const Document> document_;
+  friend class StateReader;
+
   std::string version_;
+  std::vector<Param*> params_;
+  std::vector<std::optional<float>> values_;  // plain values, by the index in params_
+  std::vector<std::unique_ptr<FieldValue>> field_values_;
+  std::vector<std::string> skipped_;
 };
-
-// Applies what it can of a parsed state; see load_state_json.
-StateLoadReport apply_state(const SavedState& state, std::span<Param* const> params,
-                            std::span<PersistedField* const> fields, bool jump_smoothers);
-
-// Loads what it can from a saved state: parameters without a member keep their
-// values, unknown IDs and values of the wrong kind are skipped, and a field whose
-// text is unusable stays as it was. Enums take a variant ID ("string") or an index
-// ("i32"). With `jump_smoothers`, every restored float parameter's smoother jumps to
-// the new value instead of gliding (for an instance that already runs at a rate).
-StateLoadReport load_state_json(std::string_view text, std::span<Param* const> params,
-                                std::span<PersistedField* const> fields, bool jump_smoothers);
 
 }  // namespace fw

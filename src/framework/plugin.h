@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "framework/editor.h"
 #include "framework/note_event.h"
@@ -58,10 +59,13 @@ class Plugin {
 
   // The state hosts store with a project, as one text.
   virtual std::string save_state() const = 0;
-  // Applies a state the wrapper has parsed already (outside the engine lock, so
-  // that a large or hostile text never holds the audio thread up). False, with
-  // nothing changed, when it is not usable.
-  virtual bool load_state(const SavedState& state) = 0;
+  // Reads a state completely, changing nothing. The wrappers call it outside the
+  // engine lock, at any time (also while process runs), so that a large or hostile
+  // text never holds the audio thread up.
+  virtual std::variant<SavedState, StateRefusal> parse_state(std::string_view text) const = 0;
+  // Takes over a state read by parse_state, under the engine lock: only its values
+  // are applied.
+  virtual void load_state(SavedState& state) = 0;
 
   // The editor, asked for once when the instance is created. Never null.
   virtual std::unique_ptr<Editor> create_editor() = 0;

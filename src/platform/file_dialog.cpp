@@ -44,22 +44,27 @@ std::string patterns_of(const FileFilter& filter) {
   return patterns;
 }
 
-std::vector<std::string> zenity_command(const std::vector<FileFilter>& filters) {
+std::vector<std::string> zenity_command(const std::vector<FileFilter>& filters,
+                                        const std::filesystem::path& folder) {
   std::vector<std::string> command = {"zenity", "--file-selection"};
+  // A name that ends in a slash opens its folder, with nothing chosen.
+  if (!folder.empty()) command.push_back("--filename=" + (folder / "").string());
   for (const FileFilter& filter : filters) {
     command.push_back("--file-filter=" + filter.name + " | " + patterns_of(filter));
   }
   return command;
 }
 
-std::vector<std::string> kdialog_command(const std::vector<FileFilter>& filters) {
+std::vector<std::string> kdialog_command(const std::vector<FileFilter>& filters,
+                                         const std::filesystem::path& folder) {
   std::string filter_text;
   for (const FileFilter& filter : filters) {
     if (!filter_text.empty()) filter_text += '\n';
     filter_text += filter.name + " (" + patterns_of(filter) + ")";
   }
   // An empty start folder leaves the choice of folder to the dialog.
-  return {"kdialog", "--getopenfilename", "", filter_text};
+  return {"kdialog", "--getopenfilename", folder.empty() ? "" : (folder / "").string(),
+          filter_text};
 }
 
 // zenity, or kdialog when zenity is not installed. Either prints the chosen path and
@@ -67,9 +72,10 @@ std::vector<std::string> kdialog_command(const std::vector<FileFilter>& filters)
 class ProgramFileDialog final : public FileDialog {
  public:
   std::optional<std::filesystem::path> pick_file(const std::vector<FileFilter>& filters,
+                                                 const std::filesystem::path& folder,
                                                  std::stop_token stop) override {
-    ProgramRun run = run_program(zenity_command(filters), stop);
-    if (!run.started) run = run_program(kdialog_command(filters), stop);
+    ProgramRun run = run_program(zenity_command(filters, folder), stop);
+    if (!run.started) run = run_program(kdialog_command(filters, folder), stop);
     if (!run.started || run.exit_status != 0) return std::nullopt;
     std::string& path = run.output;
     if (!path.empty() && path.back() == '\n') path.pop_back();
@@ -151,23 +157,25 @@ class DialogCloser final : public IFileDialogEvents {
 };
 
 // The system's IFileOpenDialog on the calling thread, in a COM apartment of the
-// thread's own for as long as it is shown. Only the filters are set: no title, no
-// start folder, no parent window.
+// thread's own for as long as it is shown. Only the filters and the folder, when one
+// is given, are set: no title, no parent window.
 class WindowsFileDialog final : public FileDialog {
  public:
   std::optional<std::filesystem::path> pick_file(const std::vector<FileFilter>& filters,
+                                                 const std::filesystem::path& folder,
                                                  std::stop_token stop) override {
     if (stop.stop_requested()) return std::nullopt;
     if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))) {
       return std::nullopt;
     }
-    std::optional<std::filesystem::path> chosen = show(filters, stop);
+    std::optional<std::filesystem::path> chosen = show(filters, folder, stop);
     CoUninitialize();
     return chosen;
   }
 
  private:
   static std::optional<std::filesystem::path> show(const std::vector<FileFilter>& filters,
+                                                   const std::filesystem::path& folder,
                                                    std::stop_token stop) {
     ComPointer<IFileOpenDialog> dialog;
     if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
@@ -184,6 +192,12 @@ class WindowsFileDialog final : public FileDialog {
     for (std::size_t i = 0; i < filters.size(); ++i) specs.push_back({names[i].c_str(), patterns[i].c_str()});
     if (!specs.empty() && FAILED(dialog.p->SetFileTypes(static_cast<UINT>(specs.size()), specs.data()))) {
       return std::nullopt;
+    }
+    // A folder the shell cannot take leaves the choice to the dialog.
+    ComPointer<IShellItem> start;
+    if (!folder.empty() &&
+        SUCCEEDED(SHCreateItemFromParsingName(folder.c_str(), nullptr, IID_PPV_ARGS(&start.p)))) {
+      dialog.p->SetFolder(start.p);
     }
 
     DialogCloser closer;

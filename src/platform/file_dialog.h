@@ -20,9 +20,11 @@ class FileDialog {
  public:
   virtual ~FileDialog() = default;
   // Blocks until the user has picked one file or cancelled; nothing when cancelled
-  // or when no dialog could be shown. Called on a thread of its own, never on the
-  // GUI or audio thread. Once `stop` is requested the dialog closes and gives nothing.
+  // or when no dialog could be shown. The dialog opens in `folder`, or where it
+  // likes when that is empty. Called on a thread of its own, never on the GUI or
+  // audio thread. Once `stop` is requested the dialog closes and gives nothing.
   virtual std::optional<std::filesystem::path> pick_file(const std::vector<FileFilter>& filters,
+                                                         const std::filesystem::path& folder,
                                                          std::stop_token stop) = 0;
 };
 

@@ -14,11 +14,16 @@ void SampleLoadQueue::set_decoder(SampleDecoder decode) {
   decode_ = std::move(decode);
 }
 
+void SampleLoadQueue::set_restore_reporter(RestoreReporter reporter) {
+  std::lock_guard lock(mutex_);
+  report_restore_ = std::move(reporter);
+}
+
 SampleLoadQueue::Request SampleLoadQueue::supersede() {
   std::lock_guard lock(mutex_);
   newest_.request_stop();
   newest_ = std::stop_source();
-  return {++requests_, newest_, decode_};
+  return {++requests_, newest_, decode_, report_restore_};
 }
 
 std::uint64_t SampleLoadQueue::load(const std::filesystem::path& path, LoadReporter report) {
@@ -51,10 +56,16 @@ void SampleLoadQueue::restore(const std::filesystem::path& path, RestoreListener
   Request request = supersede();
   worker_.post(
       [path, finished = std::move(finished), decode = std::move(request.decode),
+       report = std::move(request.report_restore), number = request.number,
        slot = slot_](std::stop_token stop) {
         RestoreOutcome outcome = RestoreOutcome::Failed;
         try {
-          switch (run_sample_load(path, *slot, decode, stop)) {
+          // Told before the sample is published, as a load's report is.
+          const auto tell = [&](const LoadOutcome& ended) {
+            if (report) report(number, path, std::get_if<DecodeError>(&ended));
+            return true;
+          };
+          switch (run_sample_load(path, *slot, decode, stop, tell)) {
             case LoadResult::Published:
               outcome = RestoreOutcome::Published;
               break;

@@ -15,7 +15,7 @@
 
 namespace zelvo {
 
-// The persisted "sample-path" text.
+// The persisted "sample-path": a path's bytes as path_bytes gives them, empty for none.
 using SamplePathText = fw::LockedValue<std::string>;
 
 // Hears how a load ended, on the loading thread, after "sample-path" was recorded
@@ -26,6 +26,12 @@ using LoadReporter = std::function<void(std::uint64_t request, const LoadOutcome
 // thread could be started.
 enum class RestoreOutcome { NotStarted, Published, Failed, Cancelled };
 using RestoreListener = std::function<void(RestoreOutcome)>;
+
+// Hears, on the loading thread, how a restore that was not superseded ended: the
+// decoder's error when it failed, null when it published. `request` orders it
+// among the loads' numbers.
+using RestoreReporter = std::function<void(std::uint64_t request, const std::filesystem::path&,
+                                           const DecodeError* failure)>;
 
 // The instance's loads and restores: one background thread, and only the newest
 // request matters. A new request stops the one before it: a queued one never
@@ -39,14 +45,17 @@ class SampleLoadQueue {
   // For tests and tools: the decoder of the requests made after this call.
   void set_decoder(SampleDecoder decode);
 
-  // The user's load: decodes `path` in the background, then records "sample-path"
-  // (when the path is valid Unicode), tells `report` and publishes. A superseded load
+  // The user's load: decodes `path` in the background, then records it, byte for
+  // byte, in "sample-path", tells `report` and publishes. A superseded load
   // tells nothing. Returns the request's number, which grows with every request.
   std::uint64_t load(const std::filesystem::path& path, LoadReporter report = {});
 
-  // A project's saved sample: decodes and publishes silently (no "sample-path", no
-  // report). `finished` (optional) hears how it ended, exactly once.
+  // A project's saved sample: decodes and publishes without touching "sample-path".
+  // The reporter set below hears how it ended; `finished` (optional) too, exactly once.
   void restore(const std::filesystem::path& path, RestoreListener finished = {});
+
+  // The editor's ear for the restores queued from now on; empty for none.
+  void set_restore_reporter(RestoreReporter reporter);
 
   // Blocks until no load or restore is queued or running. Tools and tests only.
   void wait_until_idle() { worker_.wait_until_idle(); }
@@ -56,16 +65,18 @@ class SampleLoadQueue {
     std::uint64_t number;
     std::stop_source stop;
     SampleDecoder decode;
+    RestoreReporter report_restore;
   };
   // Stops the newest request and makes the next one.
   Request supersede();
 
   std::shared_ptr<SampleSlot> slot_;
   std::shared_ptr<SamplePathText> sample_path_;
-  std::mutex mutex_;  // guards the three below
+  std::mutex mutex_;  // guards the four below
   std::uint64_t requests_ = 0;
   std::stop_source newest_{std::nostopstate};
   SampleDecoder decode_;
+  RestoreReporter report_restore_;
   fw::Worker worker_;  // last: joined before the rest goes
 };
 

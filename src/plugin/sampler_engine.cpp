@@ -7,7 +7,7 @@
 #include "dsp/converter.h"
 #include "plugin/sample_source.h"
 #include "sample/builtin_sample.h"
-#include "sample/file_io.h"
+#include "sample/path_text.h"
 
 namespace zelvo {
 namespace {
@@ -76,9 +76,9 @@ void SamplerEngine::start_restore_if_due() {
     if (saved.empty()) return false;
     const std::optional<std::string>& playing = current_->path();
     if (playing && *playing == saved) return false;
-    const std::optional<std::filesystem::path> path = path_from_utf8(saved);
+    const std::optional<std::filesystem::path> path = path_from_bytes(saved);
     if (!path) return false;
-    if (!is_regular_file_path(*path)) return false;
+    // Also when the file is gone: the restore's error tells the editor why.
     loads_->restore(*path, restore_listener_);
     return true;
   });

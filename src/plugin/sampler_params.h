@@ -55,7 +55,8 @@ class SamplerParams {
   fw::FloatParam rel;
   fw::FloatParam out_gain;
 
-  // "sample-path": the path of the last file the user loaded, empty at start.
+  // "sample-path": the path of the last file the user loaded (its bytes, as
+  // path_bytes gives them), empty at start.
   std::shared_ptr<fw::LockedValue<std::string>> sample_path;
   // "editor-state": the editor window's size.
   std::shared_ptr<fw::EditorSize> editor_state;

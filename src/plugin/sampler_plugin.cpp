@@ -12,8 +12,11 @@ std::unique_ptr<fw::Editor> SamplerPlugin::create_editor() {
                                          engine_.loads());
 }
 
-bool SamplerPlugin::load_state(const fw::SavedState& state) {
-  return zelvo::load_state(engine_, state).accepted;
+std::variant<fw::SavedState, fw::StateRefusal> SamplerPlugin::parse_state(
+    std::string_view text) const {
+  return zelvo::parse_state(*engine_.params(), text);
 }
+
+void SamplerPlugin::load_state(fw::SavedState& state) { zelvo::apply_state(engine_, state); }
 
 }  // namespace zelvo

@@ -19,7 +19,8 @@ class SamplerPlugin final : public fw::Plugin {
     engine_.process(outputs, channel_count, frames, events);
   }
   std::string save_state() const override;
-  bool load_state(const fw::SavedState& state) override;
+  std::variant<fw::SavedState, fw::StateRefusal> parse_state(std::string_view text) const override;
+  void load_state(fw::SavedState& state) override;
   std::unique_ptr<fw::Editor> create_editor() override;
   // Frees the samples the engine has retired, on the host's main thread.
   void on_main_thread() override { engine_.slot()->drain_retired(); }

@@ -1,13 +1,14 @@
 #include "plugin/sampler_state.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <utility>
 
-#include <nlohmann/json.hpp>
-
+#include "framework/json_reader.h"
 #include "framework/json_text.h"
 #include "framework/persisted_field.h"
 #include "sample/path_text.h"
@@ -15,50 +16,174 @@
 namespace zelvo {
 namespace {
 
-using nlohmann::json;
-
-std::string_view trim_json_space(std::string_view text) {
-  constexpr std::string_view kSpace = " \t\n\r";
-  const auto first = text.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
+// The text a field holds when it is a JSON string and nothing else.
+std::optional<std::string> json_string_text(std::string_view json_text) {
+  fw::JsonReader reader(json_text, fw::kMaxStateNesting);
+  if (reader.next_kind() != fw::JsonReader::Kind::String) return std::nullopt;
+  std::optional<std::string> text = reader.read_string(json_text.size());
+  if (!text || !reader.finish()) return std::nullopt;
+  return text;
 }
 
-std::optional<json> parse_json(std::string_view text) {
-  json value = json::parse(text.data(), text.data() + text.size(), nullptr, false);
-  if (value.is_discarded()) return std::nullopt;
-  return value;
+std::string hex_text(std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(bytes.size() * 2);
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    hex.push_back(kHex[byte >> 4]);
+    hex.push_back(kHex[byte & 0x0F]);
+  }
+  return hex;
 }
 
-// "sample-path": the path as a JSON string, read and written under its lock.
+std::optional<std::string> bytes_of_hex(std::string_view hex) {
+  const auto digit = [](char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  if (hex.size() % 2 != 0) return std::nullopt;
+  std::string bytes;
+  bytes.reserve(hex.size() / 2);
+  for (std::size_t i = 0; i < hex.size(); i += 2) {
+    const int high = digit(hex[i]);
+    const int low = digit(hex[i + 1]);
+    if (high < 0 || low < 0) return std::nullopt;
+    bytes.push_back(static_cast<char>(high << 4 | low));
+  }
+  return bytes;
+}
+
+// A path read from a state, for "sample-path" in memory.
+class PathValue final : public fw::FieldValue {
+ public:
+  PathValue(std::shared_ptr<SamplePathText> target, std::string path)
+      : target_(std::move(target)), path_(std::move(path)) {}
+  void apply() override { target_->set(std::move(path_)); }
+
+ private:
+  std::shared_ptr<SamplePathText> target_;
+  std::string path_;
+};
+
+// "sample-path": the path as a JSON string, its nearest text when it is not valid
+// UTF-8. `saved` is the path to write, read once for both path fields.
 class SamplePathField final : public fw::PersistedField {
  public:
-  explicit SamplePathField(std::shared_ptr<SamplePathText> path) : path_(std::move(path)) {}
+  SamplePathField(std::shared_ptr<SamplePathText> path, std::string saved)
+      : path_(std::move(path)), saved_(std::move(saved)) {}
 
   std::string_view key() const override { return "sample-path"; }
 
   std::optional<std::string> save() const override {
-    const std::string path = path_->get();
-    if (!is_valid_utf8(path)) return std::nullopt;  // JSON text is Unicode
-    return fw::json_quote(path);
+    return fw::json_quote(is_valid_utf8(saved_) ? saved_ : utf8_rendering(saved_));
   }
 
-  bool load(std::string_view json_text) override {
-    const std::string_view trimmed = trim_json_space(json_text);
-    if (trimmed.empty() || trimmed.front() != '"') return false;
-    auto value = parse_json(trimmed);
-    if (!value || !value->is_string()) return false;
-    path_->set(value->get<std::string>());
-    return true;
+  std::unique_ptr<fw::FieldValue> parse(std::string_view json_text) const override {
+    std::optional<std::string> path = json_string_text(json_text);
+    if (!path) return nullptr;
+    return std::make_unique<PathValue>(path_, std::move(*path));
   }
 
  private:
   std::shared_ptr<SamplePathText> path_;
+  std::string saved_;
 };
+
+// "sample-path-bytes": a path that is not valid UTF-8, exactly, as a JSON string of
+// hexadecimal digits; left out for any other. It applies after "sample-path", so it
+// wins when both are there.
+class SamplePathBytesField final : public fw::PersistedField {
+ public:
+  SamplePathBytesField(std::shared_ptr<SamplePathText> path, std::string saved)
+      : path_(std::move(path)), saved_(std::move(saved)) {}
+
+  std::string_view key() const override { return "sample-path-bytes"; }
+
+  std::optional<std::string> save() const override {
+    if (is_valid_utf8(saved_)) return std::nullopt;
+    return fw::json_quote(hex_text(saved_));
+  }
+
+  std::unique_ptr<fw::FieldValue> parse(std::string_view json_text) const override {
+    const std::optional<std::string> hex = json_string_text(json_text);
+    if (!hex) return nullptr;
+    std::optional<std::string> bytes = bytes_of_hex(*hex);
+    if (!bytes) return nullptr;
+    return std::make_unique<PathValue>(path_, std::move(*bytes));
+  }
+
+ private:
+  std::shared_ptr<SamplePathText> path_;
+  std::string saved_;
+};
+
+class SizeValue final : public fw::FieldValue {
+ public:
+  SizeValue(std::shared_ptr<fw::EditorSize> target, fw::EditorSize::Size size, float zoom)
+      : target_(std::move(target)), size_(size), zoom_(zoom) {}
+  void apply() override {
+    target_->set(size_.width, size_.height);
+    target_->set_zoom(zoom_);
+  }
+
+ private:
+  std::shared_ptr<fw::EditorSize> target_;
+  fw::EditorSize::Size size_;
+  float zoom_;
+};
+
+// Any JSON number (the editor takes the nearest zoom it offers).
+std::optional<float> read_zoom(fw::JsonReader& reader) {
+  if (reader.next_kind() != fw::JsonReader::Kind::Number) {
+    reader.skip_value();
+    return std::nullopt;
+  }
+  const std::optional<fw::JsonNumber> number = reader.read_number();
+  if (!number) return std::nullopt;
+  // Within the float range before narrowing; the nearest zoom is taken anyway.
+  return static_cast<float>(std::clamp(number->value, 0.0, 16.0));
+}
+
+std::optional<std::uint32_t> read_dimension(fw::JsonReader& reader) {
+  if (reader.next_kind() != fw::JsonReader::Kind::Number) {
+    reader.skip_value();
+    return std::nullopt;
+  }
+  const std::optional<fw::JsonNumber> number = reader.read_number();
+  if (!number || number->kind != fw::JsonNumber::Kind::Unsigned ||
+      number->unsigned_value > std::numeric_limits<std::uint32_t>::max()) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint32_t>(number->unsigned_value);
+}
+
+// [width, height]: two unsigned 32-bit integers.
+std::optional<fw::EditorSize::Size> read_size(fw::JsonReader& reader) {
+  if (reader.next_kind() != fw::JsonReader::Kind::Array) {
+    reader.skip_value();
+    return std::nullopt;
+  }
+  reader.enter_array();
+  std::array<std::optional<std::uint32_t>, 2> dimensions;
+  std::size_t count = 0;
+  while (reader.next_element()) {
+    if (count < dimensions.size()) {
+      dimensions[count] = read_dimension(reader);
+    } else {
+      reader.skip_value();
+    }
+    ++count;
+  }
+  if (count != dimensions.size() || !dimensions[0] || !dimensions[1]) return std::nullopt;
+  return fw::EditorSize::Size{*dimensions[0], *dimensions[1]};
+}
 
 // "editor-state": {"size":[width,height]} in logical pixels, and "zoom" beside it
 // unless the zoom is 1 (states of versions without a zoom open at 1; those
-// versions read only "size").
+// versions read only "size"); other members are skipped.
 class EditorStateField final : public fw::PersistedField {
  public:
   explicit EditorStateField(std::shared_ptr<fw::EditorSize> size) : size_(std::move(size)) {}
@@ -74,67 +199,82 @@ class EditorStateField final : public fw::PersistedField {
     return text + "}";
   }
 
-  bool load(std::string_view json_text) override {
-    auto value = parse_json(json_text);
-    if (!value || !value->is_object()) return false;
-    const auto size = value->find("size");
-    if (size == value->end() || !size->is_array() || size->size() != 2) return false;
-    const auto width = dimension((*size)[0]);
-    const auto height = dimension((*size)[1]);
-    if (!width || !height) return false;
-    float zoom = 1.0f;
-    if (const auto member = value->find("zoom"); member != value->end()) {
-      if (!member->is_number()) return false;
-      zoom = member->get<float>();
+  std::unique_ptr<fw::FieldValue> parse(std::string_view json_text) const override {
+    fw::JsonReader reader(json_text, fw::kMaxStateNesting);
+    if (!reader.enter_object()) return nullptr;
+    std::optional<fw::EditorSize::Size> size;
+    std::optional<float> zoom = 1.0f;
+    fw::JsonKey key;
+    while (reader.next_member(key)) {
+      if (key.text == "size") {
+        size = read_size(reader);
+      } else if (key.text == "zoom") {
+        zoom = read_zoom(reader);
+      } else {
+        reader.skip_value();
+      }
     }
-    size_->set(*width, *height);
-    size_->set_zoom(zoom);
-    return true;
+    // A zoom that is no number makes the field unusable, as a size that is none does.
+    if (!reader.finish() || !size || !zoom) return nullptr;
+    return std::make_unique<SizeValue>(size_, *size, *zoom);
   }
 
  private:
-  static std::optional<std::uint32_t> dimension(const json& value) {
-    if (!value.is_number_unsigned()) return std::nullopt;
-    const auto number = value.get<std::uint64_t>();
-    if (number > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
-    return static_cast<std::uint32_t>(number);
+  std::shared_ptr<fw::EditorSize> size_;
+};
+
+// The persisted fields of a parameter set, for one save or parse.
+struct SamplerFields {
+  explicit SamplerFields(const SamplerParams& params)
+      : saved_path(params.sample_path->get()),
+        editor_state(params.editor_state),
+        sample_path(params.sample_path, saved_path),
+        sample_path_bytes(params.sample_path, saved_path) {}
+
+  std::array<const fw::PersistedField*, 3> all() const {
+    return {&editor_state, &sample_path, &sample_path_bytes};
   }
 
-  std::shared_ptr<fw::EditorSize> size_;
+  // Read once under its lock, so that both path fields write the same path.
+  const std::string saved_path;
+  EditorStateField editor_state;
+  SamplePathField sample_path;
+  SamplePathBytesField sample_path_bytes;
 };
 
 }  // namespace
 
 std::string save_state(const SamplerParams& params) {
-  const EditorStateField editor_state(params.editor_state);
-  const SamplePathField sample_path(params.sample_path);
-  const std::array<const fw::PersistedField*, 2> fields = {&editor_state, &sample_path};
-  return fw::save_state_json(kPluginVersion, params.all(), fields);
+  const SamplerFields fields(params);
+  return fw::save_state_json(kPluginVersion, params.all(), fields.all());
 }
 
 std::string save_state(const SamplerEngine& plugin) { return save_state(*plugin.params()); }
 
-fw::StateLoadReport load_state(SamplerEngine& plugin, std::string_view text) {
-  auto parsed = fw::SavedState::parse(text);
-  if (auto* refusal = std::get_if<fw::StateRefusal>(&parsed)) return {false, refusal->reason, {}};
-  return load_state(plugin, std::get<fw::SavedState>(parsed));
+std::variant<fw::SavedState, fw::StateRefusal> parse_state(const SamplerParams& params,
+                                                           std::string_view text) {
+  const SamplerFields fields(params);
+  return fw::SavedState::parse(text, params.all(), fields.all());
 }
 
-fw::StateLoadReport load_state(SamplerEngine& plugin, const fw::SavedState& state) {
-  SamplerParams& params = *plugin.params();
-  EditorStateField editor_state(params.editor_state);
-  SamplePathField sample_path(params.sample_path);
-  const std::array<fw::PersistedField*, 2> fields = {&editor_state, &sample_path};
+void apply_state(SamplerEngine& plugin, fw::SavedState& state) {
   const auto activation = plugin.activation();
-  // Every version so far has saved the same format, so each loads as it is. When
-  // the format changes, states of older versions (state.version()) are converted
-  // here, before they are applied.
-  fw::StateLoadReport report = fw::apply_state(state, params.all(), fields, activation.has_value());
-  if (report.accepted && activation) {
+  // Every version so far has saved a format that loads as it is. When the format
+  // changes, states of older versions (state.version()) are converted here, before
+  // they are applied.
+  state.apply(activation.has_value());
+  if (activation) {
     // As a host does after restoring an active instance.
     plugin.initialize(activation->sample_rate, activation->max_block_frames);
   }
-  return report;
+}
+
+fw::StateLoadReport load_state(SamplerEngine& plugin, std::string_view text) {
+  auto parsed = parse_state(*plugin.params(), text);
+  if (auto* refusal = std::get_if<fw::StateRefusal>(&parsed)) return {false, refusal->reason, {}};
+  auto& state = std::get<fw::SavedState>(parsed);
+  apply_state(plugin, state);
+  return {true, {}, state.skipped()};
 }
 
 }  // namespace zelvo

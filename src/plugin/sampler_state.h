@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "framework/param_state.h"
 #include "plugin/plugin_version.h"
@@ -10,17 +11,23 @@
 
 namespace zelvo {
 
-// The state the host stores with a project: the 27 parameters, "editor-state" and
-// "sample-path", as one JSON text.
+// The state the host stores with a project, as one JSON text: the 27 parameters,
+// "editor-state" and "sample-path", and, for a path that is not valid Unicode,
+// "sample-path-bytes" with its exact bytes (in hexadecimal; "sample-path" then holds
+// its nearest text, for copies that know only that key).
 std::string save_state(const SamplerParams& params);
 std::string save_state(const SamplerEngine& plugin);
 
-// Takes a stored state back. Refuses (accepted = false, nothing changed) a text that
-// is not a JSON object; otherwise loads what it can and, when the instance has been
-// initialized, runs initialize and reset again, which starts the restore of a
-// "sample-path" that names another file.
+// Reads a stored state to its end, changing nothing (see fw::SavedState::parse).
+std::variant<fw::SavedState, fw::StateRefusal> parse_state(const SamplerParams& params,
+                                                           std::string_view text);
+// Takes a parsed state over and, when the instance has been initialized, runs
+// initialize and reset again, which starts the restore of a "sample-path" that
+// names another file.
+void apply_state(SamplerEngine& plugin, fw::SavedState& state);
+
+// Both: refuses (accepted = false, nothing changed) a text that is not a JSON
+// object, otherwise loads what it can.
 fw::StateLoadReport load_state(SamplerEngine& plugin, std::string_view text);
-// The same for a state parsed already.
-fw::StateLoadReport load_state(SamplerEngine& plugin, const fw::SavedState& state);
 
 }  // namespace zelvo

@@ -85,7 +85,7 @@ std::variant<DecodedAudio, DecodeError> decode_audio_frames(const std::filesyste
   DecodedAudio audio;
   audio.name = native_path_text(file_name.native()).value_or("");
   if (audio.name.empty()) audio.name = "Sample";
-  audio.path = native_path_text(path.native());
+  audio.path = path_bytes(path);
   audio.sample_rate = stream.sample_rate;
   audio.left = std::move(stream.left);
   audio.right = std::move(stream.right);

@@ -19,7 +19,7 @@ inline constexpr float kMaxSampleSeconds = 60.0f;
 // Decoded frames of an audio file before analysis.
 struct DecodedAudio {
   std::string name;                 // file name, or "Sample"
-  std::optional<std::string> path;  // the whole path when it is valid UTF-8
+  std::optional<std::string> path;  // the whole path, as path_bytes gives it
   float sample_rate = 44100.0f;     // the file's declared rate (44100 when none)
   std::vector<float> left;
   std::vector<float> right;

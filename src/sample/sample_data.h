@@ -33,6 +33,8 @@ class SampleData {
 
   const std::string& name() const { return name_; }
   const SliceMarkers& slices() const { return slices_; }
+  // The file's whole path in the form "sample-path" keeps (path_text.h: path_bytes),
+  // which need not be valid UTF-8; none for a sample of no file.
   const std::optional<std::string>& path() const { return path_; }
   const std::optional<PitchInfo>& pitch() const { return pitch_; }
   const std::vector<float>& left() const { return *left_; }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -22,11 +23,18 @@ namespace zelvo::test {
 class CountingDialog final : public fw::FileDialog {
  public:
   std::optional<std::filesystem::path> pick_file(const std::vector<fw::FileFilter>&,
+                                                 const std::filesystem::path& folder,
                                                  std::stop_token) override {
+    {
+      std::lock_guard lock(mutex);
+      folders.push_back(folder);
+    }
     ++shown;
     return std::nullopt;
   }
   std::atomic<int> shown{0};
+  std::mutex mutex;
+  std::vector<std::filesystem::path> folders;  // where each dialog opened
 };
 
 // One second of a 440 Hz sine at half scale, stereo: pitch A4, peak 0.5.

@@ -2,6 +2,7 @@
 #include <imgui_internal.h>
 
 #include <fstream>
+#include <system_error>
 
 #include "editor/editor_theme.h"
 #include "editor/editor_window.h"
@@ -10,6 +11,7 @@
 #include "editor/wave_math.h"
 #include "editor_fixture.h"
 #include "sample/builtin_sample.h"
+#include "support/audio_fixtures.h"
 #include "support/temp_dir.h"
 
 namespace zelvo::test {
@@ -106,6 +108,37 @@ TEST_F(EditorFrame, PastesThatNameNoRegularFileAreIgnoredSilently) {
   loads.wait_until_idle();
   EXPECT_EQ(status(), kIdleStatusText);
   EXPECT_EQ(shown_name(), "sine.wav");
+}
+
+// A project's sample that cannot be loaded shows in the status line with its name
+// and the decoder's reason, and LOAD opens in its folder, until another is loaded.
+TEST_F(EditorFrame, AProjectsSampleThatCannotBeLoadedShowsUntilAnotherIs) {
+  loads.set_decoder({});  // the real one
+  const auto gone = files / "Gone Kick.wav";
+  loads.restore(gone);  // as initialize starts it for a reopened project
+  loads.wait_until_idle();
+  frame();
+  const std::string shown = status();
+  EXPECT_EQ(shown, "ERROR: PROJECT SAMPLE Gone Kick.wav NOT LOADED: Failed to stat file: " +
+                       std::make_error_code(std::errc::no_such_file_or_directory).message());
+  EXPECT_LE(text_width(shown, font_size::status), layout.header.status.width()) << "all of it shows";
+  EXPECT_EQ(shown_name(), "sine.wav");
+  click(layout.info.load);
+  loads.wait_until_idle();
+  editor.loading().wait_until_dialog_closed();
+  ASSERT_EQ(dialog->shown.load(), 1);
+  EXPECT_EQ(dialog->folders.back(), files.path());
+
+  const auto kick = files / "kick.wav";
+  ASSERT_EQ(write_tone_file(kick, AudioFormat::Wav, 44100, 1, 4410), "");
+  input.dropped_files = {kick};
+  frame();
+  loads.wait_until_idle();
+  frame();
+  EXPECT_EQ(status(), "LOADED kick.wav (0.10s \u00B7 1 SLICES)");
+  click(layout.info.load);
+  editor.loading().wait_until_dialog_closed();
+  EXPECT_EQ(dialog->folders.back(), std::filesystem::path());
 }
 
 TEST_F(EditorFrame, EachFrameFreesTheSamplesTheEngineRetired) {

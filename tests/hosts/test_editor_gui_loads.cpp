@@ -3,10 +3,12 @@
 // the clipboard, a file dropped from a file manager. The test plays the clipboard
 // owner and the drag source itself.
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "framework/json_text.h"
 #include "hosts/editor_gui_fixture.h"
 #include "platform/child_process.h"
 #include "support/audio_fixtures.h"
@@ -111,6 +113,46 @@ TEST_P(EditorGui, AFileDroppedOnTheEditorLoads) {
   EXPECT_NE(note_signature(*editor_), built_in);
 }
 
+// A file whose name is no text, dropped as a file manager names it (%C0%AF, the
+// bytes of an overlong "/"): it plays, the state keeps its path exactly, and the
+// project reopened in another instance plays it again.
+TEST_P(EditorGui, AFileWhoseNameIsNoTextIsSavedExactlyAndFoundAgain) {
+  ASSERT_TRUE(editor_->activate());
+  const TempDir dir;
+  const std::filesystem::path file = dir / "\xC0\xAF.wav";
+  ASSERT_EQ(write_tone_file(file, AudioFormat::Wav, 44100, 1, 44100), "");
+  const std::vector<float> built_in = note_signature(*editor_);
+  open_and_settle(*editor_);
+  const std::vector<std::uintptr_t> children = editor_->parent()->children();
+  ASSERT_EQ(children.size(), 1u);
+  XdndSource source({"text/uri-list"}, "file://" + dir.path().string() + "/%C0%AF.wav\r\n");
+  editor_->serve_with([&] { source.serve(); });
+  source.enter(static_cast<Window>(children[0]), 420, 300);
+  EXPECT_TRUE(editor_->pump_until([&] { return source.status_accepts.has_value(); }, 3s));
+  source.drop();
+  std::string hex;
+  for (const char c : file.string()) {
+    char digits[3];
+    std::snprintf(digits, sizeof digits, "%02x", static_cast<unsigned char>(c));
+    hex += digits;
+  }
+  std::optional<std::string> state;
+  EXPECT_TRUE(editor_->pump_until([&] {
+    state = editor_->saved_state();
+    return state && state->find(R"("sample-path-bytes":"\")" + hex + R"(\"")") != std::string::npos;
+  }));
+  editor_->play();
+  const std::vector<float> dropped = note_signature(*editor_);
+  EXPECT_NE(dropped, built_in);
+
+  auto reopened = HostedEditor::make(GetParam());
+  ASSERT_TRUE(reopened->created());
+  ASSERT_TRUE(state && reopened->load_state(*state));
+  ASSERT_TRUE(reopened->activate());
+  EXPECT_TRUE(reopened->pump_until([&] { return note_signature(*reopened) == dropped; }));
+  EXPECT_EQ(reopened->saved_state(), state);
+}
+
 // The system dialog's window, once it shows.
 std::optional<std::string> dialog_window() {
   const fw::ProgramRun run =
@@ -144,6 +186,44 @@ TEST_P(EditorGui, LoadOpensTheSystemDialogAndLoadsTheChosenFile) {
   EXPECT_TRUE(editor_->pump_until([&] { return loaded(*editor_, file); }));
   editor_->play();
   EXPECT_NE(note_signature(*editor_), built_in);
+}
+
+// A reopened project whose sample is gone says so in the status line, and LOAD
+// opens the dialog in the sample's folder: the user types only a file name there
+// and gets the file of that name beside where the sample was.
+TEST_P(EditorGui, AProjectWhoseSampleIsGoneSaysSoAndLoadOpensItsFolder) {
+  const TempDir dir;
+  const std::filesystem::path file = tone_file(dir);
+  const std::string project =
+      R"({"fields":{"sample-path":)" + fw::json_quote(fw::json_quote((dir / "Gone.wav").string())) +
+      "}}";
+  open_and_settle(*editor_);
+  const auto before = editor_->parent()->screenshot();
+  ASSERT_TRUE(editor_->load_state(project));
+  ASSERT_TRUE(editor_->activate());
+  EXPECT_TRUE(editor_->pump_until(
+      [&] { return status_change(*before, *editor_->parent()->screenshot()) > 50; }, 3s));
+  const auto shot = editor_->parent()->screenshot();
+  const std::filesystem::path png =
+      std::filesystem::path(::testing::TempDir()) /
+      (std::string("editor_gone_sample_") + (GetParam() == Format::Clap ? "clap" : "vst3") + ".png");
+  shot->save_png(png);
+  std::printf("screenshot: %s\n", png.c_str());
+
+  click(*editor_, 800, 175);  // LOAD
+  std::optional<std::string> dialog;
+  ASSERT_TRUE(editor_->pump_until([&] { return (dialog = dialog_window()).has_value(); }));
+  ClipboardOwner clipboard(file.filename().string(), {});
+  editor_->serve_with([&] { clipboard.serve(); });
+  ASSERT_TRUE(xdotool({"windowfocus", "--sync", *dialog}));
+  editor_->pump(300ms);
+  ASSERT_TRUE(xdotool({"key", "ctrl+l"}));
+  editor_->pump(300ms);
+  ASSERT_TRUE(xdotool({"key", "ctrl+a", "ctrl+v"}));
+  EXPECT_TRUE(editor_->pump_until([&] { return clipboard.delivered(); }, 3s));
+  editor_->pump(300ms);
+  ASSERT_TRUE(xdotool({"key", "Return"}));
+  EXPECT_TRUE(editor_->pump_until([&] { return loaded(*editor_, file); }));
 }
 
 }  // namespace

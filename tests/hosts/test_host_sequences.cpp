@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "hosts/expected_params.h"
@@ -163,40 +166,115 @@ TEST_P(EachFormat, ProcessNeverAllocates) {
   }
 }
 
-// A hostile state (megabytes of '[') is refused while it is being read, before the
-// engine is locked: the audio thread keeps playing all the while.
-TEST_P(EachFormat, AHostileStateIsRefusedWithoutHoldingUpTheAudio) {
+// Hostile states: each refused or taken for what it holds (nothing usable), and
+// small or huge, each built when its turn comes.
+struct HostileState {
+  const char* name;
+  std::string (*text)();
+  bool accepted;
+};
+
+std::string five_million_unknown_parameters() {
+  std::string text = R"({"params":{)";
+  char key[16];
+  for (int i = 0; i < 5'000'000; ++i) {
+    std::snprintf(key, sizeof key, "\"%07d\":0,", i);
+    text += key;
+  }
+  text.back() = '}';
+  return text + "}";
+}
+
+const HostileState kHostileStates[] = {
+    {"8 MiB of [", [] { return std::string(8 << 20, '['); }, false},
+    {"64 MiB of [", [] { return std::string(64 << 20, '['); }, false},
+    {"8 M [ inside editor-state",
+     [] { return R"({"fields":{"editor-state":")" + std::string(8 << 20, '[') + R"("}})"; }, true},
+    {"1 MiB of nesting inside editor-state",
+     [] { return R"({"fields":{"editor-state":")" + std::string((1 << 20) - 1, '[') + R"("}})"; },
+     true},
+    {"5 M unknown parameters", five_million_unknown_parameters, true},
+    {"a 64 MiB sample-path",
+     [] {
+       return R"({"fields":{"sample-path":"\")" + std::string((64 << 20) - 40, 'a') + R"(\""}})";
+     },
+     true},
+};
+
+// A state is read to its end before the engine is locked, so the audio thread keeps
+// playing while a hostile one is read: a refused state never locks the engine, an
+// accepted one only to apply its values (and to run initialize again). A note
+// starts in every block, so a block sounds unless it met the lock; the audio
+// thread spins, so the time it spent in silent blocks is the time the lock was
+// held, which must be a small share of the load's. The longest silence is recorded.
+TEST_P(EachFormat, HostileStatesAreReadWithoutHoldingUpTheAudio) {
+  using Clock = std::chrono::steady_clock;
+  using std::chrono::microseconds;
   auto driver = make_driver(GetParam());
   ASSERT_TRUE(driver->activate(48000.0, 256));
-  driver->flush({param("loop", 1.0f)});
   const auto before = driver->save_state();
-  const std::string hostile(8 << 20, '[');
   std::atomic<bool> loading{false};
   std::atomic<bool> stop{false};
-  std::atomic<int> blocks_while_loading{0};
+  std::atomic<int> sounding_while_loading{0};
   std::atomic<int> silent_while_loading{0};
+  std::atomic<std::int64_t> silent_ns{0};
+  std::atomic<std::int64_t> longest_silence_us{0};
   std::thread audio([&] {
     std::vector<float> left(256), right(256);
-    // A looped note, held: every block sounds unless the engine is locked.
-    driver->render({256, {note_on(0, 60, 1.0f)}}, left.data(), right.data());
+    Clock::time_point silent_since{};
+    Clock::time_point last_end{};
+    bool silent_before = false;
     while (!stop.load()) {
       const bool loading_before = loading.load();
-      driver->render({256, {}}, left.data(), right.data());
+      const Clock::time_point start = Clock::now();
+      driver->render({256, {note_on(0, 60, 1.0f)}}, left.data(), right.data());
+      const Clock::time_point end = Clock::now();
+      const bool silent_run = std::exchange(silent_before, false);
+      const Clock::time_point previous_end = std::exchange(last_end, end);
       if (!loading_before || !loading.load()) continue;
-      ++blocks_while_loading;
-      if (std::all_of(left.begin(), left.end(), [](float v) { return v == 0.0f; })) ++silent_while_loading;
+      if (std::any_of(left.begin(), left.end(), [](float v) { return v != 0.0f; })) {
+        ++sounding_while_loading;
+        continue;
+      }
+      // A run of silent blocks spans the time from its first block's start.
+      silent_before = true;
+      if (!silent_run) silent_since = start;
+      ++silent_while_loading;
+      silent_ns += std::chrono::duration_cast<std::chrono::nanoseconds>(
+                       end - (silent_run ? previous_end : start))
+                       .count();
+      const std::int64_t silence =
+          std::chrono::duration_cast<microseconds>(end - silent_since).count();
+      longest_silence_us.store(std::max(longest_silence_us.load(), silence));
     }
   });
-  for (int attempt = 0; attempt < 50 && blocks_while_loading.load() < 20; ++attempt) {
-    loading.store(true);
-    EXPECT_FALSE(driver->load_state(hostile));
-    loading.store(false);
+  for (const HostileState& hostile : kHostileStates) {
+    SCOPED_TRACE(hostile.name);
+    const std::string text = hostile.text();
+    sounding_while_loading = 0;
+    silent_while_loading = 0;
+    silent_ns = 0;
+    longest_silence_us = 0;
+    std::int64_t loading_us = 0;
+    for (int attempt = 0; attempt < 50 && sounding_while_loading.load() < 20; ++attempt) {
+      const Clock::time_point start = Clock::now();
+      loading.store(true);
+      EXPECT_EQ(driver->load_state(text), hostile.accepted);
+      loading.store(false);
+      loading_us += std::chrono::duration_cast<microseconds>(Clock::now() - start).count();
+    }
+    EXPECT_GE(sounding_while_loading.load(), 20) << "the audio thread should have run meanwhile";
+    if (hostile.accepted) {
+      EXPECT_LE(silent_ns.load() / 100, loading_us) << silent_while_loading.load() << " silent blocks";
+    } else {
+      EXPECT_EQ(silent_while_loading.load(), 0);
+    }
+    EXPECT_EQ(driver->save_state(), before);
+    ::testing::Test::RecordProperty(std::string("longest_silence_us ") + hostile.name,
+                                    static_cast<int>(longest_silence_us.load()));
   }
   stop.store(true);
   audio.join();
-  EXPECT_GE(blocks_while_loading.load(), 20) << "the audio thread should have run meanwhile";
-  EXPECT_EQ(silent_while_loading.load(), 0);
-  EXPECT_EQ(driver->save_state(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, EachFormat, ::testing::Values(Way::ClapNotes, Way::Vst3),

@@ -5,9 +5,12 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
+#include "editor/load_status.h"
+#include "editor/sampler_editor.h"
 #include "hosts/instrument_drivers.h"
 #include "plugin/sampler_engine.h"
 #include "plugin/sampler_state.h"
@@ -60,6 +63,33 @@ TEST(FormatsProject, ReopeningAProjectLoadsItsSampleAgain) {
       restored = render_all(*driver, {probe}) == expected;
     }
     EXPECT_TRUE(restored) << "the saved sample never played";
+    EXPECT_EQ(driver->save_state(), project);
+  }
+}
+
+// The project's sample is gone: the editor says so, with the file's name and why,
+// the built-in sample plays, and the project saves the path it had.
+TEST(FormatsProject, AProjectWhoseSampleIsGoneSaysSoAndKeepsItsPath) {
+  TempDir dir;
+  const auto gone = dir / "Gone.wav";
+  SamplerEngine saved_with;
+  saved_with.params()->sample_path->set(gone.string());
+  const std::string project = save_state(saved_with);
+
+  for (const Way way : {Way::ClapNotes, Way::Vst3}) {
+    SCOPED_TRACE(way_name(way));
+    auto driver = make_driver(way, Source::InProcess);
+    ASSERT_TRUE(driver->load_state(project));
+    ASSERT_TRUE(driver->activate(44100.0, kBlock));
+    const auto& editor = dynamic_cast<const SamplerEditor&>(driver->core()->editor());
+    std::string status;
+    for (int attempt = 0; attempt < 250; ++attempt) {
+      status = editor.loading().status()->text();
+      if (status != kIdleStatusText) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(status, "ERROR: PROJECT SAMPLE Gone.wav NOT LOADED: Failed to stat file: " +
+                          std::make_error_code(std::errc::no_such_file_or_directory).message());
     EXPECT_EQ(driver->save_state(), project);
   }
 }

@@ -13,6 +13,7 @@
 #include "sample/builtin_sample.h"
 #include "sample/decode.h"
 #include "sample/normalize.h"
+#include "sample/path_text.h"
 
 namespace zelvo::cli {
 namespace {
@@ -33,7 +34,9 @@ std::string json_numbers(const Numbers& values) {
 
 std::string analysis_json(const SampleData& sample) {
   std::string out = "{\"name\":" + json_string(sample.name());
-  out += ",\"path\":" + (sample.path() ? json_string(*sample.path()) : std::string("null"));
+  // A path that is no text has no JSON string.
+  const bool text_path = sample.path() && is_valid_utf8(*sample.path());
+  out += ",\"path\":" + (text_path ? json_string(*sample.path()) : std::string("null"));
   out += ",\"frames\":" + std::to_string(sample.frame_count());
   out += ",\"sample_rate\":" + shortest_text(sample.sample_rate());
   out += ",\"seconds\":" +

@@ -22,6 +22,7 @@
 #include "output_file.h"
 #include "sample/decode.h"
 #include "sample/file_io.h"
+#include "sample/path_text.h"
 #include "sample/sample_loader.h"
 #include "wav_writer.h"
 #include "framework/state_stream.h"
@@ -184,9 +185,9 @@ std::variant<std::string, ReadFailure> read_state_file(const std::string& path) 
 std::optional<std::string> unrestored_sample_error(const SamplerEngine& plugin) {
   const std::string saved = plugin.params()->sample_path->get();
   if (saved.empty() || plugin.slot()->display()->path() == saved) return std::nullopt;
-  const std::optional<std::filesystem::path> path = path_from_utf8(saved);
+  const std::optional<std::filesystem::path> path = path_from_bytes(saved);
   if (!path) return "not a usable path";
-  // The restore is silent, as in a host; the decode tells again why it failed.
+  // The tool has no editor to hear the restore; the decode tells again why it failed.
   auto decoded = decode_audio_frames(*path);
   if (const auto* error = std::get_if<DecodeError>(&decoded)) return error->message;
   return std::nullopt;
