@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "editor/sampler_editor.h"
-#include "framework/presented_frame.h"
-#include "plugin/sample_load_queue.h"
+#include "editor_host/presented_frame.h"
+#include "instrument/sample_load_queue.h"
 
 namespace {
 

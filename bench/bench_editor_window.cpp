@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/editor_host.h"
-#include "framework/param_gestures.h"
+#include "editor_host/editor_host.h"
+#include "params/param_gestures.h"
 #include "window/test_editor.h"
 
 // Last: Xlib's macros clash with names in the headers above.

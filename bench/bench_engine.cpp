@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "plugin/sampler_engine.h"
+#include "instrument/sampler_engine.h"
 
 namespace {
 

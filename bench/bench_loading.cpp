@@ -13,11 +13,11 @@
 #include <thread>
 #include <vector>
 
-#include "framework/json_text.h"
-#include "plugin/sampler_engine.h"
-#include "plugin/sampler_state.h"
-#include "sample/decode.h"
 #include "bench_fixtures.h"
+#include "instrument/sampler_engine.h"
+#include "instrument/sampler_state.h"
+#include "params/json_text.h"
+#include "sample/decode.h"
 
 namespace {
 

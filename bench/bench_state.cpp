@@ -19,10 +19,10 @@
 #include <utility>
 #include <vector>
 
-#include "framework/state_stream.h"
 #include "hosts/instrument_drivers.h"
-#include "plugin/sampler_engine.h"
-#include "plugin/sampler_state.h"
+#include "instrument/sampler_engine.h"
+#include "instrument/sampler_state.h"
+#include "params/state_stream.h"
 
 namespace {
 

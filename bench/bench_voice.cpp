@@ -14,7 +14,7 @@
 
 #include "dsp/converter.h"
 #include "dsp/voice.h"
-#include "plugin/sample_source.h"
+#include "instrument/sample_source.h"
 #include "sample/sample_data.h"
 
 namespace {

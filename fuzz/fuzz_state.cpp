@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "plugin/sampler_engine.h"
-#include "plugin/sampler_state.h"
+#include "instrument/sampler_engine.h"
+#include "instrument/sampler_state.h"
 #include "support/json_readings.h"
 
 namespace {

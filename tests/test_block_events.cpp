@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "framework/block_events.h"
+#include "formats/block_events.h"
 
 namespace fw {
 namespace {

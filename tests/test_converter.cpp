@@ -10,7 +10,7 @@
 #include "dsp/converter.h"
 #include "dsp/fast_math.h"
 #include "dsp/voice.h"
-#include "plugin/sample_source.h"
+#include "instrument/sample_source.h"
 #include "sample/sample_data.h"
 
 namespace zelvo {

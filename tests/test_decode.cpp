@@ -24,9 +24,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/files.h"
+#include "platform/path_text.h"
 #include "sample/decode.h"
-#include "sample/file_io.h"
-#include "sample/path_text.h"
 #include "sample/stream_decoders.h"
 #include "support/audio_fixtures.h"
 #include "support/temp_dir.h"

@@ -7,7 +7,7 @@
 #include "dsp/envelope.h"
 #include "dsp/filter.h"
 #include "dsp/voice.h"
-#include "plugin/sample_source.h"
+#include "instrument/sample_source.h"
 #include "sample/sample_data.h"
 #include "support/voice_contexts.h"
 

@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "editor/load_flow.h"
+#include "instrument/sampler_engine.h"
 #include "loading_fixtures.h"
 #include "platform/file_dialog.h"
-#include "plugin/sampler_engine.h"
-#include "sample/path_text.h"
+#include "platform/path_text.h"
 #include "support/stop_wait.h"
 #include "support/temp_dir.h"
 

@@ -18,11 +18,11 @@
 #include <thread>
 #include <vector>
 
-#include "framework/json_text.h"
+#include "params/json_text.h"
 #include "support/audio_fixtures.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
-#include "wav_writer.h"
+#include "zelvo/wav_writer.h"
 
 namespace {
 

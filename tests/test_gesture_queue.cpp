@@ -3,7 +3,7 @@
 #include <thread>
 #include <vector>
 
-#include "framework/gesture_queue.h"
+#include "params/gesture_queue.h"
 
 namespace fw {
 namespace {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "editor/load_flow.h"
+#include "instrument/sampler_engine.h"
+#include "instrument/sampler_state.h"
 #include "loading_fixtures.h"
-#include "plugin/sampler_engine.h"
-#include "plugin/sampler_state.h"
 #include "support/temp_dir.h"
 
 namespace zelvo {

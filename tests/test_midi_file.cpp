@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "midi_file.h"
 #include "support/temp_dir.h"
+#include "zelvo/midi_file.h"
 
 namespace zelvo::cli {
 namespace {

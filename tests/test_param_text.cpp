@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "plugin/sampler_params.h"
+#include "instrument/sampler_params.h"
 
 namespace zelvo {
 namespace {

@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "plugin/sampler_params.h"
+#include "instrument/sampler_params.h"
 
 namespace zelvo {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/presets.h"
+#include "instrument/presets.h"
 
 namespace zelvo {
 namespace {

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "plugin/sampler_engine.h"
+#include "instrument/sampler_engine.h"
 #include "support/alloc_counter.h"
 
 namespace zelvo {

@@ -10,8 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "editor/presets.h"
-#include "plugin/sampler_engine.h"
+#include "instrument/presets.h"
+#include "instrument/sampler_engine.h"
 #include "support/audio_fixtures.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"

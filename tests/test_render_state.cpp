@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/json_text.h"
+#include "params/json_text.h"
 #include "support/audio_fixtures.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "framework/json_text.h"
+#include "instrument/sampler_engine.h"
+#include "instrument/sampler_state.h"
 #include "loading_fixtures.h"
-#include "plugin/sampler_engine.h"
-#include "plugin/sampler_state.h"
-#include "sample/file_io.h"
-#include "sample/path_text.h"
+#include "params/json_text.h"
+#include "platform/files.h"
+#include "platform/path_text.h"
 #include "support/temp_dir.h"
 
 namespace zelvo {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "editor/load_flow.h"
+#include "instrument/sampler_engine.h"
 #include "loading_fixtures.h"
-#include "plugin/sampler_engine.h"
 #include "support/audio_fixtures.h"
 #include "support/temp_dir.h"
 

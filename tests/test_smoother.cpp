@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "framework/float_param.h"
-#include "framework/smoother.h"
+#include "params/float_param.h"
+#include "params/smoother.h"
 
 namespace fw {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/json_text.h"
-#include "plugin/sampler_engine.h"
-#include "plugin/sampler_state.h"
+#include "instrument/sampler_engine.h"
+#include "instrument/sampler_state.h"
+#include "params/json_text.h"
 
 namespace zelvo {
 namespace {

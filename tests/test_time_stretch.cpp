@@ -10,7 +10,7 @@
 #include "dsp/fast_math.h"
 #include "dsp/time_stretch.h"
 #include "dsp/voice.h"
-#include "plugin/sample_source.h"
+#include "instrument/sample_source.h"
 #include "sample/sample_data.h"
 #include "support/voice_contexts.h"
 

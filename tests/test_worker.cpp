@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "framework/worker.h"
+#include "params/worker.h"
 #include "support/stop_wait.h"
 
 namespace fw {

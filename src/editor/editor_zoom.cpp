@@ -10,7 +10,7 @@
 
 #include "editor/toolkit_input.h"
 #include "editor/widgets.h"
-#include "framework/editor.h"
+#include "params/editor.h"
 
 namespace zelvo {
 namespace {

@@ -5,9 +5,9 @@
 #include "editor/editor_ui_state.h"
 #include "editor/editor_zoom.h"
 #include "editor/load_flow.h"
-#include "framework/param_gestures.h"
-#include "plugin/feedback_cells.h"
-#include "plugin/sampler_params.h"
+#include "instrument/feedback_cells.h"
+#include "instrument/sampler_params.h"
+#include "params/param_gestures.h"
 #include "sample/sample_data.h"
 #include "sample/sample_slot.h"
 

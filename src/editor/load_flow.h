@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "editor/load_status.h"
-#include "framework/worker.h"
+#include "instrument/sample_load_queue.h"
+#include "params/worker.h"
 #include "platform/file_dialog.h"
-#include "plugin/sample_load_queue.h"
 
 namespace zelvo {
 

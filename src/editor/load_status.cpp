@@ -5,8 +5,8 @@
 #include <utility>
 #include <variant>
 
+#include "platform/path_text.h"
 #include "platform/text_case.h"
-#include "sample/path_text.h"
 
 namespace zelvo {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "base/version.h"
 #include "editor/palette.h"
-#include "plugin/plugin_version.h"
 
 namespace zelvo {
 namespace {

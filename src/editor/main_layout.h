@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "editor/geometry.h"
-#include "editor/presets.h"
+#include "instrument/presets.h"
 
 namespace zelvo {
 

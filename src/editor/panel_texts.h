@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "plugin/sampler_params.h"
+#include "instrument/sampler_params.h"
 #include "sample/pitch.h"
 #include "sample/sample_data.h"
 

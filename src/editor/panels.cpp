@@ -7,10 +7,10 @@
 #include "editor/painter.h"
 #include "editor/palette.h"
 #include "editor/panel_texts.h"
-#include "editor/presets.h"
-#include "editor/sample_actions.h"
 #include "editor/wave_math.h"
 #include "editor/widgets.h"
+#include "instrument/presets.h"
+#include "instrument/sample_actions.h"
 
 namespace zelvo {
 namespace {

@@ -9,11 +9,11 @@
 #include "editor/load_flow.h"
 #include "editor/main_layout.h"
 #include "editor/tracked_gestures.h"
-#include "framework/editor.h"
+#include "instrument/feedback_cells.h"
+#include "instrument/sample_load_queue.h"
+#include "instrument/sampler_params.h"
+#include "params/editor.h"
 #include "platform/file_dialog.h"
-#include "plugin/feedback_cells.h"
-#include "plugin/sample_load_queue.h"
-#include "plugin/sampler_params.h"
 #include "sample/sample_slot.h"
 
 namespace zelvo {

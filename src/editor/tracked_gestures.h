@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "framework/param_gestures.h"
+#include "params/param_gestures.h"
 
 namespace zelvo {
 

@@ -9,9 +9,9 @@
 #include "editor/painter.h"
 #include "editor/palette.h"
 #include "editor/peak_window.h"
-#include "editor/sample_actions.h"
 #include "editor/toolkit_input.h"
 #include "editor/wave_math.h"
+#include "instrument/sample_actions.h"
 
 namespace zelvo {
 namespace {

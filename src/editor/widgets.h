@@ -4,10 +4,10 @@
 
 #include "editor/geometry.h"
 #include "editor/toolkit_input.h"
-#include "framework/bool_param.h"
-#include "framework/enum_param.h"
-#include "framework/float_param.h"
-#include "framework/param_gestures.h"
+#include "params/bool_param.h"
+#include "params/enum_param.h"
+#include "params/float_param.h"
+#include "params/param_gestures.h"
 
 namespace zelvo {
 

@@ -1,21 +1,17 @@
-#include "framework/editor_host.h"
+#include "editor_host/editor_host.h"
 
 #include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
-#include <GL/gl.h>
 
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <vector>
 
-#include "framework/presented_frame.h"
-#include "framework/size_grip.h"
-#include "framework/toolkit_input.h"
+#include "editor_host/presented_frame.h"
+#include "editor_host/size_grip.h"
+#include "editor_host/toolkit_input.h"
+#include "platform/gl/gl_frame.h"
 #include "platform/native_window.h"
 
 namespace fw {
@@ -346,9 +342,7 @@ void EditorHost::run_frame(bool may_present) {
   if (!window.present_due && window.presented.same_as(frame)) return;
   const CurrentGlScope gl(*window.native);
   if (!gl) return;
-  glViewport(0, 0, static_cast<GLsizei>(pixels.width), static_cast<GLsizei>(pixels.height));
-  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT);
+  clear_frame(pixels);
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
   window.native->swap_buffers();
   window.presented.keep(frame);

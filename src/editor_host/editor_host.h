@@ -4,9 +4,9 @@
 #include <functional>
 #include <memory>
 
-#include "framework/editor.h"
-#include "framework/editor_size.h"
-#include "framework/param_gestures.h"
+#include "params/editor.h"
+#include "params/editor_size.h"
+#include "params/param_gestures.h"
 
 namespace fw {
 

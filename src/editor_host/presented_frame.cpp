@@ -1,4 +1,4 @@
-#include "framework/presented_frame.h"
+#include "editor_host/presented_frame.h"
 
 #include <imgui.h>
 

@@ -1,4 +1,4 @@
-#include "framework/size_grip.h"
+#include "editor_host/size_grip.h"
 
 #include <imgui.h>
 

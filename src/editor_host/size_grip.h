@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "framework/editor_size.h"
+#include "params/editor_size.h"
 #include "platform/native_window.h"
 
 struct ImDrawList;

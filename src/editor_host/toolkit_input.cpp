@@ -1,4 +1,4 @@
-#include "framework/toolkit_input.h"
+#include "editor_host/toolkit_input.h"
 
 #include <imgui.h>
 

@@ -2,7 +2,7 @@
 
 #include <bitset>
 
-#include "framework/editor.h"
+#include "params/editor.h"
 #include "platform/native_window.h"
 
 struct ImGuiIO;

@@ -1,4 +1,4 @@
-#include "framework/block_events.h"
+#include "formats/block_events.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "framework/note_event.h"
+#include "params/note_event.h"
 
 namespace fw {
 

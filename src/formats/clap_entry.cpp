@@ -1,11 +1,11 @@
-#include "framework/clap/clap_entry.h"
+#include "formats/clap_entry.h"
 
 #include <cstring>
 #include <exception>
 
 #include "clap/plugin-factory.h"
 #include "clap/version.h"
-#include "framework/clap/clap_instance.h"
+#include "formats/clap_instance.h"
 
 namespace fw::clap {
 namespace {

@@ -1,8 +1,8 @@
-#include "framework/clap/clap_gui.h"
+#include "formats/clap_gui.h"
 
 #include <cstring>
 
-#include "framework/clap/clap_instance.h"
+#include "formats/clap_instance.h"
 
 namespace fw::clap {
 namespace {

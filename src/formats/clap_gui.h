@@ -8,9 +8,9 @@
 #include "clap/ext/thread-check.h"
 #include "clap/ext/timer-support.h"
 #include "clap/host.h"
-#include "framework/clap/posix_fd_support.h"
-#include "framework/editor_session.h"
-#include "framework/instance_core.h"
+#include "formats/clap_posix_fd_support.h"
+#include "formats/editor_session.h"
+#include "formats/instance_core.h"
 #include "platform/frame_timer.h"
 
 namespace fw::clap {

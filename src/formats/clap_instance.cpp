@@ -1,4 +1,4 @@
-#include "framework/clap/clap_instance.h"
+#include "formats/clap_instance.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 
 #include "clap/ext/latency.h"
 #include "clap/ext/state.h"
-#include "framework/host_text.h"
+#include "formats/host_text.h"
 
 namespace fw::clap {
 namespace {

@@ -11,9 +11,9 @@
 #include "clap/host.h"
 #include "clap/plugin.h"
 #include "clap/stream.h"
-#include "framework/clap/clap_gui.h"
-#include "framework/instance_core.h"
-#include "framework/plugin.h"
+#include "formats/clap_gui.h"
+#include "formats/instance_core.h"
+#include "params/plugin.h"
 
 namespace fw::clap {
 

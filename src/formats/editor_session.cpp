@@ -1,4 +1,4 @@
-#include "framework/editor_session.h"
+#include "formats/editor_session.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <functional>
 
-#include "framework/editor_host.h"
-#include "framework/editor_size.h"
-#include "framework/instance_core.h"
+#include "editor_host/editor_host.h"
+#include "formats/instance_core.h"
+#include "params/editor_size.h"
 
 namespace fw {
 

@@ -1,4 +1,4 @@
-#include "framework/host_text.h"
+#include "formats/host_text.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,10 +1,10 @@
-#include "framework/instance_core.h"
+#include "formats/instance_core.h"
 
 #include <cmath>
 #include <utility>
 #include <vector>
 
-#include "framework/output_guard.h"
+#include "formats/output_guard.h"
 
 namespace fw {
 namespace {

@@ -9,12 +9,12 @@
 #include <string>
 #include <string_view>
 
-#include "framework/block_events.h"
-#include "framework/gesture_queue.h"
-#include "framework/param_gestures.h"
-#include "framework/param_index.h"
-#include "framework/plugin.h"
-#include "framework/state_stream.h"
+#include "formats/block_events.h"
+#include "formats/param_index.h"
+#include "params/gesture_queue.h"
+#include "params/param_gestures.h"
+#include "params/plugin.h"
+#include "params/state_stream.h"
 
 namespace fw {
 

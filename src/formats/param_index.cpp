@@ -1,4 +1,4 @@
-#include "framework/param_index.h"
+#include "formats/param_index.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "framework/param.h"
+#include "params/param.h"
 
 namespace fw {
 

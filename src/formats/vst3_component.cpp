@@ -1,4 +1,4 @@
-#include "framework/vst3/vst3_component.h"
+#include "formats/vst3_component.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,9 +6,9 @@
 #include <exception>
 #include <string>
 
-#include "framework/host_text.h"
-#include "framework/param_text.h"
-#include "framework/vst3/vst3_view.h"
+#include "formats/host_text.h"
+#include "formats/vst3_view.h"
+#include "params/param_text.h"
 #include "pluginterfaces/base/ibstream.h"
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
 #include "pluginterfaces/vst/ivstunits.h"

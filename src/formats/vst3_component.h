@@ -6,8 +6,8 @@
 #include <memory>
 #include <optional>
 
-#include "framework/instance_core.h"
-#include "framework/plugin.h"
+#include "formats/instance_core.h"
+#include "params/plugin.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"

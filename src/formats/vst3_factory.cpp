@@ -1,12 +1,12 @@
-#include "framework/vst3/vst3_factory.h"
+#include "formats/vst3_factory.h"
 #include "pluginterfaces/vst/vsttypes.h"
 
 #include <cstring>
 #include <exception>
 #include <new>
 
-#include "framework/host_text.h"
-#include "framework/vst3/vst3_component.h"
+#include "formats/host_text.h"
+#include "formats/vst3_component.h"
 
 namespace fw::vst3 {
 namespace {

@@ -1,11 +1,11 @@
-#include "framework/vst3/vst3_view.h"
+#include "formats/vst3_view.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 
-#include "framework/vst3/vst3_component.h"
+#include "formats/vst3_component.h"
 
 namespace fw::vst3 {
 namespace {

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <memory>
 
-#include "framework/editor_session.h"
+#include "formats/editor_session.h"
 #include "platform/frame_timer.h"
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"

@@ -1,9 +1,9 @@
-#include "editor/presets.h"
+#include "instrument/presets.h"
 
 #include <string>
 #include <vector>
 
-#include "framework/param_text.h"
+#include "params/param_text.h"
 
 namespace zelvo {
 namespace {

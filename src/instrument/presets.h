@@ -4,8 +4,8 @@
 #include <optional>
 #include <string_view>
 
-#include "framework/param_gestures.h"
-#include "plugin/sampler_params.h"
+#include "instrument/sampler_params.h"
+#include "params/param_gestures.h"
 
 namespace zelvo {
 

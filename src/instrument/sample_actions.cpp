@@ -1,4 +1,4 @@
-#include "editor/sample_actions.h"
+#include "instrument/sample_actions.h"
 
 #include <memory>
 

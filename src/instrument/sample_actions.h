@@ -1,7 +1,7 @@
 #pragma once
 
-#include "framework/param_gestures.h"
-#include "plugin/sampler_params.h"
+#include "instrument/sampler_params.h"
+#include "params/param_gestures.h"
 #include "sample/sample_data.h"
 #include "sample/sample_slot.h"
 #include "sample/slicing.h"

@@ -1,4 +1,4 @@
-#include "plugin/sample_load_queue.h"
+#include "instrument/sample_load_queue.h"
 
 #include <optional>
 #include <utility>

@@ -8,8 +8,8 @@
 #include <stop_token>
 #include <string>
 
-#include "framework/locked_value.h"
-#include "framework/worker.h"
+#include "base/locked_value.h"
+#include "params/worker.h"
 #include "sample/sample_loader.h"
 #include "sample/sample_slot.h"
 

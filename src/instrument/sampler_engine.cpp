@@ -1,13 +1,13 @@
-#include "plugin/sampler_engine.h"
+#include "instrument/sampler_engine.h"
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 
 #include "dsp/converter.h"
-#include "plugin/sample_source.h"
+#include "instrument/sample_source.h"
+#include "platform/path_text.h"
 #include "sample/builtin_sample.h"
-#include "sample/path_text.h"
 
 namespace zelvo {
 namespace {

@@ -9,10 +9,10 @@
 #include <span>
 
 #include "dsp/voice.h"
-#include "framework/note_event.h"
-#include "plugin/feedback_cells.h"
-#include "plugin/sample_load_queue.h"
-#include "plugin/sampler_params.h"
+#include "instrument/feedback_cells.h"
+#include "instrument/sample_load_queue.h"
+#include "instrument/sampler_params.h"
+#include "params/note_event.h"
 #include "sample/sample_slot.h"
 
 namespace zelvo {

@@ -1,4 +1,4 @@
-#include "plugin/sampler_params.h"
+#include "instrument/sampler_params.h"
 
 #include <bit>
 

@@ -7,12 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "base/locked_value.h"
 #include "dsp/modes.h"
-#include "framework/bool_param.h"
-#include "framework/editor_size.h"
-#include "framework/enum_param.h"
-#include "framework/float_param.h"
-#include "framework/locked_value.h"
+#include "params/bool_param.h"
+#include "params/editor_size.h"
+#include "params/enum_param.h"
+#include "params/float_param.h"
 
 namespace zelvo {
 

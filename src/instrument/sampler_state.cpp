@@ -1,4 +1,4 @@
-#include "plugin/sampler_state.h"
+#include "instrument/sampler_state.h"
 
 #include <algorithm>
 #include <array>
@@ -8,10 +8,10 @@
 #include <optional>
 #include <utility>
 
-#include "framework/json_reader.h"
-#include "framework/json_text.h"
-#include "framework/persisted_field.h"
-#include "sample/path_text.h"
+#include "params/json_reader.h"
+#include "params/json_text.h"
+#include "params/persisted_field.h"
+#include "platform/path_text.h"
 
 namespace zelvo {
 namespace {

@@ -4,10 +4,10 @@
 #include <string_view>
 #include <variant>
 
-#include "framework/param_state.h"
-#include "plugin/plugin_version.h"
-#include "plugin/sampler_params.h"
-#include "plugin/sampler_engine.h"
+#include "base/version.h"
+#include "instrument/sampler_engine.h"
+#include "instrument/sampler_params.h"
+#include "params/param_state.h"
 
 namespace zelvo {
 

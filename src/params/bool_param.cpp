@@ -1,9 +1,9 @@
-#include "framework/bool_param.h"
+#include "params/bool_param.h"
 
 #include <cmath>
 #include <utility>
 
-#include "framework/param_text.h"
+#include "params/param_text.h"
 
 namespace fw {
 

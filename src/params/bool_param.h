@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/param.h"
+#include "params/param.h"
 
 namespace fw {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/editor_size.h"
-#include "framework/param_gestures.h"
+#include "params/editor_size.h"
+#include "params/param_gestures.h"
 #include "platform/native_window.h"
 
 namespace fw {

@@ -1,10 +1,10 @@
-#include "framework/enum_param.h"
+#include "params/enum_param.h"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
-#include "framework/param_text.h"
+#include "params/param_text.h"
 
 namespace fw {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/param.h"
+#include "params/param.h"
 
 namespace fw {
 

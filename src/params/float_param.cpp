@@ -1,4 +1,4 @@
-#include "framework/float_param.h"
+#include "params/float_param.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,9 +2,9 @@
 
 #include <atomic>
 
-#include "framework/param.h"
-#include "framework/param_text.h"
-#include "framework/smoother.h"
+#include "params/param.h"
+#include "params/param_text.h"
+#include "params/smoother.h"
 
 namespace fw {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "framework/param.h"
+#include "params/param.h"
 
 namespace fw {
 

@@ -1,4 +1,4 @@
-#include "framework/json_reader.h"
+#include "params/json_reader.h"
 
 #include <algorithm>
 #include <bit>

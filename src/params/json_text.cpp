@@ -1,4 +1,4 @@
-#include "framework/json_text.h"
+#include "params/json_text.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "framework/param.h"
+#include "params/param.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,14 +1,14 @@
-#include "framework/param_state.h"
+#include "params/param_state.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <utility>
 
-#include "framework/enum_param.h"
-#include "framework/float_param.h"
-#include "framework/json_reader.h"
-#include "framework/json_text.h"
+#include "params/enum_param.h"
+#include "params/float_param.h"
+#include "params/json_reader.h"
+#include "params/json_text.h"
 
 namespace fw {
 namespace {

@@ -9,8 +9,8 @@
 #include <variant>
 #include <vector>
 
-#include "framework/param.h"
-#include "framework/persisted_field.h"
+#include "params/param.h"
+#include "params/persisted_field.h"
 
 namespace fw {
 

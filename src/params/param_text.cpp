@@ -1,4 +1,4 @@
-#include "framework/param_text.h"
+#include "params/param_text.h"
 
 #include <charconv>
 #include <cmath>

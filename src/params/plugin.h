@@ -9,10 +9,10 @@
 #include <string_view>
 #include <variant>
 
-#include "framework/editor.h"
-#include "framework/note_event.h"
-#include "framework/param.h"
-#include "framework/param_state.h"
+#include "params/editor.h"
+#include "params/note_event.h"
+#include "params/param.h"
+#include "params/param_state.h"
 
 namespace fw {
 

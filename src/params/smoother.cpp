@@ -1,4 +1,4 @@
-#include "framework/smoother.h"
+#include "params/smoother.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "framework/worker.h"
+#include "params/worker.h"
 
 #include <exception>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "sample/file_io.h"
+#include "platform/files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

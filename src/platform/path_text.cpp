@@ -1,4 +1,4 @@
-#include "sample/path_text.h"
+#include "platform/path_text.h"
 
 #include <cstdint>
 #include <utility>

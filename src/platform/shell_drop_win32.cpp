@@ -1,4 +1,4 @@
-#include "platform/win32/shell_drop.h"
+#include "platform/shell_drop_win32.h"
 
 #include <shellapi.h>
 

@@ -2,8 +2,8 @@
 
 #include <memory>
 
+#include "instrument/sampler_state.h"
 #include "plugin/sampler_plugin.h"
-#include "plugin/sampler_state.h"
 
 namespace zelvo {
 namespace {

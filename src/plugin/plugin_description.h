@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/plugin.h"
+#include "params/plugin.h"
 
 namespace zelvo {
 

@@ -2,8 +2,8 @@
 // and VST3's GetPluginFactory with the platform's module functions.
 
 #include "clap/entry.h"
-#include "framework/clap/clap_entry.h"
-#include "framework/vst3/vst3_factory.h"
+#include "formats/clap_entry.h"
+#include "formats/vst3_factory.h"
 #include "plugin/plugin_description.h"
 
 extern "C" {

@@ -1,7 +1,7 @@
 #include "plugin/sampler_plugin.h"
 
 #include "editor/sampler_editor.h"
-#include "plugin/sampler_state.h"
+#include "instrument/sampler_state.h"
 
 namespace zelvo {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "framework/plugin.h"
-#include "plugin/sampler_engine.h"
+#include "instrument/sampler_engine.h"
+#include "params/plugin.h"
 
 namespace zelvo {
 

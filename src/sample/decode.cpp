@@ -4,8 +4,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "sample/file_io.h"
-#include "sample/path_text.h"
+#include "platform/files.h"
+#include "platform/path_text.h"
 #include "sample/stream_decoders.h"
 #include "sample/upsample.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "sample/file_io.h"
+#include "platform/files.h"
 #include "sample/stream_decoders.h"
 
 namespace zelvo {

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sample/file_io.h"
+#include "platform/files.h"
 #include "sample/stream_decoders.h"
 
 namespace zelvo {

@@ -1,7 +1,7 @@
 #include <array>
 #include <cstring>
 
-#include "sample/file_io.h"
+#include "platform/files.h"
 #include "sample/stream_decoders.h"
 
 namespace zelvo {

@@ -12,9 +12,9 @@
 #include "editor/main_layout.h"
 #include "editor/sampler_editor.h"
 #include "imgui_harness.h"
-#include "plugin/feedback_cells.h"
-#include "plugin/sample_load_queue.h"
-#include "plugin/sampler_params.h"
+#include "instrument/feedback_cells.h"
+#include "instrument/sample_load_queue.h"
+#include "instrument/sampler_params.h"
 #include "sample/sample_slot.h"
 
 namespace zelvo::test {

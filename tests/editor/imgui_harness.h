@@ -9,7 +9,7 @@
 
 #include "editor/geometry.h"
 #include "editor/palette.h"
-#include "framework/param_gestures.h"
+#include "params/param_gestures.h"
 
 namespace zelvo::test {
 

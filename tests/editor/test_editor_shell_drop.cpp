@@ -8,7 +8,7 @@
 
 #include "editor/load_status.h"
 #include "editor_fixture.h"
-#include "platform/win32/shell_drop.h"
+#include "platform/shell_drop_win32.h"
 #include "sample/decode.h"
 #include "support/audio_fixtures.h"
 #include "support/temp_dir.h"

@@ -3,7 +3,7 @@
 
 #include "editor/toolkit_input.h"
 #include "editor_fixture.h"
-#include "framework/editor.h"
+#include "params/editor.h"
 
 namespace zelvo::test {
 namespace {

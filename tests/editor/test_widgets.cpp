@@ -6,7 +6,7 @@
 
 #include "editor/widgets.h"
 #include "imgui_harness.h"
-#include "plugin/sampler_params.h"
+#include "instrument/sampler_params.h"
 
 namespace zelvo {
 namespace {

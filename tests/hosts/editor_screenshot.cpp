@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/json_text.h"
 #include "hosts/hosted_editor.h"
+#include "params/json_text.h"
 #include "support/audio_fixtures.h"
 #include "support/temp_dir.h"
 

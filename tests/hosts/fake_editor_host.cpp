@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "framework/editor_host.h"
+#include "editor_host/editor_host.h"
 
 namespace zelvo::test {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "framework/editor_size.h"
-#include "framework/param_gestures.h"
+#include "params/editor_size.h"
+#include "params/param_gestures.h"
 
 namespace zelvo::test {
 

@@ -1,9 +1,9 @@
 #include "hosts/in_process.h"
 
-#include "framework/clap/clap_entry.h"
-#include "framework/clap/clap_instance.h"
-#include "framework/vst3/vst3_component.h"
-#include "framework/vst3/vst3_factory.h"
+#include "formats/clap_entry.h"
+#include "formats/clap_instance.h"
+#include "formats/vst3_component.h"
+#include "formats/vst3_factory.h"
 #include "plugin/plugin_description.h"
 #include "plugin/sampler_plugin.h"
 

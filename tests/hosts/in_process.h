@@ -1,10 +1,10 @@
 #pragma once
 
 #include "clap/plugin-factory.h"
-#include "framework/instance_core.h"
+#include "formats/instance_core.h"
 #include "hosts/clap_host.h"
 #include "hosts/vst3_host.h"
-#include "plugin/sampler_params.h"
+#include "instrument/sampler_params.h"
 
 namespace zelvo::test {
 

@@ -7,8 +7,8 @@
 #include "hosts/clap_host.h"
 #include "hosts/in_process.h"
 #include "hosts/vst3_host.h"
-#include "plugin/sampler_engine.h"
-#include "plugin/sampler_state.h"
+#include "instrument/sampler_engine.h"
+#include "instrument/sampler_state.h"
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
 
 namespace zelvo::test {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/instance_core.h"
+#include "formats/instance_core.h"
 
 namespace zelvo::test {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/json_text.h"
 #include "hosts/editor_gui_fixture.h"
+#include "params/json_text.h"
 #include "support/audio_fixtures.h"
 #include "support/temp_dir.h"
 

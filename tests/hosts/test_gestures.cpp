@@ -10,13 +10,13 @@
 #include <thread>
 #include <vector>
 
-#include "editor/presets.h"
 #include "hosts/clap_host.h"
 #include "hosts/expected_params.h"
 #include "hosts/in_process.h"
 #include "hosts/instrument_drivers.h"
 #include "hosts/vst3_host.h"
-#include "plugin/sampler_engine.h"
+#include "instrument/presets.h"
+#include "instrument/sampler_engine.h"
 
 namespace zelvo::test {
 namespace {

@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "framework/json_reader.h"
+#include "params/json_reader.h"
 
 namespace zelvo::test {
 

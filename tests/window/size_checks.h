@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "framework/editor_size.h"
+#include "params/editor_size.h"
 
 namespace fw {
 // For the checks and their messages (found by argument-dependent lookup).

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "framework/editor.h"
+#include "params/editor.h"
 
 namespace zelvo::test {
 

@@ -9,10 +9,10 @@
 #include <functional>
 #include <limits>
 
-#include "framework/editor_host.h"
-#include "framework/presented_frame.h"
-#include "framework/size_grip.h"
-#include "framework/toolkit_input.h"
+#include "editor_host/editor_host.h"
+#include "editor_host/presented_frame.h"
+#include "editor_host/size_grip.h"
+#include "editor_host/toolkit_input.h"
 #include "platform/paste_text.h"
 #include "platform/uri_list.h"
 #include "window/size_checks.h"

@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "framework/editor_host.h"
-#include "framework/param_gestures.h"
+#include "editor_host/editor_host.h"
+#include "params/param_gestures.h"
 #include "window/size_checks.h"
 #include "window/test_editor.h"
 #include "window/x_host.h"

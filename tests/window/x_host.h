@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/editor_host.h"
+#include "editor_host/editor_host.h"
 #include "hosts/pixel_box.h"
 
 // Last: Xlib's macros (None, Bool, Status) clash with names in other headers.

@@ -6,7 +6,7 @@
 
 #include "drop_fixtures.h"
 #include "platform/shell_drop.h"
-#include "platform/win32/shell_drop.h"
+#include "platform/shell_drop_win32.h"
 #include "support/windows_paths.h"
 
 namespace zelvo::test {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "framework/param_text.h"
+#include "params/param_text.h"
 #include "sample/sample_loader.h"
 
 namespace zelvo::cli {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "plugin/sampler_params.h"
+#include "instrument/sampler_params.h"
 #include "sample/slicing.h"
 
 namespace zelvo::cli {

@@ -8,12 +8,12 @@
 
 #include "cli_args.h"
 #include "commands.h"
-#include "editor/sample_actions.h"
+#include "instrument/sample_actions.h"
 #include "number_text.h"
+#include "platform/path_text.h"
 #include "sample/builtin_sample.h"
 #include "sample/decode.h"
 #include "sample/normalize.h"
-#include "sample/path_text.h"
 
 namespace zelvo::cli {
 namespace {

@@ -1,8 +1,8 @@
 #include <iostream>
 
 #include "commands.h"
+#include "instrument/sampler_params.h"
 #include "number_text.h"
-#include "plugin/sampler_params.h"
 
 namespace zelvo::cli {
 namespace {

@@ -12,20 +12,20 @@
 
 #include "cli_args.h"
 #include "commands.h"
-#include "editor/presets.h"
-#include "editor/sample_actions.h"
+#include "instrument/presets.h"
+#include "instrument/sample_actions.h"
+#include "instrument/sampler_engine.h"
+#include "instrument/sampler_state.h"
 #include "midi_file.h"
 #include "number_text.h"
-#include "plugin/sampler_engine.h"
-#include "plugin/sampler_state.h"
+#include "params/state_stream.h"
+#include "platform/files.h"
+#include "platform/output_file.h"
+#include "platform/path_text.h"
 #include "render_events.h"
-#include "output_file.h"
 #include "sample/decode.h"
-#include "sample/file_io.h"
-#include "sample/path_text.h"
 #include "sample/sample_loader.h"
 #include "wav_writer.h"
-#include "framework/state_stream.h"
 
 namespace zelvo::cli {
 namespace {

@@ -8,7 +8,7 @@
 #include <system_error>
 #include <utility>
 
-#include "sample/file_io.h"
+#include "platform/files.h"
 
 namespace zelvo::cli {
 namespace {

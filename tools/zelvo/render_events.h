@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/note_event.h"
+#include "params/note_event.h"
 
 namespace zelvo::cli {
 
