@@ -19,7 +19,9 @@
 
 namespace {
 
-using namespace zelvo;
+using namespace zelvo::dsp;
+using namespace zelvo::instrument;
+using namespace zelvo::sample;
 
 constexpr float kEngineRate = 48000.0f;
 constexpr std::size_t kVoices = 8;

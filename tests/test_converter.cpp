@@ -13,7 +13,11 @@
 #include "instrument/sample_source.h"
 #include "sample/sample_data.h"
 
-namespace zelvo {
+namespace zelvo::dsp {
+
+using namespace zelvo::instrument;
+using namespace zelvo::sample;
+
 namespace {
 
 // The converter of these settings at an engine rate, with its LED coefficient.
@@ -348,4 +352,4 @@ TEST(FastMath, TanhWithinTwoFloatUlpOfTheDoubleFunction) {
 }
 
 }  // namespace
-}  // namespace zelvo
+}  // namespace zelvo::dsp

@@ -31,7 +31,10 @@
 #include "support/audio_fixtures.h"
 #include "support/temp_dir.h"
 
-namespace zelvo {
+namespace zelvo::sample {
+
+using namespace zelvo::platform;
+
 namespace {
 
 using test::AudioFormat;
@@ -818,4 +821,4 @@ TEST_F(DecodeFileTest, DecodesInParallelLikeOneAtATime) {
 }
 
 }  // namespace
-}  // namespace zelvo
+}  // namespace zelvo::sample

@@ -7,10 +7,15 @@
 
 #include "instrument/sampler_engine.h"
 
-namespace zelvo {
+namespace zelvo::instrument {
+
+using namespace zelvo::dsp;
+using namespace zelvo::params;
+using namespace zelvo::sample;
+
 namespace {
 
-using fw::NoteEvent;
+using params::NoteEvent;
 
 // Renders `frames` stereo frames in one block.
 struct Block {
@@ -259,7 +264,7 @@ TEST(Engine, OutputDoesNotDependOnTheBlockSize) {
     p.flt_mode.set_plain(1.0f);  // BP, so the shared filter runs
     p.cutoff.set_plain(3000.0f);
     p.res.set_plain(0.6f);
-    for (fw::FloatParam* s : p.smoothed()) s->request_smoother_jump();
+    for (params::FloatParam* s : p.smoothed()) s->request_smoother_jump();
     const std::vector<float> out = render_timeline(*plugin, timeline, 2000, block);
     if (reference.empty()) {
       reference = out;
@@ -287,7 +292,7 @@ TEST(Engine, AlignedBlockSizesGiveTheSameOutputWhileTheFilterMoves) {
     p.cutoff.set_plain(3000.0f);
     p.res.set_plain(0.5f);
     p.vel_flt.set_plain(0.5f);
-    for (fw::FloatParam* s : p.smoothed()) s->request_smoother_jump();
+    for (params::FloatParam* s : p.smoothed()) s->request_smoother_jump();
     render(*plugin, 0);
     p.cutoff.set_plain(400.0f);  // glides over the first 720 samples
     p.tune.set_plain(3.0f);
@@ -366,4 +371,4 @@ TEST(Engine, OnlyTheFirstTwoChannelsAreWritten) {
 }
 
 }  // namespace
-}  // namespace zelvo
+}  // namespace zelvo::instrument

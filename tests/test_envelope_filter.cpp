@@ -11,7 +11,11 @@
 #include "sample/sample_data.h"
 #include "support/voice_contexts.h"
 
-namespace zelvo {
+namespace zelvo::dsp {
+
+using namespace zelvo::instrument;
+using namespace zelvo::sample;
+
 namespace {
 
 EnvelopeRates rates_at(float rate, float attack, float decay, float sustain, float release) {
@@ -242,4 +246,4 @@ TEST(VoiceFilter, StateVariableOutputs) {
 }
 
 }  // namespace
-}  // namespace zelvo
+}  // namespace zelvo::dsp

@@ -349,7 +349,8 @@ TEST(ZelvoFiles, TheSavedSamplePathIsAbsolute) {
                                 {dir.path(), 0});
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string state = read_text_file(dir / "s.json");
-  const std::string expected = fw::json_quote(fw::json_quote((dir / "tone.wav").string()));
+  const std::string expected =
+      zelvo::params::json_quote(zelvo::params::json_quote((dir / "tone.wav").string()));
   EXPECT_NE(state.find(expected), std::string::npos) << state;
 }
 
@@ -374,7 +375,8 @@ TEST(ZelvoFiles, ASavedSampleThatCannotBeLoadedIsNamedWithItsError) {
     SCOPED_TRACE(c.name);
     const std::string path = (dir / c.name).string();
     write_file(dir / "project.json",
-               R"({"fields":{"sample-path":)" + fw::json_quote(fw::json_quote(path)) + "}}");
+               R"({"fields":{"sample-path":)" +
+                   zelvo::params::json_quote(zelvo::params::json_quote(path)) + "}}");
     const ToolRun run = run_zelvo({"render", "--state", (dir / "project.json").string(),
                                    "--save-state", (dir / "again.json").string(), "--length", "0.1",
                                    "-o", (dir / "o.wav").string()});
@@ -382,7 +384,8 @@ TEST(ZelvoFiles, ASavedSampleThatCannotBeLoadedIsNamedWithItsError) {
     const std::string expected = "zelvo: warning: the saved sample " + path + " could not be loaded: " + c.error;
     EXPECT_EQ(run.err.rfind(expected, 0), 0u) << run.err;
     EXPECT_EQ(zelvo::test::lines_of(run.err).size(), 1u) << run.err;
-    EXPECT_NE(read_text_file(dir / "again.json").find(fw::json_quote(fw::json_quote(path))),
+    EXPECT_NE(read_text_file(dir / "again.json")
+                  .find(zelvo::params::json_quote(zelvo::params::json_quote(path))),
               std::string::npos);
   }
 }

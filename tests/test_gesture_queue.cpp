@@ -5,7 +5,7 @@
 
 #include "params/gesture_queue.h"
 
-namespace fw {
+namespace zelvo::params {
 namespace {
 
 using Kind = ParamGesture::Kind;
@@ -55,4 +55,4 @@ TEST(GestureQueue, HandsOverBetweenTwoThreadsInOrder) {
 }
 
 }  // namespace
-}  // namespace fw
+}  // namespace zelvo::params

@@ -5,6 +5,9 @@
 #include "support/json_readings.h"
 
 namespace zelvo::test {
+
+using namespace zelvo::params;
+
 namespace {
 
 std::string text(const char* bytes, std::size_t size) { return std::string(bytes, size); }

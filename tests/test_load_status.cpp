@@ -6,7 +6,10 @@
 #include "editor/load_status.h"
 #include "platform/text_case.h"
 
-namespace zelvo {
+namespace zelvo::editor {
+
+using namespace zelvo::sample;
+
 namespace {
 
 // "·" spelled as its UTF-8 bytes, so that the texts are checked byte for byte.
@@ -70,7 +73,7 @@ TEST(LoadStatus, UpperCasingIsFullUnicode) {
       {"istanbul.mp3", "ISTANBUL.MP3"},                // no Turkish dotted I
       {"\xFF" "bad.wav", "\xFF" "bad.wav"},            // not UTF-8: left alone
   };
-  for (const auto& c : cases) EXPECT_EQ(fw::upper_case(c.in), c.out) << c.in;
+  for (const auto& c : cases) EXPECT_EQ(platform::upper_case(c.in), c.out) << c.in;
 }
 
 TEST(LoadStatus, LoadingShowsTheFileNameInUpperCase) {
@@ -123,4 +126,4 @@ TEST(LoadStatus, LoadedNamesTheDecodersWarning) {
 }
 
 }  // namespace
-}  // namespace zelvo
+}  // namespace zelvo::editor

@@ -14,7 +14,7 @@ namespace zelvo::cli {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using Kind = fw::NoteEvent::Kind;
+using Kind = params::NoteEvent::Kind;
 
 // A tiny Standard MIDI File writer: the tests spell out the track bytes.
 Bytes cat(std::initializer_list<Bytes> parts) {

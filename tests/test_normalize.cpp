@@ -13,7 +13,7 @@
 #include "sample/sample_data.h"
 #include "sample/slicing.h"
 
-namespace zelvo {
+namespace zelvo::sample {
 namespace {
 
 // A 220 Hz tone peaking at `peak` after `lead_in` frames of `lead_level` DC.
@@ -155,4 +155,4 @@ TEST(NormalizeAndTrim, AnalysisIsRedoneOnTheNewFrames) {
 }
 
 }  // namespace
-}  // namespace zelvo
+}  // namespace zelvo::sample

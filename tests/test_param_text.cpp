@@ -4,7 +4,7 @@
 
 #include "instrument/sampler_params.h"
 
-namespace zelvo {
+namespace zelvo::instrument {
 namespace {
 
 struct TextCase {
@@ -39,7 +39,7 @@ const TextCase kTexts[] = {
 TEST(ParamText, ValueTextsWithAndWithoutUnit) {
   SamplerParams params;
   for (const TextCase& c : kTexts) {
-    const fw::Param& p = *params.find(c.id);
+    const params::Param& p = *params.find(c.id);
     EXPECT_EQ(p.plain_to_text(c.plain, true), c.with_unit) << c.id << " " << c.plain;
     EXPECT_EQ(p.plain_to_text(c.plain, false), c.without_unit) << c.id << " " << c.plain;
   }
@@ -108,7 +108,7 @@ TEST(ParamText, UnreadableTextReadsAsNothing) {
 TEST(ParamText, EveryShownTextReadsBackToTheSameText) {
   SamplerParams params;
   constexpr int kSteps = 4000;
-  for (const fw::Param* p : params.all()) {
+  for (const params::Param* p : params.all()) {
     for (int i = 0; i <= kSteps; ++i) {
       const float plain = p->normalized_to_plain(static_cast<float>(i) / kSteps);
       for (const bool with_unit : {true, false}) {
@@ -122,4 +122,4 @@ TEST(ParamText, EveryShownTextReadsBackToTheSameText) {
 }
 
 }  // namespace
-}  // namespace zelvo
+}  // namespace zelvo::instrument

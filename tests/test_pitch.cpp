@@ -13,7 +13,7 @@
 
 #include "sample/pitch.h"
 
-namespace zelvo {
+namespace zelvo::sample {
 namespace {
 
 std::vector<float> cosine(double hz, double rate, std::size_t frames, float amplitude) {
@@ -274,4 +274,4 @@ TEST(PitchNaming, RejectsFrequenciesThatAreNotPositive) {
 }
 
 }  // namespace
-}  // namespace zelvo
+}  // namespace zelvo::sample

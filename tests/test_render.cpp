@@ -49,24 +49,24 @@ Wav read_wav(const std::filesystem::path& path) {
 
 // The engine driven directly, block by block, as render should drive it.
 Wav engine_output(std::size_t frames, std::size_t block, float rate,
-                  const std::vector<std::pair<std::size_t, fw::NoteEvent>>& timeline,
-                  std::size_t preset = zelvo::kPresetCount) {
-  zelvo::SamplerEngine plugin;
+                  const std::vector<std::pair<std::size_t, zelvo::params::NoteEvent>>& timeline,
+                  std::size_t preset = zelvo::instrument::kPresetCount) {
+  zelvo::instrument::SamplerEngine plugin;
   plugin.initialize(rate, static_cast<std::uint32_t>(block));
-  if (preset < zelvo::kPresetCount) {
-    fw::DirectGestures gestures;
-    zelvo::apply_preset(preset, *plugin.params(), gestures);
+  if (preset < zelvo::instrument::kPresetCount) {
+    zelvo::params::DirectGestures gestures;
+    zelvo::instrument::apply_preset(preset, *plugin.params(), gestures);
   }
-  for (fw::FloatParam* p : plugin.params()->smoothed()) p->request_smoother_jump();
+  for (zelvo::params::FloatParam* p : plugin.params()->smoothed()) p->request_smoother_jump();
   Wav wav;
   std::vector<float> left(block), right(block);
   float* channels[2] = {left.data(), right.data()};
   for (std::size_t first = 0; first < frames; first += block) {
     const std::size_t n = std::min(block, frames - first);
-    std::vector<fw::NoteEvent> events;
+    std::vector<zelvo::params::NoteEvent> events;
     for (const auto& [frame, event] : timeline) {
       if (frame >= first && frame < first + n) {
-        fw::NoteEvent e = event;
+        zelvo::params::NoteEvent e = event;
         e.offset = static_cast<std::uint32_t>(frame - first);
         events.push_back(e);
       }
@@ -91,12 +91,15 @@ TEST(ZelvoRender, WritesExactlyWhatTheEngineRenders) {
   EXPECT_EQ(wav.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
   // Default length: the last event (0.3 s) plus 2 s.
   ASSERT_EQ(wav.left.size(), 110400u);
-  const Wav expected = engine_output(
-      110400, 100, 48000.0f,
-      {{480, fw::NoteEvent::note_on(0, 60, 0.8f)}, {12480, fw::NoteEvent::note_off(0, 60)},
-       {4800, fw::NoteEvent::note_on(0, 67, 1.0f)}, {9600, fw::NoteEvent::note_off(0, 67)},
-       {9600, fw::NoteEvent::pitch_bend(0, 0.75f)}, {14400, fw::NoteEvent::control_change(0, 1, 0.5f)}},
-      3);
+  const Wav expected =
+      engine_output(110400, 100, 48000.0f,
+                    {{480, zelvo::params::NoteEvent::note_on(0, 60, 0.8f)},
+                     {12480, zelvo::params::NoteEvent::note_off(0, 60)},
+                     {4800, zelvo::params::NoteEvent::note_on(0, 67, 1.0f)},
+                     {9600, zelvo::params::NoteEvent::note_off(0, 67)},
+                     {9600, zelvo::params::NoteEvent::pitch_bend(0, 0.75f)},
+                     {14400, zelvo::params::NoteEvent::control_change(0, 1, 0.5f)}},
+                    3);
   EXPECT_EQ(wav.left, expected.left);
   EXPECT_EQ(wav.right, expected.right);
   EXPECT_EQ(lines_of(run.out).size(), 1u);

@@ -53,7 +53,7 @@ TEST(ZelvoRenderState, TheSavedSampleIsRestoredBeforeTheFirstBlock) {
   ASSERT_EQ(zelvo::test::write_tone_file(loop, zelvo::test::AudioFormat::Wav, 44100, 2, 22050), "");
   write_file(dir / "project.json",
              R"({"version":"1.2.0","params":{"loop":{"bool":true}},"fields":{"sample-path":)" +
-                 fw::json_quote(fw::json_quote(loop.string())) + "}}");
+                 zelvo::params::json_quote(zelvo::params::json_quote(loop.string())) + "}}");
 
   const auto restored = run_zelvo({"render", "--state", (dir / "project.json").string(), "--note",
                                    "60:0:1", "--length", "1", "--save-state",
@@ -65,7 +65,8 @@ TEST(ZelvoRenderState, TheSavedSampleIsRestoredBeforeTheFirstBlock) {
   const std::vector<float> rendered = samples_of(dir / "a.wav");
   EXPECT_EQ(rendered.size(), 88200u);
   EXPECT_EQ(samples_of(dir / "b.wav"), rendered);
-  EXPECT_NE(read_text_file(dir / "saved.json").find(fw::json_quote(fw::json_quote(loop.string()))),
+  EXPECT_NE(read_text_file(dir / "saved.json")
+                .find(zelvo::params::json_quote(zelvo::params::json_quote(loop.string()))),
             std::string::npos)
       << "the path is saved again";
 }

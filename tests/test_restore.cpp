@@ -17,11 +17,15 @@
 #include "platform/path_text.h"
 #include "support/temp_dir.h"
 
-namespace zelvo {
+namespace zelvo::instrument {
+
+using namespace zelvo::platform;
+using namespace zelvo::sample;
+
 namespace {
 
 std::string state_with_path(const std::string& path) {
-  return R"({"fields":{"sample-path":)" + fw::json_quote(fw::json_quote(path)) + "}}";
+  return R"({"fields":{"sample-path":)" + params::json_quote(params::json_quote(path)) + "}}";
 }
 
 class Restore : public ::testing::Test {
@@ -211,7 +215,8 @@ TEST_F(Restore, APathThatIsNoTextIsSavedExactlyAndFoundAgain) {
       << saved;
   const std::string text = utf8_rendering(bytes);
   EXPECT_NE(text.find("Dr\uFFFDm.wav"), std::string::npos);
-  EXPECT_NE(saved.find(R"("sample-path":)" + fw::json_quote(fw::json_quote(text))), std::string::npos);
+  EXPECT_NE(saved.find(R"("sample-path":)" + params::json_quote(params::json_quote(text))),
+            std::string::npos);
 
   std::promise<RestoreOutcome> heard;
   reopened.set_restore_listener([&heard](RestoreOutcome o) { heard.set_value(o); });
@@ -252,4 +257,4 @@ TEST_F(Restore, FiftyQuickStateLoadsDecodeOneAtATimeAndOnlyTheLastLands) {
 }
 
 }  // namespace
-}  // namespace zelvo
+}  // namespace zelvo::instrument

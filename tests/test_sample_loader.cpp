@@ -13,7 +13,11 @@
 #include "support/audio_fixtures.h"
 #include "support/temp_dir.h"
 
-namespace zelvo {
+namespace zelvo::sample {
+
+using namespace zelvo::editor;
+using namespace zelvo::instrument;
+
 namespace {
 
 #define DOT "\xC2\xB7"
@@ -188,4 +192,4 @@ TEST(SampleLoaderLifetime, EveryDecoderGivesUpOnceStopIsRequested) {
 }
 
 }  // namespace
-}  // namespace zelvo
+}  // namespace zelvo::sample

@@ -15,7 +15,7 @@
 #include "sample/slicing.h"
 #include "sample/upsample.h"
 
-namespace zelvo {
+namespace zelvo::sample {
 namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -197,4 +197,4 @@ TEST(Upsampling, KeepsTheToneAndStopsItsImage) {
 }
 
 }  // namespace
-}  // namespace zelvo
+}  // namespace zelvo::sample

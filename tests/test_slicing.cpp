@@ -10,7 +10,7 @@
 
 #include "sample/slicing.h"
 
-namespace zelvo {
+namespace zelvo::sample {
 namespace {
 
 constexpr float kRate = 44100.0f;
@@ -173,4 +173,4 @@ TEST(ChopMode, Labels) {
 }
 
 }  // namespace
-}  // namespace zelvo
+}  // namespace zelvo::sample

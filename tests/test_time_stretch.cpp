@@ -14,7 +14,11 @@
 #include "sample/sample_data.h"
 #include "support/voice_contexts.h"
 
-namespace zelvo {
+namespace zelvo::dsp {
+
+using namespace zelvo::instrument;
+using namespace zelvo::sample;
+
 namespace {
 
 SampleData ramp(std::size_t frames, float rate) {
@@ -219,4 +223,4 @@ TEST(FastCos, WithinTwoFloatUlpOfTheLibrary) {
 }
 
 }  // namespace
-}  // namespace zelvo
+}  // namespace zelvo::dsp

@@ -17,7 +17,11 @@
 #include "sample/sample_data.h"
 #include "support/voice_contexts.h"
 
-namespace zelvo {
+namespace zelvo::dsp {
+
+using namespace zelvo::instrument;
+using namespace zelvo::sample;
+
 namespace {
 
 using Shape = std::function<float(std::size_t)>;
@@ -821,4 +825,4 @@ TEST(RenderVoice, StaysFiniteForTinyAndPoisonedSamplesAndExtremeContexts) {
 }
 
 }  // namespace
-}  // namespace zelvo
+}  // namespace zelvo::dsp

@@ -3,7 +3,7 @@
 #include <mutex>
 #include <utility>
 
-namespace fw {
+namespace zelvo::base {
 
 // A value behind its own mutex, for state shared by threads that may wait.
 template <typename T>
@@ -31,4 +31,4 @@ class LockedValue {
   T value_;
 };
 
-}  // namespace fw
+}  // namespace zelvo::base

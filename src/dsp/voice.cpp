@@ -9,7 +9,7 @@
 #include "dsp/clamp.h"
 #include "dsp/stereo_pair.h"
 
-namespace zelvo {
+namespace zelvo::dsp {
 namespace {
 
 // Far beyond any real recording; keeps hostile sample values from overflowing
@@ -218,4 +218,4 @@ StereoFrame read_frame(const SourceView& source, double position, bool interpola
   return {left_of(f), right_of(f)};
 }
 
-}  // namespace zelvo
+}  // namespace zelvo::dsp

@@ -13,7 +13,7 @@
 #include "dsp/time_stretch.h"
 #include "dsp/voice_context.h"
 
-namespace zelvo {
+namespace zelvo::dsp {
 
 struct StereoFrame {
   float left = 0.0f;
@@ -54,4 +54,4 @@ void render_voice_run(Voice& voice, const SourceView& source, const VoiceContext
 // Reads the source at a fractional position, clamped to the sample.
 StereoFrame read_frame(const SourceView& source, double position, bool interpolate);
 
-}  // namespace zelvo
+}  // namespace zelvo::dsp

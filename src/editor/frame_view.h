@@ -11,20 +11,20 @@
 #include "sample/sample_data.h"
 #include "sample/sample_slot.h"
 
-namespace zelvo {
+namespace zelvo::editor {
 
 // Everything one frame's drawing reads and changes: the shared handles, the
 // editor's state, the sample shown this frame and the feedback values read once
 // at the frame's start.
 struct FrameView {
-  SamplerParams& params;
-  fw::ParamGestures& gestures;
-  FeedbackCells& feedback;
-  SampleSlot& slot;
+  instrument::SamplerParams& params;
+  params::ParamGestures& gestures;
+  instrument::FeedbackCells& feedback;
+  sample::SampleSlot& slot;
   LoadFlow& loading;
   EditorUiState& ui;
   EditorZoom& editor_zoom;
-  const SampleData& sample;
+  const sample::SampleData& sample;
   float playhead;
   float meter_left;
   float meter_right;
@@ -32,4 +32,4 @@ struct FrameView {
   void preview(std::uint32_t note) const { feedback.preview_note.store(note); }
 };
 
-}  // namespace zelvo
+}  // namespace zelvo::editor

@@ -5,7 +5,10 @@
 #include "base/version.h"
 #include "editor/palette.h"
 
-namespace zelvo {
+namespace zelvo::editor {
+
+using base::kPluginVersion;
+
 namespace {
 
 // Frames draw a 1-px outline inside their edge, then their inner margins.
@@ -193,4 +196,4 @@ std::vector<Rect> key_row_cells(const Rect& row, std::size_t count) {
   return cells;
 }
 
-}  // namespace zelvo
+}  // namespace zelvo::editor

@@ -12,7 +12,20 @@
 #include "instrument/presets.h"
 #include "instrument/sample_actions.h"
 
-namespace zelvo {
+namespace zelvo::editor {
+
+using dsp::PlayMode;
+using instrument::SamplerParams;
+using instrument::apply_preset;
+using instrument::auto_slice_and_publish;
+using instrument::kPresetCount;
+using instrument::kPresetLabels;
+using instrument::normalize_and_publish;
+using sample::ChopMode;
+using sample::PitchInfo;
+using sample::chop_mode_label;
+using sample::kMaxSliceMarkers;
+
 namespace {
 
 constexpr float kBadgeRounding = 2.0f;
@@ -26,7 +39,7 @@ void text_in(const Rect& rect, std::string_view text, float size, Rgba colour) {
   text_left(text, size, colour, rect.x0, rect.centre_y());
 }
 
-void toggle_button(const FrameView& view, std::string_view label, fw::BoolParam& param,
+void toggle_button(const FrameView& view, std::string_view label, params::BoolParam& param,
                    const Rect& rect) {
   if (flat_button(label, rect, param.value(), false).clicked) toggle(view.gestures, param);
 }
@@ -119,7 +132,7 @@ void draw_key_row(const FrameView& view, const Rect& row) {
 void draw_sound_panel(const FrameView& view, const MainLayout::SoundPanel& panel) {
   draw_panel_frame(panel.frame, palette::panel_fill, true);
   SamplerParams& params = view.params;
-  const std::array<std::pair<std::string_view, fw::FloatParam*>, 6> rows = {{
+  const std::array<std::pair<std::string_view, params::FloatParam*>, 6> rows = {{
       {"TUNE", &params.tune},
       {"VOLUME", &params.out_gain},
       {"ATTACK", &params.atk},
@@ -184,4 +197,4 @@ void draw_lower_panel(const FrameView& view, const MainLayout::LowerPanel& panel
   draw_key_row(view, panel.key_row);
 }
 
-}  // namespace zelvo
+}  // namespace zelvo::editor

@@ -14,7 +14,21 @@
 #include "platform/gl/gl_frame.h"
 #include "platform/native_window.h"
 
-namespace fw {
+namespace zelvo::editor_host {
+
+using params::Editor;
+using params::EditorInput;
+using params::EditorSize;
+using params::ParamGestures;
+using params::nearest_editor_zoom;
+using platform::NativeWindow;
+using platform::PixelSize;
+using platform::PointerShape;
+using platform::WindowEvent;
+using platform::clear_frame;
+using platform::open_native_window;
+namespace window_event = platform::window_event;
+
 namespace {
 
 // Sides past this are refused (GL viewports are often limited to it).
@@ -402,4 +416,4 @@ void EditorHost::change_zoom(float wanted) {
   window.fonts_stale = true;
 }
 
-}  // namespace fw
+}  // namespace zelvo::editor_host

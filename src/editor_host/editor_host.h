@@ -8,7 +8,7 @@
 #include "params/editor_size.h"
 #include "params/param_gestures.h"
 
-namespace fw {
+namespace zelvo::editor_host {
 
 // An editor's window as the format wrappers drive it: the OS window, the OpenGL
 // context and the toolkit context around an `Editor`, opened and closed any number
@@ -17,9 +17,10 @@ class EditorHost {
  public:
   // Asks the host to make the window this size (logical pixels); true when it did.
   // (Not "ResizeRequest": X11's headers define that name as a macro.)
-  using ResizeCallback = std::function<bool(EditorSize::Size)>;
+  using ResizeCallback = std::function<bool(params::EditorSize::Size)>;
 
-  EditorHost(Editor& editor, ParamGestures& gestures, ResizeCallback request_resize);
+  EditorHost(params::Editor& editor, params::ParamGestures& gestures,
+             ResizeCallback request_resize);
   ~EditorHost();
   EditorHost(const EditorHost&) = delete;
   EditorHost& operator=(const EditorHost&) = delete;
@@ -35,11 +36,11 @@ class EditorHost {
   bool is_open() const;
 
   // The size in logical pixels, kept at or above the editor's minimum.
-  void set_size(EditorSize::Size size);
-  EditorSize::Size size() const;
+  void set_size(params::EditorSize::Size size);
+  params::EditorSize::Size size() const;
   // The editor's minimum size and the size it would take for `size`.
-  EditorSize::Size min_size() const;
-  EditorSize::Size adjusted(EditorSize::Size size) const;
+  params::EditorSize::Size min_size() const;
+  params::EditorSize::Size adjusted(params::EditorSize::Size size) const;
 
   // The scales the window draws at; others are held at the nearer bound.
   static constexpr float kMinScale = 0.5f;
@@ -74,16 +75,16 @@ class EditorHost {
   bool build_fonts();
   void run_frames();
   void run_frame(bool may_present);
-  bool ask_host(EditorSize::Size size);
-  void ask_for_size(EditorSize::Size wanted);
+  bool ask_host(params::EditorSize::Size size);
+  void ask_for_size(params::EditorSize::Size wanted);
   void change_zoom(float wanted);
 
-  Editor& editor_;
-  ParamGestures& gestures_;
+  params::Editor& editor_;
+  params::ParamGestures& gestures_;
   ResizeCallback request_resize_;
   float scale_ = 1.0f;
   bool visible_ = true;
   std::unique_ptr<Window> window_;
 };
 
-}  // namespace fw
+}  // namespace zelvo::editor_host

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-namespace fw {
+namespace zelvo::editor_host {
 namespace {
 
 // Hands `visit` every piece of the frame that decides its pixels, in a fixed order,
@@ -62,4 +62,4 @@ void PresentedFrame::keep(const ImDrawData& frame) {
   });
 }
 
-}  // namespace fw
+}  // namespace zelvo::editor_host

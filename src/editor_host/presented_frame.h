@@ -5,7 +5,7 @@
 
 struct ImDrawData;
 
-namespace fw {
+namespace zelvo::editor_host {
 
 // A copy of everything that decides the picture of the frame on the screen: the
 // display size and scale, and every draw list's commands (clip rectangles, texture
@@ -24,4 +24,4 @@ class PresentedFrame {
   std::vector<unsigned char> bytes_;
 };
 
-}  // namespace fw
+}  // namespace zelvo::editor_host

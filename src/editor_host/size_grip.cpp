@@ -5,7 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
-namespace fw {
+namespace zelvo::editor_host {
+
+using params::EditorSize;
+using platform::PointerShape;
+using platform::WindowEvent;
 
 bool SizeGrip::on_grip(float x, float y) const {
   const float left = static_cast<float>(window_.width) - kSide;
@@ -31,7 +35,7 @@ void SizeGrip::follow(float x, float y) {
 }
 
 bool SizeGrip::handle(const WindowEvent& event, float scale, EditorSize::Size window) {
-  using namespace window_event;
+  using namespace platform::window_event;
   window_ = window;
   if (const auto* moved = std::get_if<PointerMoved>(&event)) {
     follow(moved->x / scale, moved->y / scale);
@@ -80,4 +84,4 @@ void SizeGrip::draw(ImDrawList& draw_list, float width, float height) const {
                               ImVec2(width - kSide, height), ImGui::GetColorU32(colour));
 }
 
-}  // namespace fw
+}  // namespace zelvo::editor_host

@@ -5,7 +5,14 @@
 #include <cfloat>
 #include <type_traits>
 
-namespace fw {
+namespace zelvo::editor_host {
+
+using params::EditorInput;
+using params::toolkit_key_slot;
+using platform::Key;
+using platform::Modifiers;
+using platform::WindowEvent;
+
 namespace {
 
 constexpr std::size_t slot_of(Key key) { return static_cast<std::size_t>(toolkit_key_slot(key)); }
@@ -56,7 +63,7 @@ void ToolkitInput::begin_frame() {
 }
 
 bool ToolkitInput::fits(const WindowEvent& event) const {
-  using namespace window_event;
+  using namespace platform::window_event;
   if (const auto* button = std::get_if<ButtonChanged>(&event)) {
     return (buttons_changed_ & (1u << button->button)) == 0;
   }
@@ -79,7 +86,7 @@ bool ToolkitInput::pressed_anything() const {
 }
 
 void ToolkitInput::apply(const WindowEvent& event, float scale, ImGuiIO& io, EditorInput& input) {
-  using namespace window_event;
+  using namespace platform::window_event;
   std::visit(
       [&](const auto& e) {
         using Event = std::decay_t<decltype(e)>;
@@ -121,4 +128,4 @@ void ToolkitInput::apply(const WindowEvent& event, float scale, ImGuiIO& io, Edi
       event);
 }
 
-}  // namespace fw
+}  // namespace zelvo::editor_host

@@ -7,7 +7,7 @@
 
 struct ImGuiIO;
 
-namespace fw {
+namespace zelvo::editor_host {
 
 // Feeds a window's events into a Dear ImGui context. Version 1.86 keeps input as
 // state, not as a queue, so events are taken one frame's worth at a time: a button
@@ -22,10 +22,11 @@ class ToolkitInput {
 
   void begin_frame();
   // False when `event` must wait for the next frame.
-  bool fits(const WindowEvent& event) const;
+  bool fits(const platform::WindowEvent& event) const;
   // Positions are divided by `scale` (physical to logical pixels); pastes and
   // drops go to `input`.
-  void apply(const WindowEvent& event, float scale, ImGuiIO& io, EditorInput& input);
+  void apply(const platform::WindowEvent& event, float scale, ImGuiIO& io,
+             params::EditorInput& input);
 
  private:
   // A button, a key or the wheel changed in this frame: it goes with the
@@ -34,8 +35,8 @@ class ToolkitInput {
 
   unsigned int buttons_changed_ = 0;
   bool wheel_turned_ = false;
-  Modifiers modifiers_;  // as the toolkit has them
-  std::bitset<static_cast<std::size_t>(Key::Count)> keys_changed_;
+  platform::Modifiers modifiers_;  // as the toolkit has them
+  std::bitset<static_cast<std::size_t>(platform::Key::Count)> keys_changed_;
 };
 
-}  // namespace fw
+}  // namespace zelvo::editor_host

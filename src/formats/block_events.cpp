@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
-namespace fw {
+namespace zelvo::formats {
+
+using params::NoteEvent;
 
 BlockEvents::BlockEvents(std::size_t capacity) : capacity_(capacity) {
   events_.reserve(capacity_);
@@ -40,4 +42,4 @@ void BlockEvents::sort_by_offset() {
   if (from != events_.data()) std::copy(from, from + count, events_.data());
 }
 
-}  // namespace fw
+}  // namespace zelvo::formats

@@ -7,7 +7,11 @@
 #include "clap/version.h"
 #include "formats/clap_instance.h"
 
-namespace fw::clap {
+namespace zelvo::formats::clap {
+
+using params::PluginDescription;
+using params::PluginInfo;
+
 namespace {
 
 // The factory of the library's single plug-in. `clap` comes first, so that the
@@ -78,4 +82,4 @@ const void* entry_get_factory(const PluginInfo& info, const char* factory_id) {
   return &factory.clap;
 }
 
-}  // namespace fw::clap
+}  // namespace zelvo::formats::clap

@@ -4,7 +4,11 @@
 
 #include "formats/clap_instance.h"
 
-namespace fw::clap {
+namespace zelvo::formats::clap {
+
+using params::EditorSize;
+using platform::FrameTimer;
+
 namespace {
 
 #if defined(_WIN32)
@@ -252,4 +256,4 @@ bool ClapGui::request_resize(EditorSize::Size size) const {
          host_gui_->request_resize(host_, size.width, size.height);
 }
 
-}  // namespace fw::clap
+}  // namespace zelvo::formats::clap

@@ -13,7 +13,7 @@
 #include "formats/instance_core.h"
 #include "platform/frame_timer.h"
 
-namespace fw::clap {
+namespace zelvo::formats::clap {
 
 // An instance's editor as CLAP's gui extension: one window embedded in the host's
 // (x11; win32 on Windows; never floating), offered to every host. Its frames come
@@ -67,7 +67,7 @@ class ClapGui {
   // is reported to the host as lost.
   void frame();
   static void own_timer_fired(void* gui);
-  bool request_resize(EditorSize::Size size) const;
+  bool request_resize(params::EditorSize::Size size) const;
 
   InstanceCore& core_;
   const clap_host_t* host_ = nullptr;
@@ -77,8 +77,8 @@ class ClapGui {
   const clap_host_thread_check_t* host_threads_ = nullptr;
   std::unique_ptr<EditorSession> session_;  // between create and destroy
   std::optional<clap_id> timer_;            // while the window is open
-  std::unique_ptr<FrameTimer> own_timer_;   // instead, for hosts without timer-support
+  std::unique_ptr<platform::FrameTimer> own_timer_;  // instead, for hosts without timer-support
   int watched_fd_ = -1;
 };
 
-}  // namespace fw::clap
+}  // namespace zelvo::formats::clap

@@ -10,7 +10,14 @@
 #include "clap/ext/state.h"
 #include "formats/host_text.h"
 
-namespace fw::clap {
+namespace zelvo::formats::clap {
+
+using params::NoteEvent;
+using params::Param;
+using params::ParamGesture;
+using params::Plugin;
+using params::PluginDescription;
+
 namespace {
 
 constexpr clap_id kOutputPortId = 0;
@@ -422,4 +429,4 @@ bool ClapInstance::note_ports_get(const clap_plugin_t* plugin, uint32_t index, b
 
 uint32_t ClapInstance::latency_get(const clap_plugin_t*) { return 0; }
 
-}  // namespace fw::clap
+}  // namespace zelvo::formats::clap

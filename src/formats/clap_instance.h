@@ -15,7 +15,7 @@
 #include "formats/instance_core.h"
 #include "params/plugin.h"
 
-namespace fw::clap {
+namespace zelvo::formats::clap {
 
 // One plug-in instance as a CLAP host sees it: CLAP's calls translated into the
 // instance core's. Main-thread calls (activation, parameter info and texts, state)
@@ -28,7 +28,8 @@ namespace fw::clap {
 class ClapInstance final : private GestureListener {
  public:
   ClapInstance(const clap_host_t* host, const clap_plugin_descriptor_t* descriptor,
-               const PluginDescription& description, std::unique_ptr<Plugin> plugin);
+               const params::PluginDescription& description,
+               std::unique_ptr<params::Plugin> plugin);
   ClapInstance(const ClapInstance&) = delete;
   ClapInstance& operator=(const ClapInstance&) = delete;
 
@@ -94,7 +95,7 @@ class ClapInstance final : private GestureListener {
   const clap_host_t* host_;
   const clap_host_params_t* host_params_ = nullptr;         // from init; may stay null
   const clap_host_thread_check_t* host_threads_ = nullptr;  // from init; may stay null
-  const PluginDescription& description_;
+  const params::PluginDescription& description_;
   InstanceCore core_;
   ClapGui gui_{core_};  // after the core, whose editor it shows: it goes first
   // Between start_processing and stop_processing; written on the audio thread.
@@ -102,4 +103,4 @@ class ClapInstance final : private GestureListener {
   std::atomic<bool> rescan_pending_{false};
 };
 
-}  // namespace fw::clap
+}  // namespace zelvo::formats::clap

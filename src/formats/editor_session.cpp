@@ -5,7 +5,11 @@
 #include <exception>
 #include <utility>
 
-namespace fw {
+namespace zelvo::formats {
+
+using editor_host::EditorHost;
+using params::EditorSize;
+
 namespace {
 
 std::uint32_t scaled(std::uint32_t side, double factor) {
@@ -94,4 +98,4 @@ void EditorSession::tick() {
 
 int EditorSession::connection_fd() const { return host_.connection_fd(); }
 
-}  // namespace fw
+}  // namespace zelvo::formats

@@ -8,7 +8,7 @@
 #include "formats/instance_core.h"
 #include "params/editor_size.h"
 
-namespace fw {
+namespace zelvo::formats {
 
 // One editor window as a format wrapper drives it: the window host made for one
 // open gui or view of an instance, with sizes in the host's physical pixels (CLAP
@@ -24,7 +24,7 @@ class EditorSession {
   static constexpr std::uint32_t kMaxPhysicalSide = 16384;
 
   // Asks the host to make its window this many physical pixels; true when it did.
-  using ResizeCallback = std::function<bool(EditorSize::Size)>;
+  using ResizeCallback = std::function<bool(params::EditorSize::Size)>;
 
   EditorSession(InstanceCore& core, ResizeCallback request_resize);
   EditorSession(const EditorSession&) = delete;
@@ -43,12 +43,12 @@ class EditorSession {
   float scale() const;
 
   // Physical pixels.
-  EditorSize::Size size() const;
+  params::EditorSize::Size size() const;
   // The nearest size the editor takes: whole logical pixels, at least its minimum,
   // at most the maximum.
-  EditorSize::Size adjusted(EditorSize::Size size) const;
+  params::EditorSize::Size adjusted(params::EditorSize::Size size) const;
   // Resizes to the adjusted size; false when that is not the size asked for.
-  bool set_size(EditorSize::Size size);
+  bool set_size(params::EditorSize::Size size);
 
   void set_visible(bool visible);
 
@@ -57,13 +57,13 @@ class EditorSession {
   int connection_fd() const;
 
  private:
-  EditorSize::Size physical(EditorSize::Size logical) const;
-  EditorSize::Size logical(EditorSize::Size physical) const;
-  EditorSize::Size kept_logical(EditorSize::Size physical) const;
+  params::EditorSize::Size physical(params::EditorSize::Size logical) const;
+  params::EditorSize::Size logical(params::EditorSize::Size physical) const;
+  params::EditorSize::Size kept_logical(params::EditorSize::Size physical) const;
 
   InstanceCore& core_;
   ResizeCallback request_resize_;
-  EditorHost host_;
+  editor_host::EditorHost host_;
 };
 
-}  // namespace fw
+}  // namespace zelvo::formats

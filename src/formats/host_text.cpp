@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace fw {
+namespace zelvo::formats {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
@@ -147,4 +147,4 @@ std::string utf16_to_utf8(const wchar_t* text, std::size_t max_units) {
 }
 #endif
 
-}  // namespace fw
+}  // namespace zelvo::formats

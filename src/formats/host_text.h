@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace fw {
+namespace zelvo::formats {
 
 // Copies `text` into a host's fixed buffer of `size` bytes, NUL-terminated, cut
 // short at a UTF-8 character boundary when it does not fit. Nothing for size 0.
@@ -24,4 +24,4 @@ void copy_to_host_utf16(std::string_view text, wchar_t* out, std::size_t size);
 std::string utf16_to_utf8(const wchar_t* text, std::size_t max_units);
 #endif
 
-}  // namespace fw
+}  // namespace zelvo::formats

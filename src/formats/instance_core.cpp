@@ -6,7 +6,13 @@
 
 #include "formats/output_guard.h"
 
-namespace fw {
+namespace zelvo::formats {
+
+using params::Param;
+using params::ParamGesture;
+using params::Plugin;
+using params::SavedState;
+
 namespace {
 
 // The values a load may change, as the formats report them.
@@ -99,4 +105,4 @@ void InstanceCore::QueuedGestures::end_edit(Param& param) {
   core_.queue(ParamGesture::Kind::End, param);
 }
 
-}  // namespace fw
+}  // namespace zelvo::formats

@@ -16,7 +16,7 @@
 #include "params/plugin.h"
 #include "params/state_stream.h"
 
-namespace fw {
+namespace zelvo::formats {
 
 // Told, on the thread of the gesture, that an editor gesture waits in the queue.
 class GestureListener {
@@ -44,13 +44,13 @@ class InstanceCore {
  public:
   static constexpr std::size_t kGestureCapacity = 1024;
 
-  InstanceCore(std::unique_ptr<Plugin> plugin, GestureListener& listener,
+  InstanceCore(std::unique_ptr<params::Plugin> plugin, GestureListener& listener,
                std::size_t gesture_capacity = kGestureCapacity);
   InstanceCore(const InstanceCore&) = delete;
   InstanceCore& operator=(const InstanceCore&) = delete;
 
-  Plugin& plugin() const { return *plugin_; }
-  Editor& editor() const { return *editor_; }
+  params::Plugin& plugin() const { return *plugin_; }
+  params::Editor& editor() const { return *editor_; }
   const ParamIndex& params() const { return params_; }
 
   // False for a rate that is not a positive number, or when the plug-in refuses.
@@ -71,7 +71,7 @@ class InstanceCore {
 
   // How the editor changes parameters: each value applies at once, and every step
   // also goes to the queue for the host (dropped, value kept, when it is full).
-  ParamGestures& gestures() { return gestures_; }
+  params::ParamGestures& gestures() { return gestures_; }
 
   // The queue's consumer side: `report(const ParamGesture&)` for each waiting step.
   template <typename Report>
@@ -79,26 +79,26 @@ class InstanceCore {
   bool has_waiting_gestures() const { return !queue_.empty(); }
 
  private:
-  class QueuedGestures final : public ParamGestures {
+  class QueuedGestures final : public params::ParamGestures {
    public:
     explicit QueuedGestures(InstanceCore& core) : core_(core) {}
-    void begin_edit(Param& param) override;
-    void set_normalized(Param& param, float normalized) override;
-    void end_edit(Param& param) override;
+    void begin_edit(params::Param& param) override;
+    void set_normalized(params::Param& param, float normalized) override;
+    void end_edit(params::Param& param) override;
 
    private:
     InstanceCore& core_;
   };
 
-  void queue(ParamGesture::Kind kind, const Param& param);
+  void queue(params::ParamGesture::Kind kind, const params::Param& param);
   StateLoad load_text(std::string_view text);
 
-  std::unique_ptr<Plugin> plugin_;
-  std::unique_ptr<Editor> editor_;  // made once, with the instance
+  std::unique_ptr<params::Plugin> plugin_;
+  std::unique_ptr<params::Editor> editor_;  // made once, with the instance
   ParamIndex params_;
   BlockEvents events_;
   std::mutex engine_lock_;
-  GestureQueue queue_;
+  params::GestureQueue queue_;
   GestureListener& listener_;
   QueuedGestures gestures_{*this};
 };
@@ -107,7 +107,7 @@ template <typename Write>
 bool InstanceCore::save_state(Write&& write) const {
   try {
     const std::string text = plugin_->save_state();
-    return write_state_stream(text, std::forward<Write>(write));
+    return params::write_state_stream(text, std::forward<Write>(write));
   } catch (const std::exception&) {
     return false;
   }
@@ -116,7 +116,7 @@ bool InstanceCore::save_state(Write&& write) const {
 template <typename Read>
 StateLoad InstanceCore::load_state(Read&& read) {
   try {
-    const std::optional<std::string> text = read_state_stream(std::forward<Read>(read));
+    const std::optional<std::string> text = params::read_state_stream(std::forward<Read>(read));
     return text ? load_text(*text) : StateLoad{};
   } catch (const std::exception&) {
     return {};
@@ -125,8 +125,8 @@ StateLoad InstanceCore::load_state(Read&& read) {
 
 template <typename Report>
 void InstanceCore::drain_gestures(Report&& report) {
-  ParamGesture gesture{};
+  params::ParamGesture gesture{};
   while (queue_.pop(gesture)) report(gesture);
 }
 
-}  // namespace fw
+}  // namespace zelvo::formats

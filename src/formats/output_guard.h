@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
-namespace fw {
+namespace zelvo::formats {
 
 // Hosts and their validators reject NaN, infinite and subnormal samples; any such
 // value leaving the plug-in becomes 0.
@@ -40,4 +40,4 @@ inline void finish_output(float* const* channels, std::size_t count, std::size_t
   }
 }
 
-}  // namespace fw
+}  // namespace zelvo::formats

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
-namespace fw {
+namespace zelvo::formats {
+
+using params::Param;
 
 ParamIndex::ParamIndex(std::span<Param* const> params) : in_order_(params.begin(), params.end()) {
   by_id_.reserve(in_order_.size());
@@ -19,4 +21,4 @@ Param* ParamIndex::find(std::uint32_t numeric_id) const {
   return found->second;
 }
 
-}  // namespace fw
+}  // namespace zelvo::formats

@@ -14,7 +14,17 @@
 #include "pluginterfaces/vst/ivstunits.h"
 #include "pluginterfaces/vst/vstspeaker.h"
 
-namespace fw::vst3 {
+namespace zelvo::formats::vst3 {
+
+using params::NoteEvent;
+using params::Param;
+using params::ParamGesture;
+using params::Plugin;
+using params::PluginDescription;
+using params::format_fixed;
+using params::param_numeric_id;
+using params::trim;
+
 namespace {
 
 using sb::kInvalidArgument;
@@ -498,4 +508,4 @@ sb::tresult PLUGIN_API Component::getMidiControllerAssignment(sb::int32 bus_inde
 
 sb::uint32 PLUGIN_API Component::getProcessContextRequirements() { return 0; }
 
-}  // namespace fw::vst3
+}  // namespace zelvo::formats::vst3

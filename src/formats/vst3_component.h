@@ -14,7 +14,7 @@
 #include "pluginterfaces/vst/ivstevents.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"
 
-namespace fw::vst3 {
+namespace zelvo::formats::vst3 {
 
 namespace sb = Steinberg;
 namespace vst = Steinberg::Vst;
@@ -42,7 +42,7 @@ class Component final : public vst::IComponent,
                         public vst::IProcessContextRequirements,
                         private GestureListener {
  public:
-  Component(const PluginDescription& description, std::unique_ptr<Plugin> plugin);
+  Component(const params::PluginDescription& description, std::unique_ptr<params::Plugin> plugin);
   Component(const Component&) = delete;
   Component& operator=(const Component&) = delete;
 
@@ -121,7 +121,7 @@ class Component final : public vst::IComponent,
   struct MidiParam {
     vst::ParamID id;
     const char* title;
-    NoteEvent::Kind kind;
+    params::NoteEvent::Kind kind;
     std::uint8_t controller;
     float default_value;
     std::atomic<float> value;
@@ -129,14 +129,14 @@ class Component final : public vst::IComponent,
 
   ~Component();
   MidiParam* find_midi(vst::ParamID id);
-  NoteEvent midi_event(const MidiParam& param, std::uint32_t offset, float value) const;
+  params::NoteEvent midi_event(const MidiParam& param, std::uint32_t offset, float value) const;
   void read_param_changes(vst::IParameterChanges& changes, BlockEvents& events, bool flush_only);
   void read_events(vst::IEventList& list, BlockEvents& events);
   void on_gesture_queued() override;
 
   std::atomic<sb::uint32> references_{1};
   int initialized_ = 0;  // initialize may come once as component and once as controller
-  const PluginDescription& description_;
+  const params::PluginDescription& description_;
   InstanceCore core_;
   std::array<MidiParam, 2> midi_params_;
   // Controller values that arrived in a flush, played at the start of the next block.
@@ -146,4 +146,4 @@ class Component final : public vst::IComponent,
   const View* editor_window_ = nullptr;
 };
 
-}  // namespace fw::vst3
+}  // namespace zelvo::formats::vst3

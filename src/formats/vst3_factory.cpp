@@ -8,7 +8,11 @@
 #include "formats/host_text.h"
 #include "formats/vst3_component.h"
 
-namespace fw::vst3 {
+namespace zelvo::formats::vst3 {
+
+using params::PluginDescription;
+using params::PluginInfo;
+
 namespace {
 
 using Steinberg::FIDString;
@@ -134,4 +138,4 @@ Steinberg::IPluginFactory* plugin_factory(const PluginInfo& info) {
   return &factory;
 }
 
-}  // namespace fw::vst3
+}  // namespace zelvo::formats::vst3

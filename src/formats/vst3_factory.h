@@ -3,10 +3,10 @@
 #include "params/plugin.h"
 #include "pluginterfaces/base/ipluginbase.h"
 
-namespace fw::vst3 {
+namespace zelvo::formats::vst3 {
 
 // The factory behind a library's GetPluginFactory, for the one plug-in it holds.
 // It lives as long as the library; host references do not end it.
-Steinberg::IPluginFactory* plugin_factory(const PluginInfo& info);
+Steinberg::IPluginFactory* plugin_factory(const params::PluginInfo& info);
 
-}  // namespace fw::vst3
+}  // namespace zelvo::formats::vst3

@@ -7,7 +7,11 @@
 
 #include "formats/vst3_component.h"
 
-namespace fw::vst3 {
+namespace zelvo::formats::vst3 {
+
+using params::EditorSize;
+using platform::FrameTimer;
+
 namespace {
 
 using sb::kInvalidArgument;
@@ -237,4 +241,4 @@ bool View::request_resize(EditorSize::Size size) {
   return frame_->resizeView(this, &rect) == kResultTrue;
 }
 
-}  // namespace fw::vst3
+}  // namespace zelvo::formats::vst3

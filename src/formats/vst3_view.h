@@ -8,7 +8,7 @@
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 
-namespace fw::vst3 {
+namespace zelvo::formats::vst3 {
 
 namespace sb = Steinberg;
 
@@ -84,7 +84,7 @@ class View final : public sb::IPlugView,
 #if !SMTG_OS_LINUX
   static void own_timer_fired(void* view);
 #endif
-  bool request_resize(EditorSize::Size size);
+  bool request_resize(params::EditorSize::Size size);
 
   std::atomic<sb::uint32> references_{1};
   ComponentReference component_;
@@ -95,8 +95,8 @@ class View final : public sb::IPlugView,
   bool timer_registered_ = false;
   bool handler_registered_ = false;
 #else
-  std::unique_ptr<FrameTimer> own_timer_;  // from attached to removed
+  std::unique_ptr<platform::FrameTimer> own_timer_;  // from attached to removed
 #endif
 };
 
-}  // namespace fw::vst3
+}  // namespace zelvo::formats::vst3

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstdint>
 
-namespace zelvo {
+namespace zelvo::instrument {
 
 // Single atomic words the audio thread and the editor exchange; each is read and
 // written on its own, so none needs a lock.
@@ -16,4 +16,4 @@ struct FeedbackCells {
   static_assert(std::atomic<float>::is_always_lock_free);
 };
 
-}  // namespace zelvo
+}  // namespace zelvo::instrument

@@ -5,7 +5,12 @@
 
 #include "params/param_text.h"
 
-namespace zelvo {
+namespace zelvo::instrument {
+
+using dsp::DacProfile;
+using dsp::FilterMode;
+using dsp::PlayMode;
+
 namespace {
 
 struct PresetValue {
@@ -105,10 +110,10 @@ const std::array<std::vector<PresetValue>, kPresetCount>& preset_values() {
 const std::array<std::string_view, kPresetCount> kPresetLabels = {
     "AMIGA STAB", "SP-1200 GRIT", "MPC-60 PUNCH", "808 SUB", "JUNGLE BREAK", "CLEAN PAD"};
 
-void apply_preset(std::size_t index, SamplerParams& params, fw::ParamGestures& gestures) {
+void apply_preset(std::size_t index, SamplerParams& params, params::ParamGestures& gestures) {
   if (index >= kPresetCount) return;
   for (const PresetValue& value : preset_values()[index]) {
-    fw::Param& param = *params.find(value.param_id);
+    params::Param& param = *params.find(value.param_id);
     gestures.begin_edit(param);
     gestures.set_normalized(param, param.plain_to_normalized(value.plain));
     gestures.end_edit(param);
@@ -116,11 +121,11 @@ void apply_preset(std::size_t index, SamplerParams& params, fw::ParamGestures& g
 }
 
 std::optional<std::size_t> find_preset(std::string_view label_or_index) {
-  const std::string_view text = fw::trim(label_or_index);
+  const std::string_view text = params::trim(label_or_index);
   for (std::size_t i = 0; i < kPresetCount; ++i) {
-    if (fw::equals_ignoring_case(text, kPresetLabels[i]) || text == std::to_string(i)) return i;
+    if (params::equals_ignoring_case(text, kPresetLabels[i]) || text == std::to_string(i)) return i;
   }
   return std::nullopt;
 }
 
-}  // namespace zelvo
+}  // namespace zelvo::instrument

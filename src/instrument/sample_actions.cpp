@@ -4,7 +4,16 @@
 
 #include "sample/normalize.h"
 
-namespace zelvo {
+namespace zelvo::instrument {
+
+using dsp::PlayMode;
+using sample::ChopMode;
+using sample::SampleData;
+using sample::SampleSlot;
+using sample::SliceMarkers;
+using sample::detect_transients;
+using sample::even_slices;
+using sample::normalize_and_trim;
 
 SliceMarkers auto_slice_markers(const SampleData& sample, ChopMode mode, float start, float end) {
   switch (mode) {
@@ -27,7 +36,7 @@ void normalize_and_publish(const SampleData& shown, SampleSlot& slot) {
 void normalize_shown_sample(SampleSlot& slot) { normalize_and_publish(*slot.display(), slot); }
 
 void auto_slice_and_publish(const SampleData& shown, SamplerParams& params,
-                            fw::ParamGestures& gestures, SampleSlot& slot, ChopMode mode) {
+                            params::ParamGestures& gestures, SampleSlot& slot, ChopMode mode) {
   gestures.begin_edit(params.play_mode);
   gestures.set_normalized(
       params.play_mode, params.play_mode.plain_to_normalized(static_cast<float>(PlayMode::Slice)));
@@ -36,8 +45,8 @@ void auto_slice_and_publish(const SampleData& shown, SamplerParams& params,
       shown, auto_slice_markers(shown, mode, params.start.value(), params.end.value()), slot);
 }
 
-void auto_slice_shown_sample(SamplerParams& params, fw::ParamGestures& gestures, SampleSlot& slot,
-                             ChopMode mode) {
+void auto_slice_shown_sample(SamplerParams& params, params::ParamGestures& gestures,
+                             SampleSlot& slot, ChopMode mode) {
   auto_slice_and_publish(*slot.display(), params, gestures, slot, mode);
 }
 
@@ -45,4 +54,4 @@ void publish_with_slices(const SampleData& shown, SliceMarkers markers, SampleSl
   slot.publish(std::make_shared<const SampleData>(shown.with_slices(std::move(markers))));
 }
 
-}  // namespace zelvo
+}  // namespace zelvo::instrument

@@ -3,7 +3,15 @@
 #include <optional>
 #include <utility>
 
-namespace zelvo {
+namespace zelvo::instrument {
+
+using sample::DecodeError;
+using sample::LoadOutcome;
+using sample::LoadResult;
+using sample::SampleDecoder;
+using sample::SampleSlot;
+using sample::SharedSample;
+using sample::run_sample_load;
 
 SampleLoadQueue::SampleLoadQueue(std::shared_ptr<SampleSlot> slot,
                                  std::shared_ptr<SamplePathText> sample_path)
@@ -83,4 +91,4 @@ void SampleLoadQueue::restore(const std::filesystem::path& path, RestoreListener
       std::move(request.stop));
 }
 
-}  // namespace zelvo
+}  // namespace zelvo::instrument

@@ -13,14 +13,14 @@
 #include "sample/sample_loader.h"
 #include "sample/sample_slot.h"
 
-namespace zelvo {
+namespace zelvo::instrument {
 
 // The persisted "sample-path": a path's bytes as path_bytes gives them, empty for none.
-using SamplePathText = fw::LockedValue<std::string>;
+using SamplePathText = base::LockedValue<std::string>;
 
 // Hears how a load ended, on the loading thread, after "sample-path" was recorded
 // and before the sample is published. `request` is the number load() returned.
-using LoadReporter = std::function<void(std::uint64_t request, const LoadOutcome&)>;
+using LoadReporter = std::function<void(std::uint64_t request, const sample::LoadOutcome&)>;
 
 // Cancelled: superseded by a newer load or restore, the instance went first, or no
 // thread could be started.
@@ -31,7 +31,7 @@ using RestoreListener = std::function<void(RestoreOutcome)>;
 // decoder's error when it failed, null when it published. `request` orders it
 // among the loads' numbers.
 using RestoreReporter = std::function<void(std::uint64_t request, const std::filesystem::path&,
-                                           const DecodeError* failure)>;
+                                           const sample::DecodeError* failure)>;
 
 // The instance's loads and restores: one background thread, and only the newest
 // request matters. A new request stops the one before it: a queued one never
@@ -40,10 +40,11 @@ using RestoreReporter = std::function<void(std::uint64_t request, const std::fil
 // joins the thread on destruction, so nothing of a load runs after it.
 class SampleLoadQueue {
  public:
-  SampleLoadQueue(std::shared_ptr<SampleSlot> slot, std::shared_ptr<SamplePathText> sample_path);
+  SampleLoadQueue(std::shared_ptr<sample::SampleSlot> slot,
+                  std::shared_ptr<SamplePathText> sample_path);
 
   // For tests and tools: the decoder of the requests made after this call.
-  void set_decoder(SampleDecoder decode);
+  void set_decoder(sample::SampleDecoder decode);
 
   // The user's load: decodes `path` in the background, then records it, byte for
   // byte, in "sample-path", tells `report` and publishes. A superseded load
@@ -64,20 +65,20 @@ class SampleLoadQueue {
   struct Request {
     std::uint64_t number;
     std::stop_source stop;
-    SampleDecoder decode;
+    sample::SampleDecoder decode;
     RestoreReporter report_restore;
   };
   // Stops the newest request and makes the next one.
   Request supersede();
 
-  std::shared_ptr<SampleSlot> slot_;
+  std::shared_ptr<sample::SampleSlot> slot_;
   std::shared_ptr<SamplePathText> sample_path_;
   std::mutex mutex_;  // guards the four below
   std::uint64_t requests_ = 0;
   std::stop_source newest_{std::nostopstate};
-  SampleDecoder decode_;
+  sample::SampleDecoder decode_;
   RestoreReporter report_restore_;
-  fw::Worker worker_;  // last: joined before the rest goes
+  params::Worker worker_;  // last: joined before the rest goes
 };
 
-}  // namespace zelvo
+}  // namespace zelvo::instrument

@@ -9,7 +9,24 @@
 #include "platform/path_text.h"
 #include "sample/builtin_sample.h"
 
-namespace zelvo {
+namespace zelvo::instrument {
+
+using dsp::EnvelopeStage;
+using dsp::FilterCoefficients;
+using dsp::FilterSettings;
+using dsp::PlayMode;
+using dsp::Voice;
+using dsp::VoiceContext;
+using dsp::led_coefficient_for;
+using dsp::render_voice_run;
+using dsp::shared_filter_coefficients;
+using dsp::start_voice;
+using platform::path_from_bytes;
+using sample::SampleData;
+using sample::SampleSlot;
+using sample::SharedSample;
+using sample::make_builtin_sample;
+
 namespace {
 
 constexpr std::size_t kFilterInterval = 32;  // samples between shared filter updates
@@ -27,7 +44,7 @@ float engine_rate_from(float host_rate) {
 }
 
 // Writes the smoother's next `count` values; true when it was still gliding.
-bool advance_into(fw::Smoother& smoother, float* out, std::size_t count) {
+bool advance_into(params::Smoother& smoother, float* out, std::size_t count) {
   if (smoother.steps_left() == 0) {
     std::fill(out, out + count, smoother.current());
     return false;
@@ -119,7 +136,7 @@ struct SamplerEngine::StretchBuffers {
 };
 
 void SamplerEngine::process(float* const* outputs, std::size_t channel_count, std::size_t frames,
-                            std::span<const fw::NoteEvent> events) {
+                            std::span<const params::NoteEvent> events) {
   pick_up_pending_sample();
   play_preview_note();
   const float engine_rate = engine_rate_from(host_sample_rate_->load(std::memory_order_relaxed));
@@ -171,19 +188,19 @@ VoiceContext SamplerEngine::block_snapshot(float engine_rate) const {
 }
 
 void SamplerEngine::update_smoothers(float engine_rate) {
-  for (fw::FloatParam* smoothed : params_->smoothed()) smoothed->update_smoother(engine_rate);
+  for (params::FloatParam* smoothed : params_->smoothed()) smoothed->update_smoother(engine_rate);
 }
 
 // Nothing sounds and nothing will start.
-bool SamplerEngine::idle(std::span<const fw::NoteEvent> events) const {
+bool SamplerEngine::idle(std::span<const params::NoteEvent> events) const {
   return events.empty() &&
          std::none_of(voices_.begin(), voices_.end(), [](const Voice& v) { return v.active; });
 }
 
 // Silence, with the smoothers moved on exactly as the sample loop would.
 void SamplerEngine::render_idle_block(BlockOutput& out, std::size_t frames) {
-  for (fw::FloatParam* smoothed : params_->smoothed()) {
-    fw::Smoother& smoother = smoothed->smoother();
+  for (params::FloatParam* smoothed : params_->smoothed()) {
+    params::Smoother& smoother = smoothed->smoother();
     for (std::size_t i = 0; i < frames && smoother.steps_left() > 0; ++i) smoother.next();
   }
   if (out.left != nullptr) std::fill(out.left, out.left + frames, 0.0f);
@@ -193,7 +210,7 @@ void SamplerEngine::render_idle_block(BlockOutput& out, std::size_t frames) {
 // The block runs in stretches of up to kMaxRun samples that end at the next
 // event; the events of a sample apply before it is rendered.
 void SamplerEngine::render_stretches(VoiceContext& context, std::size_t frames,
-                                     std::span<const fw::NoteEvent> events, BlockOutput& out) {
+                                     std::span<const params::NoteEvent> events, BlockOutput& out) {
   std::size_t next_event = 0;
   std::size_t i = 0;
   while (i < frames) {
@@ -311,18 +328,18 @@ void SamplerEngine::publish_feedback(float peak_left, float peak_right, bool str
   cells.playhead.store(playhead, std::memory_order_relaxed);
 }
 
-void SamplerEngine::apply_event(const fw::NoteEvent& event) {
+void SamplerEngine::apply_event(const params::NoteEvent& event) {
   switch (event.kind) {
-    case fw::NoteEvent::Kind::NoteOn:
+    case params::NoteEvent::Kind::NoteOn:
       note_on(event.note, event.value);
       break;
-    case fw::NoteEvent::Kind::NoteOff:
+    case params::NoteEvent::Kind::NoteOff:
       note_off(event.note);
       break;
-    case fw::NoteEvent::Kind::PitchBend:
+    case params::NoteEvent::Kind::PitchBend:
       if (!std::isnan(event.value)) pitch_bend_ = (2.0f * event.value - 1.0f) * kPitchBendRange;
       break;
-    case fw::NoteEvent::Kind::ControlChange:
+    case params::NoteEvent::Kind::ControlChange:
       if (event.controller == kModWheelController && !std::isnan(event.value)) {
         mod_wheel_ = std::clamp(event.value, 0.0f, 1.0f);
       }
@@ -380,4 +397,4 @@ void SamplerEngine::note_off(std::uint8_t note) {
   }
 }
 
-}  // namespace zelvo
+}  // namespace zelvo::instrument

@@ -15,7 +15,7 @@
 #include "params/note_event.h"
 #include "sample/sample_slot.h"
 
-namespace zelvo {
+namespace zelvo::instrument {
 
 inline constexpr std::size_t kVoiceCount = 8;
 inline constexpr float kMinEngineRate = 8000.0f;
@@ -30,7 +30,7 @@ class SamplerEngine {
   SamplerEngine& operator=(const SamplerEngine&) = delete;
 
   const std::shared_ptr<SamplerParams>& params() const { return params_; }
-  const std::shared_ptr<SampleSlot>& slot() const { return slot_; }
+  const std::shared_ptr<sample::SampleSlot>& slot() const { return slot_; }
   const std::shared_ptr<FeedbackCells>& feedback() const { return feedback_; }
   const std::shared_ptr<std::atomic<float>>& host_sample_rate() const { return host_sample_rate_; }
   // The instance's loads and restores; it goes first when the engine does.
@@ -55,15 +55,15 @@ class SamplerEngine {
 
   // The audio callback. `outputs` holds `channel_count` channel pointers of
   // `frames` samples; the first two are written. `events` must be ordered by
-  // offset, as fw::Plugin promises (the format wrappers and the tool sort them);
+  // offset, as params::Plugin promises (the format wrappers and the tool sort them);
   // among equal offsets they apply in queue order, and those at or beyond
   // `frames` are dropped.
   void process(float* const* outputs, std::size_t channel_count, std::size_t frames,
-               std::span<const fw::NoteEvent> events);
+               std::span<const params::NoteEvent> events);
 
   // Read-only views for tests and tools.
-  const std::array<Voice, kVoiceCount>& voices() const { return voices_; }
-  const SharedSample& current_sample() const { return current_; }
+  const std::array<dsp::Voice, kVoiceCount>& voices() const { return voices_; }
+  const sample::SharedSample& current_sample() const { return current_; }
   std::optional<float> last_note() const { return last_note_; }
   std::uint64_t note_counter() const { return note_counter_; }
   float pitch_bend() const { return pitch_bend_; }
@@ -79,42 +79,42 @@ class SamplerEngine {
   // interposed.
   inline void pick_up_pending_sample();
   inline void play_preview_note();
-  inline VoiceContext block_snapshot(float engine_rate) const;
+  inline dsp::VoiceContext block_snapshot(float engine_rate) const;
   inline void update_smoothers(float engine_rate);
-  inline bool idle(std::span<const fw::NoteEvent> events) const;
+  inline bool idle(std::span<const params::NoteEvent> events) const;
   inline void render_idle_block(BlockOutput& out, std::size_t frames);
-  inline void render_stretches(VoiceContext& context, std::size_t frames,
-                               std::span<const fw::NoteEvent> events, BlockOutput& out);
+  inline void render_stretches(dsp::VoiceContext& context, std::size_t frames,
+                               std::span<const params::NoteEvent> events, BlockOutput& out);
   void publish_feedback(float peak_left, float peak_right, bool stretch);
 
   // One stretch: the smoothed values, the voices in runs between shared filter
   // updates, the output stage.
-  inline void render_stretch(VoiceContext& context, std::size_t first, std::size_t length,
+  inline void render_stretch(dsp::VoiceContext& context, std::size_t first, std::size_t length,
                              BlockOutput& out);
   inline bool fill_smoothed_values(StretchBuffers& buffers, std::size_t length);
-  inline void render_voices_with_filter_updates(VoiceContext& context, StretchBuffers& buffers,
+  inline void render_voices_with_filter_updates(dsp::VoiceContext& context, StretchBuffers& buffers,
                                                 std::size_t first, std::size_t length,
                                                 bool filter_gliding);
-  inline void render_voices(const VoiceContext& context, StretchBuffers& buffers, std::size_t from,
-                            std::size_t to);
+  inline void render_voices(const dsp::VoiceContext& context, StretchBuffers& buffers,
+                            std::size_t from, std::size_t to);
   inline void write_output(StretchBuffers& buffers, std::size_t first, std::size_t length,
                            BlockOutput& out);
 
-  void apply_event(const fw::NoteEvent& event);
+  void apply_event(const params::NoteEvent& event);
   void note_on(std::uint8_t note, float velocity);
   void note_off(std::uint8_t note);
   // Loads a saved "sample-path" in the background when it names another file.
   void start_restore_if_due();
 
   std::shared_ptr<SamplerParams> params_;
-  std::array<Voice, kVoiceCount> voices_{};
+  std::array<dsp::Voice, kVoiceCount> voices_{};
   std::optional<float> last_note_;
   std::uint64_t note_counter_ = 0;
   float pitch_bend_ = 0.0f;
   float mod_wheel_ = 0.0f;
-  SharedSample current_;
-  SourceView source_;  // the voices' view of current_, rebuilt whenever it changes
-  std::shared_ptr<SampleSlot> slot_;
+  sample::SharedSample current_;
+  dsp::SourceView source_;  // the voices' view of current_, rebuilt whenever it changes
+  std::shared_ptr<sample::SampleSlot> slot_;
   std::shared_ptr<FeedbackCells> feedback_;
   std::shared_ptr<std::atomic<float>> host_sample_rate_;
   std::optional<Activation> activation_;
@@ -126,4 +126,4 @@ class SamplerEngine {
   std::unique_ptr<SampleLoadQueue> loads_;
 };
 
-}  // namespace zelvo
+}  // namespace zelvo::instrument

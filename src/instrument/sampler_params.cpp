@@ -2,14 +2,21 @@
 
 #include <bit>
 
-namespace zelvo {
+namespace zelvo::instrument {
+
+using params::FloatRange;
+using params::Smoothing;
+using params::SmoothingStyle;
+using params::TextStyle;
+using params::ValueText;
+
 namespace {
 
-using fw::FloatRange;
-using fw::Smoothing;
-using fw::SmoothingStyle;
-using fw::TextStyle;
-using fw::ValueText;
+using params::FloatRange;
+using params::Smoothing;
+using params::SmoothingStyle;
+using params::TextStyle;
+using params::ValueText;
 
 // Skew factors 2^-1.5 and 2^-2.5, bit-exact as they are stored in projects.
 const float kSkewPow1_5 = std::bit_cast<float>(0x3EB504F3u);
@@ -21,13 +28,15 @@ constexpr ValueText hertz(int digits) { return {TextStyle::Hertz, digits}; }
 constexpr Smoothing linear_ms(float ms) { return {SmoothingStyle::Linear, ms}; }
 constexpr Smoothing log_ms(float ms) { return {SmoothingStyle::Logarithmic, ms}; }
 
-std::vector<fw::EnumVariant> play_modes() {
+std::vector<params::EnumVariant> play_modes() {
   return {{"Chromatic", "chromatic"}, {"One-Shot", "oneshot"}, {"Slice", "slice"}};
 }
-std::vector<fw::EnumVariant> dac_profiles() {
+std::vector<params::EnumVariant> dac_profiles() {
   return {{"Amiga 500", "amiga500"}, {"SP-1200", "sp1200"}, {"MPC-60", "mpc60"}, {"Clean", "clean"}};
 }
-std::vector<fw::EnumVariant> filter_modes() { return {{"LP", "lp"}, {"BP", "bp"}, {"HP", "hp"}}; }
+std::vector<params::EnumVariant> filter_modes() {
+  return {{"LP", "lp"}, {"BP", "bp"}, {"HP", "hp"}};
+}
 
 }  // namespace
 
@@ -61,19 +70,18 @@ SamplerParams::SamplerParams()
       rel("rel", "Release", 0.08f, FloatRange{0.005f, 3.0f, 0.25f}, decimal(3), " s"),
       out_gain("out_gain", "Output Gain", 0.0f, FloatRange{-24.0f, 12.0f}, decimal(1), " dB",
                linear_ms(15.0f)),
-      sample_path(std::make_shared<fw::LockedValue<std::string>>()),
-      editor_state(std::make_shared<fw::EditorSize>(kDefaultEditorWidth, kDefaultEditorHeight)),
-      all_{&play_mode, &dac,    &bits,        &rate,     &led,    &start,      &end,
-           &loop,      &reverse, &mono,       &glide,    &tune,   &stretch,    &speed,
-           &grain,     &jitter,  &loop_xfade, &slice_choke, &flt_mode, &cutoff, &res,
-           &vel_flt,   &atk,     &dec,        &sus,      &rel,    &out_gain},
+      sample_path(std::make_shared<base::LockedValue<std::string>>()),
+      editor_state(std::make_shared<params::EditorSize>(kDefaultEditorWidth, kDefaultEditorHeight)),
+      all_{&play_mode, &dac,    &bits, &rate,    &led,   &start, &end,    &loop,       &reverse,
+           &mono,      &glide,  &tune, &stretch, &speed, &grain, &jitter, &loop_xfade, &slice_choke,
+           &flt_mode,  &cutoff, &res,  &vel_flt, &atk,   &dec,   &sus,    &rel,        &out_gain},
       smoothed_{&tune, &cutoff, &res, &out_gain} {}
 
-fw::Param* SamplerParams::find(std::string_view id) const {
-  for (fw::Param* param : all_) {
+params::Param* SamplerParams::find(std::string_view id) const {
+  for (params::Param* param : all_) {
     if (param->id() == id) return param;
   }
   return nullptr;
 }
 
-}  // namespace zelvo
+}  // namespace zelvo::instrument

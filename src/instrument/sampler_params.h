@@ -14,7 +14,7 @@
 #include "params/enum_param.h"
 #include "params/float_param.h"
 
-namespace zelvo {
+namespace zelvo::instrument {
 
 inline constexpr std::uint32_t kDefaultEditorWidth = 840;
 inline constexpr std::uint32_t kDefaultEditorHeight = 518;
@@ -27,53 +27,53 @@ class SamplerParams {
   SamplerParams(const SamplerParams&) = delete;
   SamplerParams& operator=(const SamplerParams&) = delete;
 
-  fw::EnumParam play_mode;
-  fw::EnumParam dac;
-  fw::FloatParam bits;
-  fw::FloatParam rate;
-  fw::BoolParam led;
-  fw::FloatParam start;
-  fw::FloatParam end;
-  fw::BoolParam loop;
-  fw::BoolParam reverse;
-  fw::BoolParam mono;
-  fw::FloatParam glide;
-  fw::FloatParam tune;
-  fw::BoolParam stretch;
-  fw::FloatParam speed;
-  fw::FloatParam grain;
-  fw::FloatParam jitter;
-  fw::FloatParam loop_xfade;
-  fw::BoolParam slice_choke;
-  fw::EnumParam flt_mode;
-  fw::FloatParam cutoff;
-  fw::FloatParam res;
-  fw::FloatParam vel_flt;
-  fw::FloatParam atk;
-  fw::FloatParam dec;
-  fw::FloatParam sus;
-  fw::FloatParam rel;
-  fw::FloatParam out_gain;
+  params::EnumParam play_mode;
+  params::EnumParam dac;
+  params::FloatParam bits;
+  params::FloatParam rate;
+  params::BoolParam led;
+  params::FloatParam start;
+  params::FloatParam end;
+  params::BoolParam loop;
+  params::BoolParam reverse;
+  params::BoolParam mono;
+  params::FloatParam glide;
+  params::FloatParam tune;
+  params::BoolParam stretch;
+  params::FloatParam speed;
+  params::FloatParam grain;
+  params::FloatParam jitter;
+  params::FloatParam loop_xfade;
+  params::BoolParam slice_choke;
+  params::EnumParam flt_mode;
+  params::FloatParam cutoff;
+  params::FloatParam res;
+  params::FloatParam vel_flt;
+  params::FloatParam atk;
+  params::FloatParam dec;
+  params::FloatParam sus;
+  params::FloatParam rel;
+  params::FloatParam out_gain;
 
   // "sample-path": the path of the last file the user loaded (its bytes, as
   // path_bytes gives them), empty at start.
-  std::shared_ptr<fw::LockedValue<std::string>> sample_path;
+  std::shared_ptr<base::LockedValue<std::string>> sample_path;
   // "editor-state": the editor window's size.
-  std::shared_ptr<fw::EditorSize> editor_state;
+  std::shared_ptr<params::EditorSize> editor_state;
 
   // All 27 parameters in declaration order.
-  const std::vector<fw::Param*>& all() const { return all_; }
-  fw::Param* find(std::string_view id) const;
+  const std::vector<params::Param*>& all() const { return all_; }
+  params::Param* find(std::string_view id) const;
   // The four parameters that glide to new values.
-  std::span<fw::FloatParam* const> smoothed() const { return smoothed_; }
+  std::span<params::FloatParam* const> smoothed() const { return smoothed_; }
 
-  PlayMode play_mode_value() const { return static_cast<PlayMode>(play_mode.index()); }
-  DacProfile dac_value() const { return static_cast<DacProfile>(dac.index()); }
-  FilterMode flt_mode_value() const { return static_cast<FilterMode>(flt_mode.index()); }
+  dsp::PlayMode play_mode_value() const { return static_cast<dsp::PlayMode>(play_mode.index()); }
+  dsp::DacProfile dac_value() const { return static_cast<dsp::DacProfile>(dac.index()); }
+  dsp::FilterMode flt_mode_value() const { return static_cast<dsp::FilterMode>(flt_mode.index()); }
 
  private:
-  std::vector<fw::Param*> all_;
-  std::array<fw::FloatParam*, 4> smoothed_;
+  std::vector<params::Param*> all_;
+  std::array<params::FloatParam*, 4> smoothed_;
 };
 
-}  // namespace zelvo
+}  // namespace zelvo::instrument

@@ -13,13 +13,18 @@
 #include "params/persisted_field.h"
 #include "platform/path_text.h"
 
-namespace zelvo {
+namespace zelvo::instrument {
+
+using base::kPluginVersion;
+using platform::is_valid_utf8;
+using platform::utf8_rendering;
+
 namespace {
 
 // The text a field holds when it is a JSON string and nothing else.
 std::optional<std::string> json_string_text(std::string_view json_text) {
-  fw::JsonReader reader(json_text, fw::kMaxStateNesting);
-  if (reader.next_kind() != fw::JsonReader::Kind::String) return std::nullopt;
+  params::JsonReader reader(json_text, params::kMaxStateNesting);
+  if (reader.next_kind() != params::JsonReader::Kind::String) return std::nullopt;
   std::optional<std::string> text = reader.read_string(json_text.size());
   if (!text || !reader.finish()) return std::nullopt;
   return text;
@@ -57,7 +62,7 @@ std::optional<std::string> bytes_of_hex(std::string_view hex) {
 }
 
 // A path read from a state, for "sample-path" in memory.
-class PathValue final : public fw::FieldValue {
+class PathValue final : public params::FieldValue {
  public:
   PathValue(std::shared_ptr<SamplePathText> target, std::string path)
       : target_(std::move(target)), path_(std::move(path)) {}
@@ -70,7 +75,7 @@ class PathValue final : public fw::FieldValue {
 
 // "sample-path": the path as a JSON string, its nearest text when it is not valid
 // UTF-8. `saved` is the path to write, read once for both path fields.
-class SamplePathField final : public fw::PersistedField {
+class SamplePathField final : public params::PersistedField {
  public:
   SamplePathField(std::shared_ptr<SamplePathText> path, std::string saved)
       : path_(std::move(path)), saved_(std::move(saved)) {}
@@ -78,10 +83,10 @@ class SamplePathField final : public fw::PersistedField {
   std::string_view key() const override { return "sample-path"; }
 
   std::optional<std::string> save() const override {
-    return fw::json_quote(is_valid_utf8(saved_) ? saved_ : utf8_rendering(saved_));
+    return params::json_quote(is_valid_utf8(saved_) ? saved_ : utf8_rendering(saved_));
   }
 
-  std::unique_ptr<fw::FieldValue> parse(std::string_view json_text) const override {
+  std::unique_ptr<params::FieldValue> parse(std::string_view json_text) const override {
     std::optional<std::string> path = json_string_text(json_text);
     if (!path) return nullptr;
     return std::make_unique<PathValue>(path_, std::move(*path));
@@ -95,7 +100,7 @@ class SamplePathField final : public fw::PersistedField {
 // "sample-path-bytes": a path that is not valid UTF-8, exactly, as a JSON string of
 // hexadecimal digits; left out for any other. It applies after "sample-path", so it
 // wins when both are there.
-class SamplePathBytesField final : public fw::PersistedField {
+class SamplePathBytesField final : public params::PersistedField {
  public:
   SamplePathBytesField(std::shared_ptr<SamplePathText> path, std::string saved)
       : path_(std::move(path)), saved_(std::move(saved)) {}
@@ -104,10 +109,10 @@ class SamplePathBytesField final : public fw::PersistedField {
 
   std::optional<std::string> save() const override {
     if (is_valid_utf8(saved_)) return std::nullopt;
-    return fw::json_quote(hex_text(saved_));
+    return params::json_quote(hex_text(saved_));
   }
 
-  std::unique_ptr<fw::FieldValue> parse(std::string_view json_text) const override {
+  std::unique_ptr<params::FieldValue> parse(std::string_view json_text) const override {
     const std::optional<std::string> hex = json_string_text(json_text);
     if (!hex) return nullptr;
     std::optional<std::string> bytes = bytes_of_hex(*hex);
@@ -120,9 +125,9 @@ class SamplePathBytesField final : public fw::PersistedField {
   std::string saved_;
 };
 
-class SizeValue final : public fw::FieldValue {
+class SizeValue final : public params::FieldValue {
  public:
-  SizeValue(std::shared_ptr<fw::EditorSize> target, fw::EditorSize::Size size, float zoom)
+  SizeValue(std::shared_ptr<params::EditorSize> target, params::EditorSize::Size size, float zoom)
       : target_(std::move(target)), size_(size), zoom_(zoom) {}
   void apply() override {
     target_->set(size_.width, size_.height);
@@ -130,30 +135,30 @@ class SizeValue final : public fw::FieldValue {
   }
 
  private:
-  std::shared_ptr<fw::EditorSize> target_;
-  fw::EditorSize::Size size_;
+  std::shared_ptr<params::EditorSize> target_;
+  params::EditorSize::Size size_;
   float zoom_;
 };
 
 // Any JSON number (the editor takes the nearest zoom it offers).
-std::optional<float> read_zoom(fw::JsonReader& reader) {
-  if (reader.next_kind() != fw::JsonReader::Kind::Number) {
+std::optional<float> read_zoom(params::JsonReader& reader) {
+  if (reader.next_kind() != params::JsonReader::Kind::Number) {
     reader.skip_value();
     return std::nullopt;
   }
-  const std::optional<fw::JsonNumber> number = reader.read_number();
+  const std::optional<params::JsonNumber> number = reader.read_number();
   if (!number) return std::nullopt;
   // Within the float range before narrowing; the nearest zoom is taken anyway.
   return static_cast<float>(std::clamp(number->value, 0.0, 16.0));
 }
 
-std::optional<std::uint32_t> read_dimension(fw::JsonReader& reader) {
-  if (reader.next_kind() != fw::JsonReader::Kind::Number) {
+std::optional<std::uint32_t> read_dimension(params::JsonReader& reader) {
+  if (reader.next_kind() != params::JsonReader::Kind::Number) {
     reader.skip_value();
     return std::nullopt;
   }
-  const std::optional<fw::JsonNumber> number = reader.read_number();
-  if (!number || number->kind != fw::JsonNumber::Kind::Unsigned ||
+  const std::optional<params::JsonNumber> number = reader.read_number();
+  if (!number || number->kind != params::JsonNumber::Kind::Unsigned ||
       number->unsigned_value > std::numeric_limits<std::uint32_t>::max()) {
     return std::nullopt;
   }
@@ -161,8 +166,8 @@ std::optional<std::uint32_t> read_dimension(fw::JsonReader& reader) {
 }
 
 // [width, height]: two unsigned 32-bit integers.
-std::optional<fw::EditorSize::Size> read_size(fw::JsonReader& reader) {
-  if (reader.next_kind() != fw::JsonReader::Kind::Array) {
+std::optional<params::EditorSize::Size> read_size(params::JsonReader& reader) {
+  if (reader.next_kind() != params::JsonReader::Kind::Array) {
     reader.skip_value();
     return std::nullopt;
   }
@@ -178,15 +183,15 @@ std::optional<fw::EditorSize::Size> read_size(fw::JsonReader& reader) {
     ++count;
   }
   if (count != dimensions.size() || !dimensions[0] || !dimensions[1]) return std::nullopt;
-  return fw::EditorSize::Size{*dimensions[0], *dimensions[1]};
+  return params::EditorSize::Size{*dimensions[0], *dimensions[1]};
 }
 
 // "editor-state": {"size":[width,height]} in logical pixels, and "zoom" beside it
 // unless the zoom is 1 (states of versions without a zoom open at 1; those
 // versions read only "size"); other members are skipped.
-class EditorStateField final : public fw::PersistedField {
+class EditorStateField final : public params::PersistedField {
  public:
-  explicit EditorStateField(std::shared_ptr<fw::EditorSize> size) : size_(std::move(size)) {}
+  explicit EditorStateField(std::shared_ptr<params::EditorSize> size) : size_(std::move(size)) {}
 
   std::string_view key() const override { return "editor-state"; }
 
@@ -195,16 +200,16 @@ class EditorStateField final : public fw::PersistedField {
     std::string text =
         "{\"size\":[" + std::to_string(size.width) + "," + std::to_string(size.height) + "]";
     const float zoom = size_->zoom();
-    if (zoom != 1.0f) text += ",\"zoom\":" + fw::json_number(zoom);
+    if (zoom != 1.0f) text += ",\"zoom\":" + params::json_number(zoom);
     return text + "}";
   }
 
-  std::unique_ptr<fw::FieldValue> parse(std::string_view json_text) const override {
-    fw::JsonReader reader(json_text, fw::kMaxStateNesting);
+  std::unique_ptr<params::FieldValue> parse(std::string_view json_text) const override {
+    params::JsonReader reader(json_text, params::kMaxStateNesting);
     if (!reader.enter_object()) return nullptr;
-    std::optional<fw::EditorSize::Size> size;
+    std::optional<params::EditorSize::Size> size;
     std::optional<float> zoom = 1.0f;
-    fw::JsonKey key;
+    params::JsonKey key;
     while (reader.next_member(key)) {
       if (key.text == "size") {
         size = read_size(reader);
@@ -220,7 +225,7 @@ class EditorStateField final : public fw::PersistedField {
   }
 
  private:
-  std::shared_ptr<fw::EditorSize> size_;
+  std::shared_ptr<params::EditorSize> size_;
 };
 
 // The persisted fields of a parameter set, for one save or parse.
@@ -231,7 +236,7 @@ struct SamplerFields {
         sample_path(params.sample_path, saved_path),
         sample_path_bytes(params.sample_path, saved_path) {}
 
-  std::array<const fw::PersistedField*, 3> all() const {
+  std::array<const params::PersistedField*, 3> all() const {
     return {&editor_state, &sample_path, &sample_path_bytes};
   }
 
@@ -246,18 +251,18 @@ struct SamplerFields {
 
 std::string save_state(const SamplerParams& params) {
   const SamplerFields fields(params);
-  return fw::save_state_json(kPluginVersion, params.all(), fields.all());
+  return params::save_state_json(kPluginVersion, params.all(), fields.all());
 }
 
 std::string save_state(const SamplerEngine& plugin) { return save_state(*plugin.params()); }
 
-std::variant<fw::SavedState, fw::StateRefusal> parse_state(const SamplerParams& params,
-                                                           std::string_view text) {
+std::variant<params::SavedState, params::StateRefusal> parse_state(const SamplerParams& params,
+                                                                   std::string_view text) {
   const SamplerFields fields(params);
-  return fw::SavedState::parse(text, params.all(), fields.all());
+  return params::SavedState::parse(text, params.all(), fields.all());
 }
 
-void apply_state(SamplerEngine& plugin, fw::SavedState& state) {
+void apply_state(SamplerEngine& plugin, params::SavedState& state) {
   const auto activation = plugin.activation();
   // Every version so far has saved a format that loads as it is. When the format
   // changes, states of older versions (state.version()) are converted here, before
@@ -269,12 +274,13 @@ void apply_state(SamplerEngine& plugin, fw::SavedState& state) {
   }
 }
 
-fw::StateLoadReport load_state(SamplerEngine& plugin, std::string_view text) {
+params::StateLoadReport load_state(SamplerEngine& plugin, std::string_view text) {
   auto parsed = parse_state(*plugin.params(), text);
-  if (auto* refusal = std::get_if<fw::StateRefusal>(&parsed)) return {false, refusal->reason, {}};
-  auto& state = std::get<fw::SavedState>(parsed);
+  if (auto* refusal = std::get_if<params::StateRefusal>(&parsed))
+    return {false, refusal->reason, {}};
+  auto& state = std::get<params::SavedState>(parsed);
   apply_state(plugin, state);
   return {true, {}, state.skipped()};
 }
 
-}  // namespace zelvo
+}  // namespace zelvo::instrument

@@ -5,7 +5,7 @@
 
 #include "params/param_text.h"
 
-namespace fw {
+namespace zelvo::params {
 
 BoolParam::BoolParam(std::string id, std::string name, bool default_value)
     : Param(std::move(id), std::move(name), {}, ParamKind::Bool, default_value ? 1.0f : 0.0f) {
@@ -28,4 +28,4 @@ std::optional<float> BoolParam::text_to_plain(std::string_view text) const {
   return std::nullopt;
 }
 
-}  // namespace fw
+}  // namespace zelvo::params

@@ -2,7 +2,7 @@
 
 #include "params/param.h"
 
-namespace fw {
+namespace zelvo::params {
 
 class BoolParam final : public Param {
  public:
@@ -20,4 +20,4 @@ class BoolParam final : public Param {
   std::optional<float> text_to_plain(std::string_view text) const override;
 };
 
-}  // namespace fw
+}  // namespace zelvo::params

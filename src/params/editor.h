@@ -10,10 +10,10 @@
 #include "params/param_gestures.h"
 #include "platform/native_window.h"
 
-namespace fw {
+namespace zelvo::params {
 
 // Where the window keeps a key's state in the toolkit's context (io.KeysDown).
-constexpr int toolkit_key_slot(Key key) { return static_cast<int>(key); }
+constexpr int toolkit_key_slot(platform::Key key) { return static_cast<int>(key); }
 
 // What a window hands an editor's frame besides the toolkit's own input (pointer,
 // buttons, wheel, keys, which the window feeds into the toolkit's context).
@@ -31,10 +31,10 @@ struct EditorInput {
   float zoom = 1.0f;
 };
 
-// A plug-in's editor as the framework keeps it: made once per instance, right
-// after the plug-in itself, and kept as long as the instance lives, so that what
-// it holds outlasts any window a host opens and closes. Its window is the
-// framework's: it opens, sizes and closes it, makes a toolkit (Dear ImGui) context
+// A plug-in's editor as the formats keep it: made once per instance, right after
+// the plug-in itself, and kept as long as the instance lives, so that what it
+// holds outlasts any window a host opens and closes. Its window is the editor
+// host's: it opens, sizes and closes it, makes a toolkit (Dear ImGui) context
 // of its own for each window and makes it current around every call below.
 //
 // Everything here runs on the host's GUI thread.
@@ -61,4 +61,4 @@ class Editor {
   virtual std::optional<float> take_zoom_request() { return std::nullopt; }
 };
 
-}  // namespace fw
+}  // namespace zelvo::params

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
-namespace fw {
+namespace zelvo::params {
 
 // The zooms an editor offers for small text, as factors on the host's scale.
 inline constexpr std::array<float, 5> kEditorZooms = {1.0f, 1.25f, 1.5f, 1.75f, 2.0f};
@@ -57,4 +57,4 @@ class EditorSize {
   static_assert(std::atomic<float>::is_always_lock_free);
 };
 
-}  // namespace fw
+}  // namespace zelvo::params

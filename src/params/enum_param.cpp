@@ -6,7 +6,7 @@
 
 #include "params/param_text.h"
 
-namespace fw {
+namespace zelvo::params {
 
 EnumParam::EnumParam(std::string id, std::string name, std::vector<EnumVariant> variants,
                      int default_index)
@@ -52,4 +52,4 @@ std::optional<float> EnumParam::text_to_plain(std::string_view text) const {
   return std::nullopt;
 }
 
-}  // namespace fw
+}  // namespace zelvo::params

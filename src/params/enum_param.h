@@ -5,7 +5,7 @@
 
 #include "params/param.h"
 
-namespace fw {
+namespace zelvo::params {
 
 struct EnumVariant {
   std::string name;  // shown to the user
@@ -37,4 +37,4 @@ class EnumParam final : public Param {
   std::vector<EnumVariant> variants_;
 };
 
-}  // namespace fw
+}  // namespace zelvo::params

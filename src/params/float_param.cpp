@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-namespace fw {
+namespace zelvo::params {
 
 float FloatRange::clamp(float plain) const { return std::clamp(plain, min, max); }
 
@@ -53,4 +53,4 @@ void FloatParam::update_smoother(float sample_rate) {
   }
 }
 
-}  // namespace fw
+}  // namespace zelvo::params

@@ -6,7 +6,7 @@
 #include "params/param_text.h"
 #include "params/smoother.h"
 
-namespace fw {
+namespace zelvo::params {
 
 // min..max, linear when skew is 1; a skew below 1 gives the low end more travel.
 struct FloatRange {
@@ -61,4 +61,4 @@ class FloatParam final : public Param {
   std::atomic<bool> jump_requested_{true};
 };
 
-}  // namespace fw
+}  // namespace zelvo::params

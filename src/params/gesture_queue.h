@@ -7,7 +7,7 @@
 
 #include "params/param.h"
 
-namespace fw {
+namespace zelvo::params {
 
 // One step of an editor gesture, as the host is told of it. A value step carries
 // the parameter's value right after it applied, so that a report made later
@@ -70,4 +70,4 @@ class GestureQueue {
   static_assert(std::atomic<std::size_t>::is_always_lock_free);
 };
 
-}  // namespace fw
+}  // namespace zelvo::params

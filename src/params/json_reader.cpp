@@ -6,7 +6,7 @@
 #include <cstring>
 #include <utility>
 
-namespace fw {
+namespace zelvo::params {
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -430,4 +430,4 @@ bool JsonReader::scan_literal(std::string_view literal) {
   return true;
 }
 
-}  // namespace fw
+}  // namespace zelvo::params

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace fw {
+namespace zelvo::params {
 
 // What ended the reading of a JSON text early.
 enum class JsonFault {
@@ -100,4 +100,4 @@ class JsonReader {
   JsonFault fault_ = JsonFault::None;
 };
 
-}  // namespace fw
+}  // namespace zelvo::params

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-namespace fw {
+namespace zelvo::params {
 
 std::string json_quote(std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
@@ -51,4 +51,4 @@ std::string json_number(float value) {
   return std::string(buffer, result.ptr);
 }
 
-}  // namespace fw
+}  // namespace zelvo::params

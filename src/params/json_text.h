@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace fw {
+namespace zelvo::params {
 
 // `text` as a JSON string literal, quotes included. Only the quote, the backslash
 // and control characters are escaped; every other byte is kept as it is, so the
@@ -15,4 +15,4 @@ std::string json_quote(std::string_view text);
 // when the value is not finite.
 std::string json_number(float value);
 
-}  // namespace fw
+}  // namespace zelvo::params

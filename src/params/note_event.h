@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace fw {
+namespace zelvo::params {
 
 // One event of a block, at a sample offset from the block's start. Values are
 // normalised: velocity 0..1, pitch bend 0..1 (0.5 = centre), controller value 0..1.
@@ -29,4 +29,4 @@ struct NoteEvent {
   }
 };
 
-}  // namespace fw
+}  // namespace zelvo::params

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-namespace fw {
+namespace zelvo::params {
 
 std::uint32_t param_numeric_id(std::string_view id) {
   std::uint32_t hash = 0;
@@ -60,4 +60,4 @@ void Param::update_modulated() {
   plain_.store(plain, std::memory_order_relaxed);
 }
 
-}  // namespace fw
+}  // namespace zelvo::params

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace fw {
+namespace zelvo::params {
 
 enum class ParamKind { Float, Bool, Enum };
 
@@ -83,4 +83,4 @@ class Param {
   void init_value() { set_plain(default_plain_); }
 };
 
-}  // namespace fw
+}  // namespace zelvo::params

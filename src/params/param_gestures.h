@@ -2,7 +2,7 @@
 
 #include "params/param.h"
 
-namespace fw {
+namespace zelvo::params {
 
 // How the editor changes a parameter: one begin / set / end gesture that the host
 // records as automation. Inside a plug-in, InstanceCore::gestures() is the one
@@ -24,4 +24,4 @@ class DirectGestures final : public ParamGestures {
   void end_edit(Param&) override {}
 };
 
-}  // namespace fw
+}  // namespace zelvo::params

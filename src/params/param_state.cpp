@@ -10,7 +10,7 @@
 #include "params/json_reader.h"
 #include "params/json_text.h"
 
-namespace fw {
+namespace zelvo::params {
 namespace {
 
 // Longer "version" texts and enum variant IDs name nothing.
@@ -327,4 +327,4 @@ std::string save_state_json(std::string_view version, std::span<Param* const> pa
   return out;
 }
 
-}  // namespace fw
+}  // namespace zelvo::params

@@ -12,7 +12,7 @@
 #include "params/param.h"
 #include "params/persisted_field.h"
 
-namespace fw {
+namespace zelvo::params {
 
 // The saved state of a plug-in: one compact JSON object
 //   {"version":V,"params":{ID:{"f32":x}|{"bool":b}|{"string":variant},...},"fields":{KEY:TEXT,...}}
@@ -81,4 +81,4 @@ class SavedState {
   std::vector<std::string> skipped_;
 };
 
-}  // namespace fw
+}  // namespace zelvo::params

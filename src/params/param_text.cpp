@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-namespace fw {
+namespace zelvo::params {
 
 std::string format_fixed(float value, int digits) {
   const float scale = std::pow(10.0f, static_cast<float>(digits));
@@ -109,4 +109,4 @@ std::optional<float> parse_styled(std::string_view text, TextStyle style, std::s
   return std::nullopt;
 }
 
-}  // namespace fw
+}  // namespace zelvo::params

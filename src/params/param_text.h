@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace fw {
+namespace zelvo::params {
 
 // How a float parameter shows its value.
 enum class TextStyle {
@@ -32,4 +32,4 @@ bool equals_ignoring_case(std::string_view a, std::string_view b);
 // Removes `suffix` (compared ignoring ASCII case) from the end of `text` if present.
 bool strip_suffix_ignoring_case(std::string_view& text, std::string_view suffix);
 
-}  // namespace fw
+}  // namespace zelvo::params

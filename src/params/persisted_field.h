@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace fw {
+namespace zelvo::params {
 
 // A field's value read from its text, not yet taken over.
 class FieldValue {
@@ -31,4 +31,4 @@ class PersistedField {
   virtual std::unique_ptr<FieldValue> parse(std::string_view json_text) const = 0;
 };
 
-}  // namespace fw
+}  // namespace zelvo::params

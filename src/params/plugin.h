@@ -14,7 +14,7 @@
 #include "params/param.h"
 #include "params/param_state.h"
 
-namespace fw {
+namespace zelvo::params {
 
 // What hosts are told about a plug-in, in both formats. Texts are NUL-terminated
 // literals that live as long as the library.
@@ -81,4 +81,4 @@ struct PluginInfo {
   std::unique_ptr<Plugin> (*create)();
 };
 
-}  // namespace fw
+}  // namespace zelvo::params

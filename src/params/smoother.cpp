@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace fw {
+namespace zelvo::params {
 
 Smoother::Smoother(Smoothing smoothing, float initial)
     : smoothing_(smoothing), current_(initial), target_(initial) {}
@@ -30,4 +30,4 @@ void Smoother::set_target(float sample_rate, float target) {
   step_ = logarithmic ? std::pow(target / current_, 1.0f / steps) : (target - current_) / steps;
 }
 
-}  // namespace fw
+}  // namespace zelvo::params

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace fw {
+namespace zelvo::params {
 
 enum class SmoothingStyle { None, Linear, Logarithmic };
 
@@ -50,4 +50,4 @@ class Smoother {
   int steps_left_ = 0;
 };
 
-}  // namespace fw
+}  // namespace zelvo::params

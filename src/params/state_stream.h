@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace fw {
+namespace zelvo::params {
 
 // Larger saved states are refused rather than read into memory.
 inline constexpr std::size_t kMaxStateBytes = 64u << 20;
@@ -42,4 +42,4 @@ bool write_state_stream(std::string_view text, Write&& write) {
   return true;
 }
 
-}  // namespace fw
+}  // namespace zelvo::params

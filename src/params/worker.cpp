@@ -3,7 +3,7 @@
 #include <exception>
 #include <utility>
 
-namespace fw {
+namespace zelvo::params {
 namespace {
 
 // Nothing a job throws may reach the thread's edge.
@@ -77,4 +77,4 @@ void Worker::run() {
   idle_.notify_all();
 }
 
-}  // namespace fw
+}  // namespace zelvo::params

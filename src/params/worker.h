@@ -7,7 +7,7 @@
 #include <stop_token>
 #include <thread>
 
-namespace fw {
+namespace zelvo::params {
 
 // A job for a Worker. It polls its token and ends early once stop is requested.
 using WorkerJob = std::function<void(std::stop_token)>;
@@ -50,4 +50,4 @@ class Worker {
   std::thread thread_;
 };
 
-}  // namespace fw
+}  // namespace zelvo::params

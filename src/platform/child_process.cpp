@@ -13,7 +13,7 @@
 
 extern char** environ;
 
-namespace fw {
+namespace zelvo::platform {
 namespace {
 
 // A pipe whose ends are not inherited by children that other threads of the host
@@ -112,6 +112,6 @@ ProgramRun run_program(const std::vector<std::string>& argv, std::stop_token sto
   return run;
 }
 
-}  // namespace fw
+}  // namespace zelvo::platform
 
 #endif  // _WIN32

@@ -11,7 +11,7 @@
 #include "platform/child_process.h"
 #endif
 
-namespace fw {
+namespace zelvo::platform {
 namespace {
 
 #ifndef _WIN32
@@ -234,4 +234,4 @@ std::shared_ptr<FileDialog> make_system_file_dialog() {
 #endif
 }
 
-}  // namespace fw
+}  // namespace zelvo::platform

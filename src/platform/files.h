@@ -7,7 +7,7 @@
 #include <string>
 #include <variant>
 
-namespace zelvo {
+namespace zelvo::platform {
 
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
@@ -54,4 +54,4 @@ std::int64_t tell_file(std::FILE* file);
 // Length of an open file in bytes, the position left unchanged; -1 on error.
 std::int64_t file_length(std::FILE* file);
 
-}  // namespace zelvo
+}  // namespace zelvo::platform

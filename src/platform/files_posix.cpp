@@ -13,7 +13,7 @@
 #include <optional>
 #include <system_error>
 
-namespace zelvo {
+namespace zelvo::platform {
 namespace {
 
 constexpr std::size_t kReadBufferBytes = 64 * 1024;
@@ -208,4 +208,4 @@ std::int64_t file_length(std::FILE* file) {
   return length;
 }
 
-}  // namespace zelvo
+}  // namespace zelvo::platform

@@ -2,7 +2,7 @@
 // there is no timer of our own.
 #include "platform/frame_timer.h"
 
-namespace fw {
+namespace zelvo::platform {
 
 std::unique_ptr<FrameTimer> FrameTimer::start(std::chrono::milliseconds, Callback, void*) {
   return nullptr;
@@ -10,4 +10,4 @@ std::unique_ptr<FrameTimer> FrameTimer::start(std::chrono::milliseconds, Callbac
 
 bool FrameTimer::available() { return false; }
 
-}  // namespace fw
+}  // namespace zelvo::platform

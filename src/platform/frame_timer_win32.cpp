@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace fw {
+namespace zelvo::platform {
 namespace {
 
 class Win32FrameTimer;
@@ -64,4 +64,4 @@ std::unique_ptr<FrameTimer> FrameTimer::start(std::chrono::milliseconds period, 
 
 bool FrameTimer::available() { return true; }
 
-}  // namespace fw
+}  // namespace zelvo::platform

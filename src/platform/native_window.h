@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-namespace fw {
+namespace zelvo::platform {
 
 // A size in physical (device) pixels.
 struct PixelSize {
@@ -166,4 +166,4 @@ class NativeWindow {
 // core context cannot be made.
 std::unique_ptr<NativeWindow> open_native_window(std::uintptr_t parent, PixelSize size);
 
-}  // namespace fw
+}  // namespace zelvo::platform

@@ -5,7 +5,7 @@
 #include <string>
 #include <variant>
 
-namespace zelvo::cli {
+namespace zelvo::platform {
 
 // An output written to a temporary file beside its target and renamed into place
 // only when complete, so that a run that fails leaves an earlier file untouched and
@@ -50,4 +50,4 @@ class OutputFile {
   bool committed_ = false;
 };
 
-}  // namespace zelvo::cli
+}  // namespace zelvo::platform

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-namespace zelvo::cli {
+namespace zelvo::platform {
 namespace {
 
 std::string system_text(int error) { return std::generic_category().message(error); }
@@ -167,4 +167,4 @@ std::variant<std::monostate, std::string> OutputFile::commit() {
   return std::monostate{};
 }
 
-}  // namespace zelvo::cli
+}  // namespace zelvo::platform

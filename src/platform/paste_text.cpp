@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace fw {
+namespace zelvo::platform {
 namespace {
 
 // Length of the UTF-8 sequence at `at`, or 0 when it is not a valid one (overlong
@@ -67,4 +67,4 @@ std::optional<std::string> paste_text_of(std::string_view bytes, TextEncoding en
   return std::string(bytes);
 }
 
-}  // namespace fw
+}  // namespace zelvo::platform

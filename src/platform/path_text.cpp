@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <utility>
 
-namespace zelvo {
+namespace zelvo::platform {
 namespace {
 
 bool is_surrogate(std::uint32_t code_point) { return code_point >= 0xD800 && code_point <= 0xDFFF; }
@@ -175,4 +175,4 @@ std::optional<std::filesystem::path::string_type> file_name_extension(
   return file_name.substr(dot + 1);
 }
 
-}  // namespace zelvo
+}  // namespace zelvo::platform

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace zelvo {
+namespace zelvo::platform {
 
 // True when `bytes` is well-formed UTF-8 (no overlong forms, no surrogates, at most U+10FFFF).
 bool is_valid_utf8(std::string_view bytes);
@@ -35,4 +35,4 @@ std::string utf8_rendering(std::string_view bytes);
 std::optional<std::filesystem::path::string_type> file_name_extension(
     const std::filesystem::path::string_type& file_name);
 
-}  // namespace zelvo
+}  // namespace zelvo::platform

@@ -1,6 +1,6 @@
 #include "platform/shell_drop.h"
 
-namespace fw {
+namespace zelvo::platform {
 
 // Only Windows has a shell drop (platform/win32/shell_drop.cpp); elsewhere the
 // window's own drop receiver delivers files.
@@ -8,4 +8,4 @@ DropTargetInstall install_drop_target(void*) { return {}; }
 
 std::optional<std::filesystem::path> take_dropped_path(void*) { return std::nullopt; }
 
-}  // namespace fw
+}  // namespace zelvo::platform

@@ -12,7 +12,7 @@
 
 #include "platform/shell_drop.h"
 
-namespace fw {
+namespace zelvo::platform {
 namespace {
 
 struct DropEntry {
@@ -169,4 +169,4 @@ LRESULT CALLBACK drop_window_proc(HWND window, UINT message, WPARAM wparam, LPAR
   return CallWindowProcW(previous, window, message, wparam, lparam);
 }
 
-}  // namespace fw
+}  // namespace zelvo::platform

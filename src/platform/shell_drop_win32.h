@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-namespace fw {
+namespace zelvo::platform {
 
 // Replaces the procedure of every window that takes shell drops: queues the first
 // file of each WM_DROPFILES and hands every other message to the procedure it
@@ -15,4 +15,4 @@ LRESULT CALLBACK drop_window_proc(HWND window, UINT message, WPARAM wparam, LPAR
 // Whether `window` has an entry in the process's drop registry.
 bool drop_target_registered(HWND window);
 
-}  // namespace fw
+}  // namespace zelvo::platform

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace fw {
+namespace zelvo::platform {
 namespace {
 
 struct CaseMapCloser {
@@ -50,13 +50,13 @@ std::string upper_case(std::string_view utf8) {
   return out;
 }
 
-}  // namespace fw
+}  // namespace zelvo::platform
 
 #else
 
 #include <windows.h>
 
-namespace fw {
+namespace zelvo::platform {
 namespace {
 
 constexpr DWORD kUpperCase = LCMAP_UPPERCASE | LCMAP_LINGUISTIC_CASING;
@@ -88,6 +88,6 @@ std::string upper_case(std::string_view utf8) {
   return out;
 }
 
-}  // namespace fw
+}  // namespace zelvo::platform
 
 #endif  // _WIN32

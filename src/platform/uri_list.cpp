@@ -1,6 +1,6 @@
 #include "platform/uri_list.h"
 
-namespace fw {
+namespace zelvo::platform {
 namespace {
 
 int hex_value(char c) {
@@ -98,4 +98,4 @@ std::optional<std::filesystem::path> first_local_file(std::string_view uri_list,
   return std::filesystem::path(*path);
 }
 
-}  // namespace fw
+}  // namespace zelvo::platform

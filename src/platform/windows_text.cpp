@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-namespace fw {
+namespace zelvo::platform {
 
 std::wstring wide_text(std::string_view utf8) {
   if (utf8.empty() || utf8.size() > 1u << 30) return {};
@@ -24,4 +24,4 @@ std::string utf8_text(std::wstring_view wide) {
   return utf8;
 }
 
-}  // namespace fw
+}  // namespace zelvo::platform

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-namespace fw {
+namespace zelvo::platform {
 
 std::wstring wide_text(std::string_view utf8);
 std::string utf8_text(std::wstring_view wide);
 
-}  // namespace fw
+}  // namespace zelvo::platform

@@ -9,7 +9,16 @@
 #include "sample/stream_decoders.h"
 #include "sample/upsample.h"
 
-namespace zelvo {
+namespace zelvo::sample {
+
+using platform::FileHandle;
+using platform::OpenFailure;
+using platform::RegularFile;
+using platform::file_name_extension;
+using platform::native_path_text;
+using platform::open_regular_file;
+using platform::path_bytes;
+
 namespace {
 
 constexpr std::array<std::string_view, 4> kAcceptedExtensions = {"wav", "flac", "mp3", "ogg"};
@@ -105,4 +114,4 @@ std::variant<SampleData, DecodeError> decode_sample_file(const std::filesystem::
                     std::move(audio.left), std::move(audio.right), std::move(audio.warning));
 }
 
-}  // namespace zelvo
+}  // namespace zelvo::sample

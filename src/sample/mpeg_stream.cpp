@@ -11,7 +11,11 @@
 #include "platform/files.h"
 #include "sample/stream_decoders.h"
 
-namespace zelvo {
+namespace zelvo::sample {
+
+using platform::seek_file;
+using platform::tell_file;
+
 namespace {
 
 struct Mpg123Closer {
@@ -123,4 +127,4 @@ StreamResult decode_mpeg_stream(std::FILE* file, std::uintmax_t file_size, std::
   return stream;
 }
 
-}  // namespace zelvo
+}  // namespace zelvo::sample

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <vector>
 
-namespace zelvo {
+namespace zelvo::sample {
 namespace {
 
 constexpr float kSoundThreshold = 0.004f;  // about -48 dBFS
@@ -50,4 +50,4 @@ SampleData normalize_and_trim(const SampleData& sample) {
                     std::move(new_right));
 }
 
-}  // namespace zelvo
+}  // namespace zelvo::sample

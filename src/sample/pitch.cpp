@@ -9,7 +9,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace zelvo {
+namespace zelvo::sample {
 namespace {
 
 constexpr std::size_t kMinFrames = 1024;
@@ -166,4 +166,4 @@ std::optional<PitchInfo> detect_pitch(const std::vector<float>& left,
   return pitch_info_for_frequency(rate / static_cast<float>(best.lag));
 }
 
-}  // namespace zelvo
+}  // namespace zelvo::sample

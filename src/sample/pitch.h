@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace zelvo {
+namespace zelvo::sample {
 
 struct PitchInfo {
   std::string note_name;  // nearest equal-tempered note, "A4" for 440 Hz
@@ -22,4 +22,4 @@ std::optional<PitchInfo> pitch_info_for_frequency(float frequency);
 std::optional<PitchInfo> detect_pitch(const std::vector<float>& left,
                                       const std::vector<float>& right, float rate);
 
-}  // namespace zelvo
+}  // namespace zelvo::sample

@@ -4,7 +4,7 @@
 #include <array>
 #include <utility>
 
-namespace zelvo {
+namespace zelvo::sample {
 
 SampleSlot::SampleSlot(SharedSample initial_display) : display_(std::move(initial_display)) {
   retired_.reserve(kRetiredCapacity);
@@ -73,4 +73,4 @@ std::size_t SampleSlot::retired_count() const {
   return lock.owns_lock() ? retired_.size() : 0;
 }
 
-}  // namespace zelvo
+}  // namespace zelvo::sample

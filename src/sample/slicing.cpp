@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace zelvo {
+namespace zelvo::sample {
 namespace {
 
 constexpr std::size_t kMinFrames = 512;
@@ -95,4 +95,4 @@ SliceMarkers even_slices(float start, float end, std::size_t count) {
   return markers;
 }
 
-}  // namespace zelvo
+}  // namespace zelvo::sample

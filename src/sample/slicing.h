@@ -5,7 +5,7 @@
 
 #include "sample/slice_markers.h"
 
-namespace zelvo {
+namespace zelvo::sample {
 
 enum class ChopMode { Transient = 0, Beat16 = 1, Region8 = 2, Manual = 3 };
 
@@ -19,4 +19,4 @@ SliceMarkers detect_transients(const std::vector<float>& left,
 // `count` equal slices from `start` over start..end (1 to 16 markers).
 SliceMarkers even_slices(float start, float end, std::size_t count);
 
-}  // namespace zelvo
+}  // namespace zelvo::sample

@@ -11,7 +11,12 @@
 #include "platform/files.h"
 #include "sample/stream_decoders.h"
 
-namespace zelvo {
+namespace zelvo::sample {
+
+using platform::file_length;
+using platform::seek_file;
+using platform::tell_file;
+
 namespace {
 
 // Interleaved samples per read; the frames per read shrink as channels grow.
@@ -176,4 +181,4 @@ StreamResult decode_sndfile_stream(std::FILE* file, std::uintmax_t file_size, st
   return stream;
 }
 
-}  // namespace zelvo
+}  // namespace zelvo::sample

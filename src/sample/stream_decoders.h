@@ -14,7 +14,7 @@
 
 #include "sample/decode.h"
 
-namespace zelvo {
+namespace zelvo::sample {
 
 inline constexpr float kUndeclaredSampleRate = 44100.0f;
 
@@ -97,4 +97,4 @@ StreamResult decode_vorbis_stream(std::FILE* file, std::uintmax_t file_size, std
 // encoder delay and padding.
 StreamResult decode_mpeg_stream(std::FILE* file, std::uintmax_t file_size, std::stop_token stop);
 
-}  // namespace zelvo
+}  // namespace zelvo::sample

@@ -15,7 +15,10 @@
 #include "platform/files.h"
 #include "sample/stream_decoders.h"
 
-namespace zelvo {
+namespace zelvo::sample {
+
+using platform::seek_file;
+
 namespace {
 
 // Most frames taken from the decoder per read; a Vorbis packet yields at most 4096.
@@ -217,4 +220,4 @@ StreamResult decode_vorbis_stream(std::FILE* file, std::uintmax_t file_size, std
   return stream;
 }
 
-}  // namespace zelvo
+}  // namespace zelvo::sample

@@ -15,6 +15,11 @@
 #include "support/temp_dir.h"
 
 namespace zelvo::test {
+
+using namespace zelvo::editor;
+using namespace zelvo::instrument;
+using namespace zelvo::sample;
+
 namespace {
 
 using Calls = std::vector<std::string>;

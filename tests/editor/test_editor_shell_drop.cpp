@@ -15,6 +15,9 @@
 #include "windows/drop_fixtures.h"
 
 namespace zelvo::test {
+
+using namespace zelvo::sample;
+
 namespace {
 
 class EditorShellDrop : public EditorTest {
@@ -65,13 +68,13 @@ TEST_F(EditorShellDrop, InstallsOnTheWindowUnderTheCursorOnlyOnceThePointerIsOve
   frame();
   frame();
   EXPECT_FALSE(editor.ui_state().drop_installed);
-  EXPECT_FALSE(fw::drop_target_registered(window.handle()));
+  EXPECT_FALSE(platform::drop_target_registered(window.handle()));
 
   hover_editor();
   frame();
   EXPECT_TRUE(editor.ui_state().drop_installed);
   EXPECT_EQ(editor.ui_state().drop_window, window.handle());
-  EXPECT_TRUE(fw::drop_target_registered(window.handle()));
+  EXPECT_TRUE(platform::drop_target_registered(window.handle()));
 }
 
 TEST_F(EditorShellDrop, AReopenedEditorTakesTheDropsOfItsNewWindow) {

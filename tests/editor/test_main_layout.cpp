@@ -4,7 +4,7 @@
 
 #include "editor/main_layout.h"
 
-namespace zelvo {
+namespace zelvo::editor {
 namespace {
 
 // A monospace font as wide as DejaVu Sans Mono: 0.6 of the size a character.
@@ -223,4 +223,4 @@ TEST(MainLayout, KeyRowCellsShareTheRowThreeApart) {
 TEST(MainLayout, VersionBadgeShowsMajorAndMinor) { EXPECT_EQ(version_badge_text(), "v1.2"); }
 
 }  // namespace
-}  // namespace zelvo
+}  // namespace zelvo::editor

@@ -65,10 +65,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   // A project as a host reopens it: the loop, Slice mode, the SP-1200 profile.
-  const std::string project = R"({"params":{"play_mode":{"string":"slice"},"dac":{"string":"sp1200"},)"
-                              R"("bits":{"f32":12},"rate":{"f32":26040},"led":{"bool":false}},)"
-                              R"("fields":{"sample-path":)" +
-                              fw::json_quote(fw::json_quote(loop.string())) + "}}";
+  const std::string project =
+      R"({"params":{"play_mode":{"string":"slice"},"dac":{"string":"sp1200"},)"
+      R"("bits":{"f32":12},"rate":{"f32":26040},"led":{"bool":false}},)"
+      R"("fields":{"sample-path":)" +
+      zelvo::params::json_quote(zelvo::params::json_quote(loop.string())) + "}}";
 
   auto editor = zelvo::test::HostedEditor::make(zelvo::test::Format::Clap);
   if (!editor->created() || !editor->activate() || !editor->load_state(project) || !editor->open()) {

@@ -21,14 +21,14 @@ struct FakeWindows {
   bool visible = false;       // what the last window was last told
   int fd = -1;                // the last open window's connection
   int input_fd = -1;          // written to, it has input waiting
-  const fw::ParamGestures* gestures = nullptr;  // what the last tick was given
+  const params::ParamGestures* gestures = nullptr;  // what the last tick was given
 
   bool refuse_opens = false;
   // A parent the host has destroyed: a window in it closes itself at its next tick.
   std::uintptr_t destroyed_parent = 0;
   // A drag of the size grip for the next tick: it asks the host for this size
   // (logical) and records it when granted.
-  std::optional<fw::EditorSize::Size> grip_drag;
+  std::optional<params::EditorSize::Size> grip_drag;
   std::optional<bool> grip_granted;  // what the host answered
 };
 

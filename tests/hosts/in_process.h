@@ -15,10 +15,10 @@ const clap_plugin_factory_t* in_process_clap_factory();
 sb::IPluginFactory* in_process_vst3_factory();
 
 // The core of an instance made by one of these factories.
-fw::InstanceCore& core_of(const ClapPlugin& plugin);
-fw::InstanceCore& core_of(const Vst3Plugin& plugin);
+formats::InstanceCore& core_of(const ClapPlugin& plugin);
+formats::InstanceCore& core_of(const Vst3Plugin& plugin);
 
 // The instrument's parameters behind a core, as the editor sees them.
-SamplerParams& sampler_params_of(fw::InstanceCore& core);
+instrument::SamplerParams& sampler_params_of(formats::InstanceCore& core);
 
 }  // namespace zelvo::test

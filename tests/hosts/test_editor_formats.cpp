@@ -157,7 +157,7 @@ TEST_F(ClapEditor, WorksWithTimersAlone) {
   EXPECT_EQ(plugin.host().timers().size(), 1u);
   EXPECT_TRUE(plugin.host().fds().empty());
   // A grip drag cannot ask a host that has no gui extension.
-  fake_windows().grip_drag = fw::EditorSize::Size{900, 600};
+  fake_windows().grip_drag = params::EditorSize::Size{900, 600};
   plugin.run_timers();
   EXPECT_EQ(fake_windows().grip_granted, false);
   EXPECT_EQ(gui_size(plugin), Size(840, 518));
@@ -192,7 +192,7 @@ TEST_F(ClapEditor, SizesArePhysicalPixelsClampedToTheMinimumAndASaneMaximum) {
     // set_size takes the adjusted size, and says whether it was the one asked for.
     EXPECT_EQ(gui->set_size(plugin.raw(), c.asked.first, c.asked.second), c.asked == c.adjusted);
     EXPECT_EQ(gui_size(plugin), c.adjusted);
-    const fw::EditorSize::Size logical = core_of(plugin).editor().size().get();
+    const params::EditorSize::Size logical = core_of(plugin).editor().size().get();
     const auto units = [&](std::uint32_t pixels) {
       return static_cast<std::uint32_t>(std::lround(pixels / (c.scale * c.zoom)));
     };
@@ -340,7 +340,7 @@ TEST_F(ClapEditor, TheGripAsksTheHostInPhysicalPixels) {
     resized.emplace_back(w, h);
   });
   ASSERT_TRUE(open(plugin, 2.0));
-  fake_windows().grip_drag = fw::EditorSize::Size{1000, 600};
+  fake_windows().grip_drag = params::EditorSize::Size{1000, 600};
   plugin.run_timers();
   EXPECT_EQ(fake_windows().grip_granted, true);
   EXPECT_EQ(plugin.host().resize_requests(), (std::vector<Size>{{2000, 1200}}));
@@ -349,7 +349,7 @@ TEST_F(ClapEditor, TheGripAsksTheHostInPhysicalPixels) {
 
   // A host that refuses leaves the size as it was.
   plugin.host().answer_resizes(false);
-  fake_windows().grip_drag = fw::EditorSize::Size{1200, 700};
+  fake_windows().grip_drag = params::EditorSize::Size{1200, 700};
   plugin.run_timers();
   EXPECT_EQ(fake_windows().grip_granted, false);
   EXPECT_EQ(gui_size(plugin), Size(2000, 1200));
@@ -554,14 +554,14 @@ TEST_F(Vst3Editor, TheGripAsksTheFrameWhichResizesTheView) {
   ViewHandle view = this->view();
   PlugFrame frame;
   ASSERT_EQ(attach(view, frame), sb::kResultOk);
-  fake_windows().grip_drag = fw::EditorSize::Size{1000, 600};
+  fake_windows().grip_drag = params::EditorSize::Size{1000, 600};
   frame.run_timers();
   EXPECT_EQ(fake_windows().grip_granted, true);
   EXPECT_EQ(frame.resize_requests(), (std::vector<std::pair<sb::int32, sb::int32>>{{1000, 600}}));
   EXPECT_EQ(size_of(view), Size(1000, 600));
 
   frame.answer_resizes(false);
-  fake_windows().grip_drag = fw::EditorSize::Size{1200, 700};
+  fake_windows().grip_drag = params::EditorSize::Size{1200, 700};
   frame.run_timers();
   EXPECT_EQ(fake_windows().grip_granted, false);
   EXPECT_EQ(size_of(view), Size(1000, 600));

@@ -18,6 +18,9 @@
 #include "hosts/vst3_host.h"
 
 namespace zelvo::test {
+
+using namespace zelvo::formats;
+
 namespace {
 
 using Kind = HostEvent::Kind;

@@ -16,6 +16,9 @@
 #include "support/windows_paths.h"
 
 namespace zelvo::test {
+
+using namespace zelvo::platform;
+
 namespace {
 
 constexpr double kRate = 44100.0;  // zelvo's defaults

@@ -19,6 +19,11 @@
 #include "support/temp_dir.h"
 
 namespace zelvo::test {
+
+using namespace zelvo::editor;
+using namespace zelvo::instrument;
+using namespace zelvo::sample;
+
 namespace {
 
 constexpr std::uint32_t kBlock = 256;
@@ -32,8 +37,8 @@ std::vector<float> engine_note_block(const std::filesystem::path& file) {
   std::vector<float> left(kBlock), right(kBlock);
   float* channels[2] = {left.data(), right.data()};
   engine.process(channels, 2, kBlock, {});
-  const fw::NoteEvent note = fw::NoteEvent::note_on(0, 60, 100.0f / 127.0f);
-  engine.process(channels, 2, kBlock, std::span<const fw::NoteEvent>(&note, 1));
+  const params::NoteEvent note = params::NoteEvent::note_on(0, 60, 100.0f / 127.0f);
+  engine.process(channels, 2, kBlock, std::span<const params::NoteEvent>(&note, 1));
   left.insert(left.end(), right.begin(), right.end());
   return left;
 }

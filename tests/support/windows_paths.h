@@ -7,8 +7,8 @@
 
 namespace zelvo::test {
 
-using fw::utf8_text;
-using fw::wide_text;
+using platform::utf8_text;
+using platform::wide_text;
 
 // `relative` (UTF-8, with / or \) resolved against the folder of the running
 // program, as UTF-8. The text lives as long as the program.

@@ -135,7 +135,8 @@ TEST_F(WindowPresents, ATopLevelStaysWatchedWhileAnyEditorInItIsOpen) {
   // Two editors of one connection in one top-level: the first one closing must
   // not take the watch of the top-level from the other.
   TestEditor other_editor;
-  fw::EditorHost other(other_editor, gestures, [](fw::EditorSize::Size) { return false; });
+  editor_host::EditorHost other(other_editor, gestures,
+                                [](params::EditorSize::Size) { return false; });
   const Window holder = XCreateSimpleWindow(host.display(), parent, 0, 0, 900, 600, 0, 0, 0);
   XMapWindow(host.display(), holder);
   XSync(host.display(), False);

@@ -16,6 +16,17 @@
 #include "sample/normalize.h"
 
 namespace zelvo::cli {
+
+using instrument::SamplerParams;
+using instrument::auto_slice_markers;
+using platform::is_valid_utf8;
+using sample::ChopMode;
+using sample::DecodeError;
+using sample::SampleData;
+using sample::decode_sample_file;
+using sample::make_builtin_sample;
+using sample::normalize_and_trim;
+
 namespace {
 
 std::string json_string(const std::string& text) {

@@ -5,15 +5,18 @@
 #include "number_text.h"
 
 namespace zelvo::cli {
+
+using instrument::SamplerParams;
+
 namespace {
 
-const char* kind_name(fw::ParamKind kind) {
+const char* kind_name(params::ParamKind kind) {
   switch (kind) {
-    case fw::ParamKind::Float:
+    case params::ParamKind::Float:
       return "float";
-    case fw::ParamKind::Bool:
+    case params::ParamKind::Bool:
       return "bool";
-    case fw::ParamKind::Enum:
+    case params::ParamKind::Enum:
       return "enum";
   }
   return "";
@@ -26,7 +29,7 @@ int run_params(const std::vector<std::string>& args) {
   SamplerParams params;
   std::cout << "index\tid\tnumeric_id\tname\tkind\tmin\tmax\tdefault\tdefault_normalized\tdefault_text\n";
   int index = 0;
-  for (const fw::Param* p : params.all()) {
+  for (const params::Param* p : params.all()) {
     std::cout << index++ << '\t' << p->id() << '\t' << p->numeric_id() << '\t' << p->name() << '\t'
               << kind_name(p->kind()) << '\t' << shortest_text(p->min_plain()) << '\t'
               << shortest_text(p->max_plain()) << '\t' << shortest_text(p->default_plain()) << '\t'

@@ -28,6 +28,26 @@
 #include "wav_writer.h"
 
 namespace zelvo::cli {
+
+using instrument::FeedbackCells;
+using instrument::SamplerEngine;
+using instrument::SamplerParams;
+using instrument::apply_preset;
+using instrument::auto_slice_shown_sample;
+using instrument::find_preset;
+using instrument::normalize_shown_sample;
+using platform::OpenFailure;
+using platform::OutputFile;
+using platform::RegularFile;
+using platform::open_regular_file;
+using platform::path_from_bytes;
+using sample::ChopMode;
+using sample::DecodeError;
+using sample::SampleData;
+using sample::SampleSlot;
+using sample::decode_audio_frames;
+using sample::decode_sample_file;
+
 namespace {
 
 constexpr double kTailSeconds = 2.0;
@@ -133,7 +153,7 @@ std::variant<RenderOptions, UsageError> parse_options(const std::vector<std::str
 // The events of the render sorted by frame; ties keep the order they were made in.
 struct FramedEvent {
   std::int64_t frame;
-  fw::NoteEvent event;
+  params::NoteEvent event;
 };
 
 std::vector<FramedEvent> frame_events(const std::vector<TimedEvent>& events, double rate) {
@@ -157,7 +177,7 @@ struct ReadFailure {
 };
 std::variant<std::string, ReadFailure> read_state_file(const std::string& path) {
   const std::string failed = "Failed to read state file " + path;
-  auto opened = open_regular_file(argument_path(path), fw::kMaxStateBytes);
+  auto opened = open_regular_file(argument_path(path), params::kMaxStateBytes);
   if (auto* failure = std::get_if<OpenFailure>(&opened)) {
     if (failure->step == OpenFailure::Step::TooLarge) {
       return ReadFailure{failed + ": larger than the 64 MiB a state may take"};
@@ -168,13 +188,13 @@ std::variant<std::string, ReadFailure> read_state_file(const std::string& path) 
   // At most one byte past the cap, whatever the size said: the file may grow.
   std::string text;
   char block[64 * 1024];
-  while (text.size() <= fw::kMaxStateBytes) {
+  while (text.size() <= params::kMaxStateBytes) {
     const std::size_t got = std::fread(block, 1, sizeof block, file);
-    text.append(block, std::min(got, fw::kMaxStateBytes + 1 - text.size()));
+    text.append(block, std::min(got, params::kMaxStateBytes + 1 - text.size()));
     if (got < sizeof block) break;
   }
   if (std::ferror(file)) return ReadFailure{failed};
-  if (text.size() > fw::kMaxStateBytes) {
+  if (text.size() > params::kMaxStateBytes) {
     return ReadFailure{failed + ": larger than the 64 MiB a state may take"};
   }
   return text;
@@ -196,7 +216,7 @@ std::optional<std::string> unrestored_sample_error(const SamplerEngine& plugin) 
 // Loads a saved state into the initialized instance as a host does, then waits for
 // the restore of its "sample-path" that this may start to publish or fail.
 void restore_state(SamplerEngine& plugin, const std::string& text, const std::string& file) {
-  const fw::StateLoadReport report = load_state(plugin, text);
+  const params::StateLoadReport report = load_state(plugin, text);
   plugin.loads().wait_until_idle();
   if (const std::optional<std::string> error = unrestored_sample_error(plugin)) {
     std::cerr << "zelvo: warning: the saved sample " << plugin.params()->sample_path->get()
@@ -281,7 +301,7 @@ int run_render(const std::vector<std::string>& args) {
   plugin.initialize(static_cast<float>(o.rate), o.block);
   SamplerParams& params = *plugin.params();
   SampleSlot& slot = *plugin.slot();
-  fw::DirectGestures gestures;
+  params::DirectGestures gestures;
 
   // 2. The project's saved state.
   if (state_text) restore_state(plugin, *state_text, *o.state_file);
@@ -307,7 +327,7 @@ int run_render(const std::vector<std::string>& args) {
   if (o.normalize) normalize_shown_sample(slot);
   if (o.chop) auto_slice_shown_sample(params, gestures, slot, *o.chop);
   // 7. No glide from the defaults.
-  for (fw::FloatParam* smoothed : params.smoothed()) smoothed->request_smoother_jump();
+  for (params::FloatParam* smoothed : params.smoothed()) smoothed->request_smoother_jump();
   if (outputs.state && !write_text(*outputs.state, save_state(plugin))) {
     return load_error("Failed to write " + *o.save_state_file);
   }
@@ -334,7 +354,7 @@ int run_render(const std::vector<std::string>& args) {
   std::vector<float> left(o.block);
   std::vector<float> right(o.block);
   std::vector<float> interleaved;
-  std::vector<fw::NoteEvent> block_events;
+  std::vector<params::NoteEvent> block_events;
   float* channels[2] = {left.data(), right.data()};
   float peak_left = 0.0f;
   float peak_right = 0.0f;
@@ -347,7 +367,7 @@ int run_render(const std::vector<std::string>& args) {
     block_events.clear();
     while (next < framed.size() &&
            framed[next].frame < static_cast<std::int64_t>(first + frames)) {
-      fw::NoteEvent event = framed[next++].event;
+      params::NoteEvent event = framed[next++].event;
       event.offset = static_cast<std::uint32_t>(static_cast<std::size_t>(framed[next - 1].frame) - first);
       block_events.push_back(event);
     }

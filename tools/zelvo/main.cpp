@@ -20,6 +20,8 @@
 
 namespace zelvo::cli {
 
+using sample::SampleData;
+
 int usage_error(const std::string& message) {
   std::cerr << "zelvo: " << message << '\n';
   return 2;
@@ -73,7 +75,7 @@ std::vector<std::string> arguments([[maybe_unused]] int argc, [[maybe_unused]] c
   LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
   if (wide == nullptr) return {};
   std::vector<std::string> words;
-  for (int i = 1; i < count; ++i) words.push_back(fw::utf8_text(wide[i]));
+  for (int i = 1; i < count; ++i) words.push_back(platform::utf8_text(wide[i]));
   LocalFree(wide);
   return words;
 #else

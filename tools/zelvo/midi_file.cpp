@@ -11,6 +11,11 @@
 #include "platform/files.h"
 
 namespace zelvo::cli {
+
+using platform::OpenFailure;
+using platform::RegularFile;
+using platform::open_regular_file;
+
 namespace {
 
 constexpr std::uint32_t kDefaultMicrosPerQuarter = 500000;
@@ -51,7 +56,7 @@ std::string chunk_type_text(std::span<const std::uint8_t> bytes, std::size_t at)
 
 struct TickedEvent {
   std::uint64_t tick = 0;
-  fw::NoteEvent event;
+  params::NoteEvent event;
 };
 
 struct TempoChange {
@@ -279,15 +284,17 @@ class TrackParser {
     }
     const std::uint8_t note = data[0];
     if (kind == 0x80 || (kind == 0x90 && data[1] == 0)) {
-      events.push_back({tick, fw::NoteEvent::note_off(0, note)});
+      events.push_back({tick, params::NoteEvent::note_off(0, note)});
     } else if (kind == 0x90) {
-      events.push_back({tick, fw::NoteEvent::note_on(0, note, static_cast<float>(data[1]) / 127.0f)});
+      events.push_back(
+          {tick, params::NoteEvent::note_on(0, note, static_cast<float>(data[1]) / 127.0f)});
     } else if (kind == 0xB0 && data[0] == 1) {
       events.push_back(
-          {tick, fw::NoteEvent::control_change(0, 1, static_cast<float>(data[1]) / 127.0f)});
+          {tick, params::NoteEvent::control_change(0, 1, static_cast<float>(data[1]) / 127.0f)});
     } else if (kind == 0xE0) {
       const unsigned value = static_cast<unsigned>(data[0]) | (static_cast<unsigned>(data[1]) << 7);
-      events.push_back({tick, fw::NoteEvent::pitch_bend(0, static_cast<float>(value) / 16383.0f)});
+      events.push_back(
+          {tick, params::NoteEvent::pitch_bend(0, static_cast<float>(value) / 16383.0f)});
     }
     return std::nullopt;
   }

@@ -48,8 +48,8 @@ std::optional<std::string> parse_timed_value(std::string_view option, std::strin
   const auto time = parts.size() == 2 ? read_time(parts[0]) : std::nullopt;
   const auto value = parts.size() == 2 ? read_unit(parts[1]) : std::nullopt;
   if (!time || !value) return bad(option, text, "T:V with T >= 0 seconds and V in 0..1");
-  out.push_back({*time, controller ? fw::NoteEvent::control_change(0, 1, *value)
-                                   : fw::NoteEvent::pitch_bend(0, *value)});
+  out.push_back({*time, controller ? params::NoteEvent::control_change(0, 1, *value)
+                                   : params::NoteEvent::pitch_bend(0, *value)});
   return std::nullopt;
 }
 
@@ -69,8 +69,8 @@ std::optional<std::string> parse_note_option(std::string_view text, std::vector<
     return bad("--note", text, kExpected);
   }
   const auto key = static_cast<std::uint8_t>(note);
-  out.push_back({*start, fw::NoteEvent::note_on(0, key, *velocity)});
-  out.push_back({*start + *duration, fw::NoteEvent::note_off(0, key)});
+  out.push_back({*start, params::NoteEvent::note_on(0, key, *velocity)});
+  out.push_back({*start + *duration, params::NoteEvent::note_off(0, key)});
   return std::nullopt;
 }
 

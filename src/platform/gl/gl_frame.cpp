@@ -2,7 +2,7 @@
 
 #include <GL/gl.h>
 
-namespace fw {
+namespace zelvo::platform {
 
 void clear_frame(PixelSize size) {
   glViewport(0, 0, static_cast<GLsizei>(size.width), static_cast<GLsizei>(size.height));
@@ -10,4 +10,4 @@ void clear_frame(PixelSize size) {
   glClear(GL_COLOR_BUFFER_BIT);
 }
 
-}  // namespace fw
+}  // namespace zelvo::platform

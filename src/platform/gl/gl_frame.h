@@ -2,10 +2,10 @@
 
 #include "platform/native_window.h"
 
-namespace fw {
+namespace zelvo::platform {
 
 // Clears the whole drawable of the current GL context (`size` in physical pixels)
 // to opaque black: the ground the toolkit paints a frame on.
 void clear_frame(PixelSize size);
 
-}  // namespace fw
+}  // namespace zelvo::platform

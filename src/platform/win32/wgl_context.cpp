@@ -1,6 +1,6 @@
 #include "platform/win32/wgl_context.h"
 
-namespace fw {
+namespace zelvo::platform {
 namespace {
 
 // From WGL_ARB_create_context and WGL_ARB_create_context_profile.
@@ -67,4 +67,4 @@ void PreviousGlContext::restore() {
   wglMakeCurrent(nullptr, nullptr);
 }
 
-}  // namespace fw
+}  // namespace zelvo::platform

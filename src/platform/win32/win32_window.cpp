@@ -17,7 +17,7 @@
 #include "platform/win32/win32_keys.h"
 #include "platform/windows_text.h"
 
-namespace fw {
+namespace zelvo::platform {
 namespace {
 
 // GL viewports are often limited to this.
@@ -471,4 +471,4 @@ std::unique_ptr<NativeWindow> open_native_window(std::uintptr_t parent, PixelSiz
   return window;
 }
 
-}  // namespace fw
+}  // namespace zelvo::platform

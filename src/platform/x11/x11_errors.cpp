@@ -6,7 +6,7 @@
 #include <mutex>
 #include <vector>
 
-namespace fw {
+namespace zelvo::platform {
 namespace {
 
 using ErrorHandler = int (*)(Display*, XErrorEvent*);
@@ -91,4 +91,4 @@ void ErrorTrap::close_display() {
   closed_ = true;
 }
 
-}  // namespace fw
+}  // namespace zelvo::platform

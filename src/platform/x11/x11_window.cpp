@@ -21,7 +21,7 @@
 #include "platform/x11/x11_keys.h"
 #include "platform/x11/xdnd_receiver.h"
 
-namespace fw {
+namespace zelvo::platform {
 namespace {
 
 // X windows are at most 32767 pixels wide; GL viewports are often limited to 16384.
@@ -442,4 +442,4 @@ std::unique_ptr<NativeWindow> open_native_window(std::uintptr_t parent, PixelSiz
   return window;
 }
 
-}  // namespace fw
+}  // namespace zelvo::platform
