@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/utf.h"
 #include "platform/files.h"
 #include "platform/path_text.h"
 #include "sample/decode.h"
@@ -33,6 +34,7 @@
 
 namespace zelvo::sample {
 
+using namespace zelvo::base;
 using namespace zelvo::platform;
 
 namespace {
@@ -452,35 +454,6 @@ TEST(PathText, APathsBytesGiveTheSamePathBack) {
   for (const char* bytes : no_paths) EXPECT_EQ(path_from_bytes(bytes), std::nullopt) << bytes;
   EXPECT_EQ(path_from_bytes(std::string("/a\0b.wav", 8)), std::nullopt);
   EXPECT_EQ(utf8_rendering("Dr\xFCm \xED\xA0\x80 \xC3\xB6"), "Dr\uFFFDm \uFFFD \u00F6");
-}
-
-TEST(PathText, Utf8ValidationRejectsMalformedSequences) {
-  struct Case {
-    const char* bytes;
-    bool valid;
-  };
-  const Case cases[] = {
-      {"plain", true},
-      {"\xC3\xB6", true},          // U+00F6
-      {"\xF0\x9F\x8E\xB9", true},  // U+1F3B9
-      {"\xFF", false},
-      {"\xC3", false},              // cut short
-      {"\xC0\x80", false},          // overlong U+0000
-      {"\xE0\x80\xAF", false},      // overlong '/'
-      {"\xED\xA0\x80", false},      // surrogate U+D800
-      {"\xF4\x90\x80\x80", false},  // beyond U+10FFFF
-      {"\xC3\x41", false},          // bad continuation
-  };
-  for (const Case& c : cases) EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << c.bytes;
-}
-
-TEST(PathText, Utf16ConversionNeedsPairedSurrogates) {
-  EXPECT_EQ(utf8_from_utf16(u"t\u00F6ne"), "t\xC3\xB6ne");
-  EXPECT_EQ(utf8_from_utf16(u"\u266A"), "\xE2\x99\xAA");
-  EXPECT_EQ(utf8_from_utf16(u"\U0001F3B9"), "\xF0\x9F\x8E\xB9");
-  EXPECT_EQ(utf8_from_utf16(std::u16string{char16_t(0xD83C)}), std::nullopt);
-  EXPECT_EQ(utf8_from_utf16(std::u16string{char16_t(0xDFB9), u'a'}), std::nullopt);
-  EXPECT_EQ(utf8_from_utf16(std::u16string{char16_t(0xD83C), u'a'}), std::nullopt);
 }
 
 // --- Sizes, files and content -------------------------------------------------------

@@ -13,12 +13,14 @@
 #include "instrument/sampler_state.h"
 #include "loading_fixtures.h"
 #include "params/json_text.h"
+#include "base/utf.h"
 #include "platform/files.h"
 #include "platform/path_text.h"
 #include "support/temp_dir.h"
 
 namespace zelvo::instrument {
 
+using namespace zelvo::base;
 using namespace zelvo::platform;
 using namespace zelvo::sample;
 

@@ -4,6 +4,8 @@
 #include <system_error>
 #include <utility>
 
+#include "base/audio_files.h"
+
 namespace zelvo::editor {
 
 using instrument::SampleLoadQueue;
@@ -11,7 +13,8 @@ using sample::DecodeError;
 using sample::LoadOutcome;
 
 const platform::FileFilter& audio_file_filter() {
-  static const platform::FileFilter filter{"Audio", {"wav", "flac", "mp3", "ogg"}};
+  static const platform::FileFilter filter{
+      "Audio", {base::kAudioFileExtensions.begin(), base::kAudioFileExtensions.end()}};
   return filter;
 }
 

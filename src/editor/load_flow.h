@@ -11,7 +11,7 @@
 
 namespace zelvo::editor {
 
-// The one filter of the LOAD dialog: "Audio" = wav, flac, mp3, ogg.
+// The one filter of the LOAD dialog: "Audio", the audio files' extensions.
 const platform::FileFilter& audio_file_filter();
 
 // The editor's side of loading: the status line, the LOAD dialog on a thread of its

@@ -5,14 +5,15 @@
 #include <utility>
 #include <variant>
 
+#include "base/utf.h"
 #include "platform/path_text.h"
 #include "platform/text_case.h"
 
 namespace zelvo::editor {
 
+using base::utf8_rendering;
 using platform::native_path_text;
 using platform::path_bytes;
-using platform::utf8_rendering;
 using sample::DecodeError;
 using sample::LoadOutcome;
 using sample::SampleData;

@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "base/ascii.h"
 #include "editor/painter.h"
 #include "editor/palette.h"
 #include "editor/panel_texts.h"
@@ -156,12 +157,12 @@ void draw_header_panel(const FrameView& view, const MainLayout::HeaderPanel& pan
   text_in(panel.subtitle, "HYBRID VINTAGE SAMPLER", font_size::subtitle, palette::text_dim);
 
   text_in(panel.dac_caption, "DAC:", font_size::widget, palette::text_dim);
-  constexpr std::array<std::string_view, 4> dac_labels = {"AMIGA 500", "SP-1200", "MPC-60",
-                                                          "CLEAN"};
-  for (std::size_t i = 0; i < dac_labels.size(); ++i) {
+  // The buttons name the parameter's profiles in capitals ("AMIGA 500").
+  const auto& profiles = view.params.dac.variants();
+  for (std::size_t i = 0; i < std::min(profiles.size(), panel.dac_buttons.size()); ++i) {
     const int index = static_cast<int>(i);
-    if (flat_button(dac_labels[i], panel.dac_buttons[i], view.params.dac.index() == index, false)
-            .clicked) {
+    const std::string label = base::ascii_upper(profiles[i].name);
+    if (flat_button(label, panel.dac_buttons[i], view.params.dac.index() == index, false).clicked) {
       set_index(view.gestures, view.params.dac, index);
     }
   }

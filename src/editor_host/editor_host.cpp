@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "base/window_limits.h"
 #include "editor_host/presented_frame.h"
 #include "editor_host/size_grip.h"
 #include "editor_host/toolkit_input.h"
@@ -16,13 +17,14 @@
 
 namespace zelvo::editor_host {
 
+using base::PixelSize;
+using base::kLargestWindowSide;
 using params::Editor;
 using params::EditorInput;
 using params::EditorSize;
 using params::ParamGestures;
 using params::nearest_editor_zoom;
 using platform::NativeWindow;
-using platform::PixelSize;
 using platform::PointerShape;
 using platform::WindowEvent;
 using platform::clear_frame;
@@ -31,8 +33,6 @@ namespace window_event = platform::window_event;
 
 namespace {
 
-// Sides past this are refused (GL viewports are often limited to it).
-constexpr std::uint32_t kLargestPhysicalSide = 16384;
 // A burst of quick clicks spreads over a few frames of one tick, and the rest
 // over the next ticks.
 constexpr int kMostFramesPerTick = 4;
@@ -73,7 +73,7 @@ PixelSize physical_size_of(EditorSize::Size logical, float scale) {
   const auto side = [&](std::uint32_t pixels) {
     const double scaled = std::round(static_cast<double>(pixels) * static_cast<double>(scale));
     return static_cast<std::uint32_t>(
-        std::clamp(scaled, 1.0, static_cast<double>(kLargestPhysicalSide)));
+        std::clamp(scaled, 1.0, static_cast<double>(kLargestWindowSide)));
   };
   return {side(logical.width), side(logical.height)};
 }
@@ -217,7 +217,7 @@ EditorSize::Size EditorHost::min_size() const { return editor_.min_size(); }
 EditorSize::Size EditorHost::adjusted(EditorSize::Size size) const {
   const EditorSize::Size least = min_size();
   const auto most =
-      static_cast<std::uint32_t>(static_cast<float>(kLargestPhysicalSide) / pixel_scale());
+      static_cast<std::uint32_t>(static_cast<float>(kLargestWindowSide) / pixel_scale());
   const auto clamp_side = [&](std::uint32_t side, std::uint32_t smallest) {
     return std::clamp(side, smallest, std::max(smallest, most));
   };

@@ -5,6 +5,8 @@
 #include <exception>
 #include <utility>
 
+#include "base/window_limits.h"
+
 namespace zelvo::formats {
 
 using editor_host::EditorHost;
@@ -73,7 +75,7 @@ EditorSize::Size EditorSession::kept_logical(EditorSize::Size physical_size) con
   const EditorSize::Size wanted = logical(physical_size);
   const EditorSize::Size least = host_.min_size();
   const auto most =
-      static_cast<std::uint32_t>(std::floor(double{kMaxPhysicalSide} / host_.pixel_scale()));
+      static_cast<std::uint32_t>(std::floor(double{base::kLargestWindowSide} / host_.pixel_scale()));
   return {within(wanted.width, least.width, most), within(wanted.height, least.height, most)};
 }
 

@@ -20,8 +20,6 @@ class EditorSession {
  public:
   // How often the host's timer must call tick.
   static constexpr std::chrono::milliseconds kFrameInterval{16};
-  // No side grows past this many physical pixels (what OpenGL drivers draw into).
-  static constexpr std::uint32_t kMaxPhysicalSide = 16384;
 
   // Asks the host to make its window this many physical pixels; true when it did.
   using ResizeCallback = std::function<bool(params::EditorSize::Size)>;

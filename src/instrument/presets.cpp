@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ascii.h"
 #include "params/param_text.h"
 
 namespace zelvo::instrument {
@@ -123,7 +124,7 @@ void apply_preset(std::size_t index, SamplerParams& params, params::ParamGesture
 std::optional<std::size_t> find_preset(std::string_view label_or_index) {
   const std::string_view text = params::trim(label_or_index);
   for (std::size_t i = 0; i < kPresetCount; ++i) {
-    if (params::equals_ignoring_case(text, kPresetLabels[i]) || text == std::to_string(i)) return i;
+    if (base::equals_ignoring_case(text, kPresetLabels[i]) || text == std::to_string(i)) return i;
   }
   return std::nullopt;
 }

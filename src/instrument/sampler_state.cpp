@@ -8,6 +8,8 @@
 #include <optional>
 #include <utility>
 
+#include "base/hex.h"
+#include "base/utf.h"
 #include "params/json_reader.h"
 #include "params/json_text.h"
 #include "params/persisted_field.h"
@@ -15,9 +17,11 @@
 
 namespace zelvo::instrument {
 
+using base::bytes_of_hex;
+using base::hex_text;
+using base::is_valid_utf8;
 using base::kPluginVersion;
-using platform::is_valid_utf8;
-using platform::utf8_rendering;
+using base::utf8_rendering;
 
 namespace {
 
@@ -28,37 +32,6 @@ std::optional<std::string> json_string_text(std::string_view json_text) {
   std::optional<std::string> text = reader.read_string(json_text.size());
   if (!text || !reader.finish()) return std::nullopt;
   return text;
-}
-
-std::string hex_text(std::string_view bytes) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(bytes.size() * 2);
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    hex.push_back(kHex[byte >> 4]);
-    hex.push_back(kHex[byte & 0x0F]);
-  }
-  return hex;
-}
-
-std::optional<std::string> bytes_of_hex(std::string_view hex) {
-  const auto digit = [](char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  if (hex.size() % 2 != 0) return std::nullopt;
-  std::string bytes;
-  bytes.reserve(hex.size() / 2);
-  for (std::size_t i = 0; i < hex.size(); i += 2) {
-    const int high = digit(hex[i]);
-    const int low = digit(hex[i + 1]);
-    if (high < 0 || low < 0) return std::nullopt;
-    bytes.push_back(static_cast<char>(high << 4 | low));
-  }
-  return bytes;
 }
 
 // A path read from a state, for "sample-path" in memory.

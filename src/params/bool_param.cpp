@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "base/ascii.h"
 #include "params/param_text.h"
 
 namespace zelvo::params {
@@ -23,8 +24,8 @@ std::string BoolParam::plain_to_text(float plain, bool) const {
 
 std::optional<float> BoolParam::text_to_plain(std::string_view text) const {
   text = trim(text);
-  if (equals_ignoring_case(text, "On")) return 1.0f;
-  if (equals_ignoring_case(text, "Off")) return 0.0f;
+  if (base::equals_ignoring_case(text, "On")) return 1.0f;
+  if (base::equals_ignoring_case(text, "Off")) return 0.0f;
   return std::nullopt;
 }
 

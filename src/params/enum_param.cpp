@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "base/ascii.h"
 #include "params/param_text.h"
 
 namespace zelvo::params {
@@ -45,7 +46,8 @@ std::optional<float> EnumParam::text_to_plain(std::string_view text) const {
   text = trim(text);
   for (int i = 0; i < count(); ++i) {
     const auto& variant = variants_[static_cast<std::size_t>(i)];
-    if (equals_ignoring_case(text, variant.name) || equals_ignoring_case(text, variant.id)) {
+    if (base::equals_ignoring_case(text, variant.name) ||
+        base::equals_ignoring_case(text, variant.id)) {
       return static_cast<float>(i);
     }
   }

@@ -6,6 +6,9 @@
 #include <cstring>
 #include <utility>
 
+#include "base/hex.h"
+#include "base/utf.h"
+
 namespace zelvo::params {
 namespace {
 
@@ -51,36 +54,6 @@ inline void append_limited(std::string* out, std::size_t max_bytes, const char* 
     count = room;
   }
   out->append(bytes, count);
-}
-
-std::size_t encode_utf8(std::uint32_t code_point, char* out) {
-  if (code_point < 0x80) {
-    out[0] = static_cast<char>(code_point);
-    return 1;
-  }
-  if (code_point < 0x800) {
-    out[0] = static_cast<char>(0xC0 | (code_point >> 6));
-    out[1] = static_cast<char>(0x80 | (code_point & 0x3F));
-    return 2;
-  }
-  if (code_point < 0x10000) {
-    out[0] = static_cast<char>(0xE0 | (code_point >> 12));
-    out[1] = static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-    out[2] = static_cast<char>(0x80 | (code_point & 0x3F));
-    return 3;
-  }
-  out[0] = static_cast<char>(0xF0 | (code_point >> 18));
-  out[1] = static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
-  out[2] = static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-  out[3] = static_cast<char>(0x80 | (code_point & 0x3F));
-  return 4;
-}
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 }  // namespace
@@ -264,7 +237,7 @@ bool JsonReader::scan_escape(std::string* out, std::size_t max_bytes, bool& whol
     if (end_ - p_ < 4) return std::nullopt;
     std::uint32_t unit = 0;
     for (int i = 0; i < 4; ++i) {
-      const int digit = hex_digit(*p_++);
+      const int digit = base::hex_digit_value(*p_++);
       if (digit < 0) return std::nullopt;
       unit = unit << 4 | static_cast<std::uint32_t>(digit);
     }
@@ -283,18 +256,18 @@ bool JsonReader::scan_escape(std::string* out, std::size_t max_bytes, bool& whol
     case 't': decoded[0] = '\t'; break;
     case 'u': {
       std::optional<std::uint32_t> code_point = code_unit();
-      if (!code_point || (*code_point >= 0xDC00 && *code_point <= 0xDFFF)) {
+      if (!code_point || base::is_low_surrogate(*code_point)) {
         return fail(JsonFault::Malformed);
       }
-      if (*code_point >= 0xD800 && *code_point <= 0xDBFF) {
+      if (base::is_high_surrogate(*code_point)) {
         // A high surrogate takes its low one from the escape right after it.
         if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') return fail(JsonFault::Malformed);
         p_ += 2;
         const std::optional<std::uint32_t> low = code_unit();
-        if (!low || *low < 0xDC00 || *low > 0xDFFF) return fail(JsonFault::Malformed);
-        *code_point = 0x10000 + ((*code_point - 0xD800) << 10) + (*low - 0xDC00);
+        if (!low || !base::is_low_surrogate(*low)) return fail(JsonFault::Malformed);
+        *code_point = base::joined_surrogates(*code_point, *low);
       }
-      length = encode_utf8(*code_point, decoded);
+      length = base::encode_utf8(*code_point, decoded);
       break;
     }
     default:
@@ -306,30 +279,10 @@ bool JsonReader::scan_escape(std::string* out, std::size_t max_bytes, bool& whol
 
 bool JsonReader::scan_utf8_sequence() {
   // Well-formed UTF-8 only: no overlong forms, no surrogates, nothing past U+10FFFF.
-  const auto lead = static_cast<unsigned char>(*p_);
-  std::ptrdiff_t length = 0;
-  unsigned char second_low = 0x80;
-  unsigned char second_high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) second_low = 0xA0;
-    if (lead == 0xED) second_high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) second_low = 0x90;
-    if (lead == 0xF4) second_high = 0x8F;
-  } else {
-    return false;
-  }
-  if (end_ - p_ < length) return false;
-  const auto second = static_cast<unsigned char>(p_[1]);
-  if (second < second_low || second > second_high) return false;
-  for (std::ptrdiff_t i = 2; i < length; ++i) {
-    if ((static_cast<unsigned char>(p_[i]) & 0xC0) != 0x80) return false;
-  }
-  p_ += length;
+  const std::string_view rest(p_, static_cast<std::size_t>(end_ - p_));
+  const std::optional<base::Utf8Sequence> sequence = base::utf8_sequence_at(rest, 0);
+  if (!sequence || !base::is_character(*sequence)) return false;
+  p_ += sequence->length;
   return true;
 }
 

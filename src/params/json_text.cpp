@@ -3,10 +3,11 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/hex.h"
+
 namespace zelvo::params {
 
 std::string json_quote(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
   out.reserve(text.size() + 2);
   out.push_back('"');
@@ -23,8 +24,8 @@ std::string json_quote(std::string_view text) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20) {
           out += "\\u00";
-          out.push_back(kHex[byte >> 4]);
-          out.push_back(kHex[byte & 0x0F]);
+          out.push_back(base::kHexDigits[byte >> 4]);
+          out.push_back(base::kHexDigits[byte & 0x0F]);
         } else {
           out.push_back(c);
         }

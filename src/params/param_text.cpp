@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/ascii.h"
+
 namespace zelvo::params {
 
 std::string format_fixed(float value, int digits) {
@@ -50,21 +52,9 @@ std::string_view trim(std::string_view text) {
   return text.substr(first, last - first + 1);
 }
 
-namespace {
-char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-}  // namespace
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lower_ascii(a[i]) != lower_ascii(b[i])) return false;
-  }
-  return true;
-}
-
 bool strip_suffix_ignoring_case(std::string_view& text, std::string_view suffix) {
   if (suffix.empty() || text.size() < suffix.size()) return false;
-  if (!equals_ignoring_case(text.substr(text.size() - suffix.size()), suffix)) return false;
+  if (!base::equals_ignoring_case(text.substr(text.size() - suffix.size()), suffix)) return false;
   text.remove_suffix(suffix.size());
   return true;
 }

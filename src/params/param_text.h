@@ -28,7 +28,6 @@ std::optional<float> parse_styled(std::string_view text, TextStyle style, std::s
 std::optional<float> parse_number(std::string_view text);
 
 std::string_view trim(std::string_view text);
-bool equals_ignoring_case(std::string_view a, std::string_view b);
 // Removes `suffix` (compared ignoring ASCII case) from the end of `text` if present.
 bool strip_suffix_ignoring_case(std::string_view& text, std::string_view suffix);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -14,7 +15,8 @@ struct FileCloser {
 };
 using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
-// A regular file open for binary reading (with a 64 KiB buffer) and its size.
+// A regular file open for binary reading (with a buffer of this size) and its size.
+inline constexpr std::size_t kFileReadBufferBytes = 64 * 1024;
 struct RegularFile {
   FileHandle file;
   std::uint64_t size = 0;
@@ -53,5 +55,14 @@ std::int64_t tell_file(std::FILE* file);
 
 // Length of an open file in bytes, the position left unchanged; -1 on error.
 std::int64_t file_length(std::FILE* file);
+
+// A stream over an open descriptor, which it then owns; null on failure.
+std::FILE* open_descriptor_stream(int descriptor, const char* mode);
+// Closes a descriptor that no stream owns; false when the close failed.
+bool close_descriptor(int descriptor);
+
+// Writes all of `bytes` to an open descriptor, through short writes and
+// interruptions; false when a write fails.
+bool write_all(int descriptor, const char* bytes, std::size_t count);
 
 }  // namespace zelvo::platform

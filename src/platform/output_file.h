@@ -42,6 +42,9 @@ class OutputFile {
       : target_(std::move(target)), temporary_(std::move(temporary)), descriptor_(descriptor) {}
   // Closes the stream or the descriptor; false when a write or the close failed.
   bool close();
+  // The temporary file's name beside `target`, with the XXXXXX a unique name takes.
+  static std::filesystem::path temporary_pattern(const std::filesystem::path& target);
+  static std::string failed_to_create(const std::filesystem::path& target, const std::string& why);
 
   std::filesystem::path target_;
   std::filesystem::path temporary_;

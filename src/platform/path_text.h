@@ -7,12 +7,6 @@
 
 namespace zelvo::platform {
 
-// True when `bytes` is well-formed UTF-8 (no overlong forms, no surrogates, at most U+10FFFF).
-bool is_valid_utf8(std::string_view bytes);
-
-// UTF-8 form of UTF-16 text; nothing when it holds an unpaired surrogate.
-std::optional<std::string> utf8_from_utf16(std::u16string_view text);
-
 // The native form of a path (bytes on POSIX, UTF-16 on Windows) as UTF-8 text, or
 // nothing when it is not valid Unicode.
 std::optional<std::string> native_path_text(const std::filesystem::path::string_type& native);
@@ -26,9 +20,9 @@ std::string path_bytes(const std::filesystem::path& path);
 // Windows, for bytes that are no WTF-8.
 std::optional<std::filesystem::path> path_from_bytes(std::string_view bytes);
 
-// Bytes as text for people: valid UTF-8 as it is, and U+FFFD for every byte of
-// anything else (once for a whole WTF-8 surrogate).
-std::string utf8_rendering(std::string_view bytes);
+// A file URI's decoded path as the system names the file: "/C:/a" is "C:/a" on
+// Windows; elsewhere every path stays as it is.
+std::string local_path_of_uri_path(std::string path);
 
 // The extension of a file name: the text after its last dot. A name without a dot,
 // one whose only dot is its first character, and ".." have none.

@@ -5,9 +5,9 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <system_error>
 #include <vector>
 
+#include "base/errno_text.h"
 #include "platform/files.h"
 #include "sample/stream_decoders.h"
 
@@ -75,7 +75,7 @@ StreamResult decode_mpeg_stream(std::FILE* file, std::uintmax_t file_size, std::
       !accept_float_output_only(mh)) {
     return decoder_error(mpg123_strerror(mh));
   }
-  if (!seek_file(file, 0, SEEK_SET)) return decoder_error(std::generic_category().message(errno));
+  if (!seek_file(file, 0, SEEK_SET)) return decoder_error(base::errno_text(errno));
   if (mpg123_replace_reader_handle(mh, read_callback, seek_callback, nullptr) != MPG123_OK ||
       mpg123_open_handle(mh, file) != MPG123_OK) {
     return decoder_error(mpg123_strerror(mh));

@@ -15,7 +15,7 @@ namespace zelvo::test {
 #ifdef _WIN32
 
 void* open_library(const std::string& path, std::string& error) {
-  HMODULE library = LoadLibraryW(platform::wide_text(path).c_str());
+  HMODULE library = LoadLibraryW(wide_text(path).c_str());
   if (library == nullptr) error = "LoadLibraryW failed with error " + std::to_string(GetLastError());
   return reinterpret_cast<void*>(library);
 }
@@ -28,7 +28,7 @@ void* library_symbol(void* library, const char* name) {
 bool close_library(void* library) { return FreeLibrary(static_cast<HMODULE>(library)) != 0; }
 
 bool is_library_loaded(const std::string& path) {
-  return GetModuleHandleW(platform::wide_text(path).c_str()) != nullptr;
+  return GetModuleHandleW(wide_text(path).c_str()) != nullptr;
 }
 
 bool enter_vst3_module(void* library) {

@@ -77,8 +77,8 @@ std::vector<std::string> lines_of(const std::string& text) {
 // The file cap of POSIX shells has no Windows counterpart: tests that need it skip.
 ToolRun run_zelvo(const std::vector<std::string>& args, const ToolSetting& setting) {
   TempDir dir;
-  std::wstring command = quoted(platform::wide_text(beside_program(ZELVO_EXE)));
-  for (const auto& a : args) command += L" " + quoted(platform::wide_text(a));
+  std::wstring command = quoted(wide_text(beside_program(ZELVO_EXE)));
+  for (const auto& a : args) command += L" " + quoted(wide_text(a));
   const HANDLE in = inheritable_file(L"NUL", GENERIC_READ, OPEN_EXISTING);
   const HANDLE out = inheritable_file(dir / "out", GENERIC_WRITE, CREATE_ALWAYS);
   const HANDLE err = inheritable_file(dir / "err", GENERIC_WRITE, CREATE_ALWAYS);

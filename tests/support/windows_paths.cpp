@@ -8,8 +8,6 @@
 
 namespace zelvo::test {
 
-using namespace zelvo::platform;
-
 const char* beside_program(const char* relative) {
   std::wstring program(32768, L'\0');
   program.resize(GetModuleFileNameW(nullptr, program.data(), static_cast<DWORD>(program.size())));

@@ -314,11 +314,11 @@ TEST_F(Win32Window, SizesFocusAndTheParentDestroyingIt) {
   // Our own resize says nothing; one the host makes is news.
   window_->resize({300, 200});
   EXPECT_TRUE(only<we::Resized>(events()).empty());
-  EXPECT_EQ(window_->size(), (platform::PixelSize{300, 200}));
+  EXPECT_EQ(window_->size(), (base::PixelSize{300, 200}));
   SetWindowPos(child(), nullptr, 0, 0, 350, 250, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   const auto resized = only<we::Resized>(events());
   ASSERT_EQ(resized.size(), 1u);
-  EXPECT_EQ(resized[0].size, (platform::PixelSize{350, 250}));
+  EXPECT_EQ(resized[0].size, (base::PixelSize{350, 250}));
 
   click(10, 10);
   events();

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/ascii.h"
 #include "params/param_text.h"
 #include "sample/sample_loader.h"
 
@@ -15,10 +16,10 @@ namespace {
 
 std::optional<float> read_bool(std::string_view text) {
   for (const char* on : {"on", "true", "1"}) {
-    if (params::equals_ignoring_case(text, on)) return 1.0f;
+    if (base::equals_ignoring_case(text, on)) return 1.0f;
   }
   for (const char* off : {"off", "false", "0"}) {
-    if (params::equals_ignoring_case(text, off)) return 0.0f;
+    if (base::equals_ignoring_case(text, off)) return 0.0f;
   }
   return std::nullopt;
 }

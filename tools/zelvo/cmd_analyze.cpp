@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/utf.h"
 #include "cli_args.h"
 #include "commands.h"
 #include "instrument/sample_actions.h"
@@ -17,9 +18,9 @@
 
 namespace zelvo::cli {
 
+using base::is_valid_utf8;
 using instrument::SamplerParams;
 using instrument::auto_slice_markers;
-using platform::is_valid_utf8;
 using sample::ChopMode;
 using sample::DecodeError;
 using sample::SampleData;

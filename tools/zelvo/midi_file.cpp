@@ -5,9 +5,10 @@
 #include <cstdio>
 #include <optional>
 #include <string_view>
-#include <system_error>
 #include <utility>
 
+#include "base/errno_text.h"
+#include "base/hex.h"
 #include "platform/files.h"
 
 namespace zelvo::cli {
@@ -25,8 +26,8 @@ constexpr std::size_t kMinHeaderLength = 6;
 constexpr std::size_t kReadBlockBytes = 64 * 1024;
 
 std::string hex(std::uint8_t value) {
-  constexpr char kDigits[] = "0123456789ABCDEF";
-  return std::string("0x") + kDigits[value >> 4] + kDigits[value & 0x0F];
+  using base::kUpperHexDigits;
+  return std::string("0x") + kUpperHexDigits[value >> 4] + kUpperHexDigits[value & 0x0F];
 }
 
 std::uint32_t read_big_endian(std::span<const std::uint8_t> bytes, std::size_t at, int count) {
@@ -412,7 +413,7 @@ MidiResult read_midi_file(const std::filesystem::path& path) {
     if (got == wanted) continue;
     if (std::ferror(file)) {
       const int error = errno != 0 ? errno : EIO;
-      return MidiError{"Failed to read MIDI file: " + std::generic_category().message(error)};
+      return MidiError{"Failed to read MIDI file: " + base::errno_text(error)};
     }
     break;
   }

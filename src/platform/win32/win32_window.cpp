@@ -11,21 +11,22 @@
 #include <mutex>
 #include <string>
 
+#include "base/utf.h"
 #include "platform/native_window.h"
 #include "platform/paste_text.h"
 #include "platform/win32/wgl_context.h"
 #include "platform/win32/win32_keys.h"
-#include "platform/windows_text.h"
 
 namespace zelvo::platform {
+
+using base::PixelSize;
+
 namespace {
 
-// GL viewports are often limited to this.
-constexpr std::uint32_t kLargestSide = 16384;
 constexpr int kWheelNotch = WHEEL_DELTA;
 
 int side(std::uint32_t pixels) {
-  return static_cast<int>(std::clamp<std::uint32_t>(pixels, 1, kLargestSide));
+  return static_cast<int>(std::clamp<std::uint32_t>(pixels, 1, base::kLargestWindowSide));
 }
 
 // The window class is this DLL's own: its name carries the module's address, so
@@ -373,8 +374,7 @@ void Win32Window::handle_character(wchar_t unit) {
   char32_t character = unit;
   if (IS_LOW_SURROGATE(unit)) {
     if (high_surrogate_ == 0) return;
-    character = 0x10000 + ((static_cast<char32_t>(high_surrogate_) - 0xd800) << 10) +
-                (static_cast<char32_t>(unit) - 0xdc00);
+    character = base::joined_surrogates(high_surrogate_, unit);
   }
   high_surrogate_ = 0;
   // Ctrl+letter comes as a control character; AltGr's characters (Ctrl+Alt) are text.
@@ -406,7 +406,9 @@ void Win32Window::paste() {
   }
   CloseClipboard();
   if (wide.empty()) return;
-  if (auto text = paste_text_of(utf8_text(wide), TextEncoding::Utf8)) {
+  const std::string utf8 =
+      *base::utf8_of_utf16(std::wstring_view(wide), base::UnpairedSurrogate::Replaced);
+  if (auto text = paste_text_of(utf8, TextEncoding::Utf8)) {
     collected_.emplace_back(window_event::TextPasted{std::move(*text)});
   }
 }

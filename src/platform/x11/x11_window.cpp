@@ -22,10 +22,10 @@
 #include "platform/x11/xdnd_receiver.h"
 
 namespace zelvo::platform {
-namespace {
 
-// X windows are at most 32767 pixels wide; GL viewports are often limited to 16384.
-constexpr std::uint32_t kLargestSide = 16384;
+using base::PixelSize;
+
+namespace {
 
 constexpr long kEventMask = ExposureMask | StructureNotifyMask | VisibilityChangeMask |
                             PointerMotionMask | ButtonPressMask | ButtonReleaseMask |
@@ -33,7 +33,7 @@ constexpr long kEventMask = ExposureMask | StructureNotifyMask | VisibilityChang
                             FocusChangeMask | PropertyChangeMask;
 
 unsigned int side(std::uint32_t pixels) {
-  return std::clamp<std::uint32_t>(pixels, 1, kLargestSide);
+  return std::clamp<std::uint32_t>(pixels, 1, base::kLargestWindowSide);
 }
 
 class X11Window final : public NativeWindow {

@@ -1,7 +1,5 @@
 #include "platform/child_process.h"
 
-#ifndef _WIN32
-
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -113,5 +111,3 @@ ProgramRun run_program(const std::vector<std::string>& argv, std::stop_token sto
 }
 
 }  // namespace zelvo::platform
-
-#endif  // _WIN32
