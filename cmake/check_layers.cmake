@@ -33,7 +33,9 @@ set(row_tests             base platform platform/gl platform/x11 platform/win32 
 
 # The families, by the header's path. Angle-bracket headers with neither a dot nor
 # a slash are the C++ standard library's.
-set(family_os "^(windows|windowsx|shellapi|shlobj|shobjidl|io|fcntl|unistd|poll|signal|spawn|dlfcn|dirent|malloc)\\.h$|^sys/")
+set(family_os "^(windows|windowsx|shellapi|shlobj|shobjidl|io|fcntl|unistd|poll|signal|spawn)\\.h$"
+  "^(dlfcn|dirent|malloc)\\.h$" "^sys/")
+list(JOIN family_os "|" family_os)
 set(family_x11 "^X11/")
 set(family_gl "^GL/")
 set(family_imgui "^imgui(_internal)?\\.h$|^backends/imgui_")
@@ -118,7 +120,8 @@ foreach(source IN LISTS sources)
   endif()
   file(STRINGS "${ROOT}/${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
   foreach(line IN LISTS includes)
-    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*([<\"])([^>\"]+)[>\"].*" "\\1;\\2" parts "${line}")
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*([<\"])([^>\"]+)[>\"].*" "\\1;\\2"
+      parts "${line}")
     list(GET parts 0 bracket)
     list(GET parts 1 header)
     set(angle OFF)

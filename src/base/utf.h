@@ -109,12 +109,15 @@ enum class UnpairedSurrogate {
 template <typename Unit>
 std::optional<std::string> utf8_of_utf16(std::basic_string_view<Unit> text,
                                          UnpairedSurrogate unpaired) {
+  // A unit as the code point it is on its own; 0 past the end.
+  const auto unit_at = [text](std::size_t at) -> char32_t {
+    return at < text.size() ? static_cast<char16_t>(text[at]) : char16_t{0};
+  };
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto unit = static_cast<char32_t>(static_cast<char16_t>(text[i]));
-    const auto next = i + 1 < text.size() ? static_cast<char32_t>(static_cast<char16_t>(text[i + 1]))
-                                          : char32_t{0};
+    const char32_t unit = unit_at(i);
+    const char32_t next = unit_at(i + 1);
     if (is_high_surrogate(unit) && is_low_surrogate(next)) {
       append_utf8(out, joined_surrogates(unit, next));
       ++i;
@@ -136,7 +139,9 @@ std::basic_string<Unit> utf16_of_utf8(std::string_view text) {
   std::basic_string<Unit> out;
   out.reserve(text.size());
   Unit units[2];
-  for (std::size_t i = 0; i < text.size();) out.append(units, encode_utf16(next_character(text, i), units));
+  for (std::size_t i = 0; i < text.size();) {
+    out.append(units, encode_utf16(next_character(text, i), units));
+  }
   return out;
 }
 

@@ -74,8 +74,8 @@ EditorSize::Size EditorSession::kept_logical(EditorSize::Size physical_size) con
   // Sizes go in whole logical pixels, which are what the editor records.
   const EditorSize::Size wanted = logical(physical_size);
   const EditorSize::Size least = host_.min_size();
-  const auto most =
-      static_cast<std::uint32_t>(std::floor(double{base::kLargestWindowSide} / host_.pixel_scale()));
+  const auto most = static_cast<std::uint32_t>(
+      std::floor(double{base::kLargestWindowSide} / host_.pixel_scale()));
   return {within(wanted.width, least.width, most), within(wanted.height, least.height, most)};
 }
 

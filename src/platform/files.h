@@ -61,8 +61,11 @@ std::FILE* open_descriptor_stream(int descriptor, const char* mode);
 // Closes a descriptor that no stream owns; false when the close failed.
 bool close_descriptor(int descriptor);
 
-// Writes all of `bytes` to an open descriptor, through short writes and
-// interruptions; false when a write fails.
+// One write of up to `count` bytes to an open descriptor: how many it took, or -1
+// with errno set.
+std::int64_t write_some(int descriptor, const char* bytes, std::size_t count);
+// Writes all of `bytes`, through short writes and interruptions; false when a
+// write fails.
 bool write_all(int descriptor, const char* bytes, std::size_t count);
 
 }  // namespace zelvo::platform

@@ -48,7 +48,9 @@ bool is_regular_file_path(const std::filesystem::path& path) {
 std::variant<RegularFile, OpenFailure> open_regular_file(const std::filesystem::path& path,
                                                          std::uint64_t max_bytes) {
   Stat status{};
-  if (::stat(path.c_str(), &status) != 0) return OpenFailure{OpenFailure::Step::Stat, errno_text(errno)};
+  if (::stat(path.c_str(), &status) != 0) {
+    return OpenFailure{OpenFailure::Step::Stat, errno_text(errno)};
+  }
   if (auto refused = refusal(status, max_bytes)) return std::move(*refused);
 
   // Without O_NONBLOCK, opening a FIFO waits for a writer forever.
@@ -82,15 +84,8 @@ std::FILE* open_descriptor_stream(int descriptor, const char* mode) {
 
 bool close_descriptor(int descriptor) { return ::close(descriptor) == 0; }
 
-bool write_all(int descriptor, const char* bytes, std::size_t count) {
-  while (count > 0) {
-    const ssize_t written = ::write(descriptor, bytes, count);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    bytes += written;
-    count -= static_cast<std::size_t>(written);
-  }
-  return true;
+std::int64_t write_some(int descriptor, const char* bytes, std::size_t count) {
+  return ::write(descriptor, bytes, count);
 }
 
 }  // namespace zelvo::platform

@@ -134,16 +134,10 @@ std::FILE* open_descriptor_stream(int descriptor, const char* mode) {
 
 bool close_descriptor(int descriptor) { return _close(descriptor) == 0; }
 
-bool write_all(int descriptor, const char* bytes, std::size_t count) {
-  while (count > 0) {
-    const int chunk = count > 1u << 30 ? 1 << 30 : static_cast<int>(count);
-    const int written = _write(descriptor, bytes, static_cast<unsigned>(chunk));
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    bytes += written;
-    count -= static_cast<std::size_t>(written);
-  }
-  return true;
+std::int64_t write_some(int descriptor, const char* bytes, std::size_t count) {
+  // The C runtime takes at most INT_MAX bytes a call.
+  const unsigned chunk = count > 1u << 30 ? 1u << 30 : static_cast<unsigned>(count);
+  return _write(descriptor, bytes, chunk);
 }
 
 }  // namespace zelvo::platform

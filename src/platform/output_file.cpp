@@ -56,7 +56,8 @@ bool OutputFile::close() {
 std::variant<std::monostate, std::string> OutputFile::commit() {
   errno = 0;
   if (!close()) {
-    return "Failed to write " + target_.string() + ": " + base::errno_text(errno != 0 ? errno : EIO);
+    const int error = errno != 0 ? errno : EIO;
+    return "Failed to write " + target_.string() + ": " + base::errno_text(error);
   }
   if (direct()) {
     committed_ = true;
