@@ -31,6 +31,24 @@ TEST(Utf8, ValidationRejectsMalformedSequences) {
   for (const Case& c : cases) EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << c.bytes;
 }
 
+// The fast test of well-formed characters agrees with decoding, for every lead byte
+// with every second byte, and each tried with continuations and with an ASCII byte.
+TEST(Utf8, CharacterLengthAgreesWithDecoding) {
+  for (int lead = 0; lead < 256; ++lead) {
+    for (int second = 0; second < 256; ++second) {
+      for (const char rest : {'\x80', '\xBF', 'a'}) {
+        const std::string bytes = {static_cast<char>(lead), static_cast<char>(second), rest, rest};
+        for (std::size_t size = 1; size <= bytes.size(); ++size) {
+          const std::string_view text(bytes.data(), size);
+          const std::optional<Utf8Sequence> sequence = utf8_sequence_at(text, 0);
+          const std::size_t decoded = sequence && is_character(*sequence) ? sequence->length : 0;
+          ASSERT_EQ(utf8_character_length(text, 0), decoded) << lead << " " << second << " " << size;
+        }
+      }
+    }
+  }
+}
+
 // What is no character becomes U+FFFD: a stray byte on its own; for people's texts
 // every byte of an overlong form, for UTF-16 the whole sequence.
 TEST(Utf8, WhatIsNoCharacterBecomesTheReplacementCharacter) {

@@ -4,9 +4,9 @@ namespace zelvo::base {
 
 bool is_valid_utf8(std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size();) {
-    const std::optional<Utf8Sequence> sequence = utf8_sequence_at(bytes, i);
-    if (!sequence || !is_character(*sequence)) return false;
-    i += sequence->length;
+    const std::size_t length = utf8_character_length(bytes, i);
+    if (length == 0) return false;
+    i += length;
   }
   return true;
 }

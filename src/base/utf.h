@@ -66,6 +66,37 @@ constexpr bool is_character(const Utf8Sequence& sequence) {
   return is_shortest_form(sequence) && !is_surrogate(sequence.code_point);
 }
 
+// The length of the well-formed character at `bytes[at]` (as is_character has it);
+// 0 where none starts. Only lead and second byte are told apart by value, which
+// keeps it fast: the state reader runs it over every character of hostile texts.
+inline std::size_t utf8_character_length(std::string_view bytes, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(bytes[at]);
+  if (lead < 0x80) return 1;
+  std::size_t length = 0;
+  unsigned char second_low = 0x80;
+  unsigned char second_high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) second_low = 0xA0;   // no overlong form
+    if (lead == 0xED) second_high = 0x9F;  // no surrogate
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) second_low = 0x90;   // no overlong form
+    if (lead == 0xF4) second_high = 0x8F;  // nothing past U+10FFFF
+  } else {
+    return 0;
+  }
+  if (bytes.size() - at < length) return 0;
+  const auto second = static_cast<unsigned char>(bytes[at + 1]);
+  if (second < second_low || second > second_high) return 0;
+  for (std::size_t k = 2; k < length; ++k) {
+    if (!is_continuation_byte(bytes[at + k])) return 0;
+  }
+  return length;
+}
+
 // The character at `text[at]`, moving `at` past it: U+FFFD for a byte that starts
 // no sequence (moving one byte) and for a whole sequence that is no character.
 inline char32_t next_character(std::string_view text, std::size_t& at) {

@@ -279,11 +279,10 @@ bool JsonReader::scan_escape(std::string* out, std::size_t max_bytes, bool& whol
 
 bool JsonReader::scan_utf8_sequence() {
   // Well-formed UTF-8 only: no overlong forms, no surrogates, nothing past U+10FFFF.
-  const std::string_view rest(p_, static_cast<std::size_t>(end_ - p_));
-  const std::optional<base::Utf8Sequence> sequence = base::utf8_sequence_at(rest, 0);
-  if (!sequence || !base::is_character(*sequence)) return false;
-  p_ += sequence->length;
-  return true;
+  const std::size_t length =
+      base::utf8_character_length(std::string_view(p_, static_cast<std::size_t>(end_ - p_)), 0);
+  p_ += length;
+  return length != 0;
 }
 
 std::optional<JsonNumber> JsonReader::scan_number(bool convert) {
