@@ -72,8 +72,7 @@ float held_between_frames(DacProfile profile) {
   c.sample_rate = 8000.0f;
   c.converter = {profile, 24.0f, 8000.0f, false, led_coefficient_for(8000.0f)};
   Voice v;
-  start_voice(v, 48, 1.0f, 1, sample_source(sample), 0.0f, 1.0f, PlayMode::Chromatic, false,
-              std::nullopt);
+  start_voice(v, sample_source(sample), {.note = 48, .counter = 1});
   render_voice(v, sample_source(sample), c);
   render_voice(v, sample_source(sample), c);
   return v.converter.held[0];
