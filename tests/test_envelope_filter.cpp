@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <ostream>
 #include <vector>
 
 #include "dsp/envelope.h"
@@ -37,6 +38,8 @@ struct TimingCase {
   EnvelopeStage next;
   float next_level;
 };
+
+void PrintTo(const TimingCase& c, std::ostream* os) { *os << c.name << " at " << c.rate << " Hz"; }
 
 class EnvelopeTimings : public testing::TestWithParam<TimingCase> {};
 

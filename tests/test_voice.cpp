@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 #include <numbers>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -369,6 +370,11 @@ struct RegionCase {
   double expected_position;
 };
 
+void PrintTo(const RegionCase& c, std::ostream* os) {
+  *os << c.name << ": " << c.frames << " frames, " << c.start << ".." << c.end
+      << (c.reverse ? ", reverse" : "");
+}
+
 class StartVoiceRegion : public testing::TestWithParam<RegionCase> {};
 
 TEST_P(StartVoiceRegion, ClampsAndWidensTheRegion) {
@@ -632,6 +638,8 @@ struct ChainCase {
   float end = 1.0f;
   bool loud = false;  // a source beyond full scale
 };
+
+void PrintTo(const ChainCase& c, std::ostream* os) { *os << c.name; }
 
 void amiga(VoiceContext&) {}
 void sp1200(VoiceContext& c) {
