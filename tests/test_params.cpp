@@ -107,8 +107,8 @@ TEST(SamplerParams, SkewedRangesPlaceHalfTravelAndRoundTrip) {
     SCOPED_TRACE(s.id);
     const fw::Param& p = *params.find(s.id);
     const float span = p.max_plain() - p.min_plain();
-    EXPECT_FLOAT_EQ(p.normalized_to_plain(0.5f),
-                    p.min_plain() + std::pow(0.5f, 1.0f / s.skew) * span);
+    // Exactly: hosts store positions, and a factor one bit off moves this one.
+    EXPECT_EQ(p.normalized_to_plain(0.5f), p.min_plain() + std::pow(0.5f, 1.0f / s.skew) * span);
     for (int k = 0; k <= 64; ++k) {
       const float plain = p.min_plain() + span * static_cast<float>(k) / 64.0f;
       EXPECT_NEAR(p.normalized_to_plain(p.plain_to_normalized(plain)), plain, span * 1e-6f)
