@@ -35,7 +35,8 @@ struct Voice {
   bool active = false;
 
   // What the engine does to a voice besides starting it. Release and choke
-  // fade only a voice that still sounds; an ended one stays ended.
+  // fade only a voice that still sounds: an ended one stays ended.
+
   // A note-off: the level falls at the release slope, also out of a choke fade.
   void release() {
     if (sounding()) envelope.stage = EnvelopeStage::Release;

@@ -339,7 +339,8 @@ std::optional<std::string> load_sample(SamplerEngine& plugin, const std::string&
   return std::nullopt;
 }
 
-// Set-up steps 4 to 7: the user's actions, then every smoother at its target.
+// The user's actions (preset, --set, NORM, AUTO SLICE), then every smoother at
+// its target.
 std::optional<UsageError> apply_user_actions(SamplerEngine& plugin, const RenderOptions& o) {
   SamplerParams& params = *plugin.params();
   SampleSlot& slot = *plugin.slot();
@@ -355,7 +356,8 @@ std::optional<UsageError> apply_user_actions(SamplerEngine& plugin, const Render
   return std::nullopt;
 }
 
-// --length, else the last event and a tail; nothing beyond 24 hours.
+// The frames to render: --length, else up to the last event and a tail; nothing
+// when that passes 24 hours.
 std::optional<std::size_t> render_frames(const RenderOptions& o,
                                          const std::vector<TimedEvent>& events) {
   double last_time = 0.0;
