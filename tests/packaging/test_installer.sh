@@ -35,6 +35,15 @@ run_setup() {
   "$wine_run" "$setup" /S "$@" || fail "setup.exe /S $* exited with $?"
 }
 
+# The uninstaller as it runs itself: from a copy told the install folder, so that
+# this waits for it to finish.
+uninstall() {
+  cp "$(unix_path "$uninstaller_windows")" "$work/uninstall.exe"
+  printf '@"%s" /S _?=%s\r\n@exit /b %%errorlevel%%\r\n' "$(windows_path "$work/uninstall.exe")" \
+    "$install_dir_windows" >"$work/uninstall.bat"
+  "$wine_run" cmd.exe /c "$(windows_path "$work/uninstall.bat")" || fail "the uninstaller failed"
+}
+
 common_files_windows=$(windows_variable COMMONPROGRAMFILES)
 common_files=$(unix_path "$common_files_windows")
 clap="$common_files/CLAP/Taluvane Zelvo.clap"
@@ -92,17 +101,45 @@ if entry_value Vst3Installed >/dev/null; then fail "the entry still records the 
   grep -c 'Taluvane Zelvo')" -eq 1 ] || fail "the second install added another entry"
 
 echo "-- the uninstaller /S"
-# Run as the uninstaller runs itself, from a copy told the install folder, so that
-# this waits for it to finish.
-cp "$(unix_path "$uninstaller_windows")" "$work/uninstall.exe"
-printf '@"%s" /S _?=%s\r\n@exit /b %%errorlevel%%\r\n' "$(windows_path "$work/uninstall.exe")" \
-  "$install_dir_windows" >"$work/uninstall.bat"
-"$wine_run" cmd.exe /c "$(windows_path "$work/uninstall.bat")" || fail "the uninstaller failed"
+uninstall
 [ ! -e "$clap" ] || fail "the CLAP plug-in stayed"
 [ ! -e "$(unix_path "$install_dir_windows")" ] || fail "the install folder stayed"
 if has_entry; then fail "the entry among the apps stayed"; fi
 [ -f "$common_files/CLAP/Other.clap" ] && [ -f "$common_files/VST3/Other.vst3/plugin" ] ||
   fail "the uninstaller removed another plug-in's files"
 [ -f "$preset" ] || fail "the uninstaller removed the user's preset"
+
+# A person who takes every default: Enter on each page (licence, formats, the
+# install, the last page) until the installer ends. Its pages are in the X display
+# that DISPLAY names (where the prefix's Wine server shows its windows).
+if [ -n "${DISPLAY:-}" ]; then
+  echo "-- setup.exe with the keyboard"
+  "$wine_run" "$setup" &
+  setup_pid=$!
+  for _ in $(seq 150); do
+    xdotool search --name "Taluvane Zelvo $version Setup" >/dev/null 2>&1 && break
+    sleep 0.2
+  done
+  screenshots="$build/tests/wine-screenshots"
+  mkdir -p "$screenshots"
+  import -window root "$screenshots/installer_first_page.png"
+  for _ in $(seq 120); do
+    kill -0 "$setup_pid" 2>/dev/null || break
+    xdotool key Return
+    sleep 0.5
+  done
+  if kill -0 "$setup_pid" 2>/dev/null; then
+    import -window root "$screenshots/installer_stuck.png"
+    kill "$setup_pid"
+    fail "the installer did not finish on Enter (see $screenshots/installer_stuck.png)"
+  fi
+  wait "$setup_pid" || fail "setup.exe exited with $?"
+  [ -f "$clap" ] && [ -f "$vst3" ] || fail "the defaults did not install both plug-ins"
+  has_entry || fail "no entry among the apps"
+  uninstall
+  [ ! -e "$clap" ] && [ ! -e "$vst3_bundle" ] || fail "the uninstaller left a plug-in"
+else
+  echo "SKIPPED: setup.exe with the keyboard (no DISPLAY)"
+fi
 
 echo "The installer passed."
