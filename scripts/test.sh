@@ -63,9 +63,9 @@ CC=clang CXX=clang++ cmake -S . -B "$out/fuzz" -G Ninja "${sanitizer_flags[@]}" 
 cmake --build "$out/fuzz" --target fuzz_sample_file fuzz_midi_file fuzz_state make_fuzz_seeds
 bash scripts/run_fuzz.sh "$out/fuzz" "$fuzz_seconds"
 
-echo "== Windows build and tests under Wine"
+echo "== Windows build and tests under Wine, the zip and the installer"
 # The Linux tool of the release build renders the references for the Windows plug-ins.
 ZELVO_WIN64_BUILD="$out/win64" ZELVO_LINUX_ZELVO="$out/release/tools/zelvo/zelvo" \
-  bash scripts/build-windows.sh --test
+  bash scripts/build-windows.sh --test --dist
 
 echo "All test stages passed."
