@@ -2,7 +2,8 @@
 # The Windows installer under Wine, as an administrator runs it: a silent install of
 # both plug-ins into the prefix's Common Files with their entry among the apps, the
 # test hosts loading them from there, a second install over the first (CLAP only),
-# and the uninstaller removing what was installed and its entry, and nothing else.
+# the uninstaller removing what was installed and its entry, and nothing else, and
+# (with a DISPLAY) an install through the installer's pages with the keyboard.
 #
 #   tests/packaging/test_installer.sh SETUP.exe BUILD
 #
@@ -21,7 +22,7 @@ fail() {
   echo "FAIL: $*" >&2
   exit 1
 }
-# A Windows environment variable's value, and a Windows path as a Unix one.
+# A Windows environment variable's value; paths from Windows to Unix and back.
 windows_variable() { "$wine_run" cmd.exe /c echo "%$1%" | tr -d '\r'; }
 unix_path() { "$wine_run" winepath.exe -u "$1" | tr -d '\r'; }
 windows_path() { "$wine_run" winepath.exe -w "$1" | tr -d '\r'; }
@@ -58,7 +59,7 @@ cleanup() {
 trap cleanup EXIT
 
 # A start without this plug-in, and files of others the uninstaller must leave.
-rm -rf "$clap" "$vst3_bundle"
+rm -rf "$clap" "$vst3_bundle" "$(unix_path "$(windows_variable ProgramFiles)")/Taluvane Zelvo"
 if has_entry; then "$wine_run" reg.exe delete "$key" /f >/dev/null; fi
 mkdir -p "$common_files/CLAP" "$common_files/VST3/Other.vst3" "$presets"
 touch "$common_files/CLAP/Other.clap" "$common_files/VST3/Other.vst3/plugin"
