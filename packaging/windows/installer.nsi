@@ -48,14 +48,16 @@ VIAddVersionKey LegalCopyright "GPL-3.0-or-later"
 
 !define MUI_ABORTWARNING
 !define MUI_LICENSEPAGE_TEXT_TOP "${PRODUCT} is free software under the GNU General Public License."
-!define MUI_LICENSEPAGE_TEXT_BOTTOM "You may use, share and change it under these terms. Click Next to continue."
+!define MUI_LICENSEPAGE_TEXT_BOTTOM \
+  "You may use, share and change it under these terms. Click Next to continue."
 !define MUI_LICENSEPAGE_BUTTON "$(^NextBtn)"
 !insertmacro MUI_PAGE_LICENSE "${STAGE}/LICENSE.txt"
 !define MUI_PAGE_CUSTOMFUNCTION_LEAVE ComponentsLeave
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
-!define MUI_UNCONFIRMPAGE_TEXT_TOP "The plug-ins will be removed from $COMMONFILES64, and the uninstaller from the folder below. Your own presets stay."
+!define MUI_UNCONFIRMPAGE_TEXT_TOP "The plug-ins will be removed from $COMMONFILES64, \
+  and the uninstaller from the folder below. Your own presets stay."
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "English"
@@ -66,7 +68,8 @@ VIAddVersionKey LegalCopyright "GPL-3.0-or-later"
   UserInfo::GetAccountType
   Pop $0
   ${If} $0 != "Admin"
-    MessageBox MB_ICONSTOP "${PRODUCT} needs administrator rights to change $COMMONFILES64." /SD IDOK
+    MessageBox MB_ICONSTOP "${PRODUCT} needs administrator rights to change $COMMONFILES64." \
+      /SD IDOK
     SetErrorLevel 740
     Quit
   ${EndIf}

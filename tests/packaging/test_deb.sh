@@ -82,7 +82,8 @@ echo "-- apt resolves the dependencies from an empty system"
 if [[ "$(apt-cache policy libc6)" == *"Candidate: "[0-9]* ]]; then
   touch "$root/empty-status"
   apt-get --simulate -o Dir::State::status="$root/empty-status" -o Debug::NoLocking=1 \
-    install "$deb" >"$root/apt.log" 2>&1 || fail "apt cannot install the package: $(cat "$root/apt.log")"
+    install "$deb" >"$root/apt.log" 2>&1 ||
+    fail "apt cannot install the package: $(cat "$root/apt.log")"
   for dependency in libsndfile1 libgl1 libx11-6; do
     grep -q "^Inst $dependency " "$root/apt.log" || fail "apt would not pull $dependency"
   done
