@@ -80,8 +80,11 @@ VoiceContext context_for(Setup setup) {
 void start(Voice& voice, std::size_t index, std::uint64_t counter, const SourceView& source,
            bool reverse) {
   const auto note = static_cast<std::uint8_t>(48 + 3 * index);
-  start_voice(voice, note, 0.6f + 0.05f * static_cast<float>(index), counter, source, 0.0f, 1.0f,
-              PlayMode::Chromatic, reverse, std::nullopt);
+  start_voice(voice, source,
+              {.note = note,
+               .velocity = 0.6f + 0.05f * static_cast<float>(index),
+               .counter = counter,
+               .reverse = reverse});
 }
 
 void render_voices(benchmark::State& state, Setup setup) {

@@ -19,6 +19,7 @@
 #include <iterator>
 #include <limits>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -99,6 +100,11 @@ struct FormatCase {
   int channels;
   int rate;
 };
+
+void PrintTo(const FormatCase& c, std::ostream* os) {
+  *os << test::format_label(c.format) << ", " << c.channels
+      << (c.channels == 1 ? " channel" : " channels") << " at " << c.rate << " Hz";
+}
 
 std::string format_case_name(const testing::TestParamInfo<FormatCase>& c) {
   return std::string(test::format_label(c.param.format)) + "_" + std::to_string(c.param.channels) +
@@ -212,6 +218,11 @@ struct CapCase {
   std::size_t expected_frames;
 };
 
+void PrintTo(const CapCase& c, std::ostream* os) {
+  *os << test::format_label(c.format) << " at " << c.rate << " Hz, keeping " << c.expected_frames
+      << " frames";
+}
+
 class DecodeCapTest : public testing::TestWithParam<CapCase> {
  protected:
   TempDir dir_;
@@ -294,6 +305,10 @@ struct NameCase {
   AudioFormat content;
   const char* expected_error;  // empty: decodes
 };
+
+void PrintTo(const NameCase& c, std::ostream* os) {
+  *os << '"' << c.file_name << "\" holding " << test::format_label(c.content);
+}
 
 class DecodeNameTest : public testing::TestWithParam<NameCase> {
  protected:

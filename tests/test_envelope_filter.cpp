@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <ostream>
 #include <vector>
 
 #include "dsp/envelope.h"
@@ -41,6 +42,8 @@ struct TimingCase {
   EnvelopeStage next;
   float next_level;
 };
+
+void PrintTo(const TimingCase& c, std::ostream* os) { *os << c.name << " at " << c.rate << " Hz"; }
 
 class EnvelopeTimings : public testing::TestWithParam<TimingCase> {};
 
@@ -99,7 +102,7 @@ TEST(Envelope, TheVoiceIsSilentInTheSampleItsReleaseEnds) {
   c.envelope.sustain = 1.0f;
   c.envelope.release = 0.001f;  // floored to 5 ms: 240 samples from full level
   Voice v;
-  start_voice(v, 60, 1.0f, 1, source, 0.0f, 1.0f, PlayMode::Chromatic, false, std::nullopt);
+  start_voice(v, source, {.note = 60, .counter = 1});
   for (int i = 0; i < 2000; ++i) render_voice(v, source, c);
   v.envelope.stage = EnvelopeStage::Release;
   std::vector<float> out;

@@ -6,6 +6,7 @@
 #include <limits>
 #include <numbers>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,8 @@ struct GainCase {
   float gain;
 };
 
+void PrintTo(const GainCase& c, std::ostream* os) { *os << c.name << ": peak " << c.peak; }
+
 class NormalizeGain : public testing::TestWithParam<GainCase> {};
 
 TEST_P(NormalizeGain, ScalesEveryFrameByOneGain) {
@@ -83,6 +86,10 @@ struct TrimCase {
   float right_level;
   std::size_t trimmed;
 };
+
+void PrintTo(const TrimCase& c, std::ostream* os) {
+  *os << c.name << ": levels " << c.left_level << ", " << c.right_level;
+}
 
 class NormalizeTrim : public testing::TestWithParam<TrimCase> {};
 

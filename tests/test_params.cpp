@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <set>
 #include <string>
@@ -93,10 +92,29 @@ TEST(SamplerParams, NormalizedDefaultsFollowTheSkewedMapping) {
   EXPECT_EQ(params.led.default_normalized(), 1.0f);
 }
 
-TEST(SamplerParams, SkewFactorsAreBitExact) {
+// The skew factors as hosts meet them: half the knob's travel lands where the
+// factor puts it, and every plain value comes back from its normalized one.
+TEST(SamplerParams, SkewedRangesPlaceHalfTravelAndRoundTrip) {
+  struct Skewed {
+    const char* id;
+    float skew;
+  };
+  const Skewed skewed[] = {{"rate", 0.35355338f}, {"atk", 0.17677669f}, {"glide", 0.25f},
+                           {"speed", 0.5f},       {"cutoff", 0.25f},    {"dec", 0.25f},
+                           {"rel", 0.25f}};
   SamplerParams params;
-  EXPECT_EQ(std::bit_cast<std::uint32_t>(params.rate.range().skew), 0x3EB504F3u);
-  EXPECT_EQ(std::bit_cast<std::uint32_t>(params.atk.range().skew), 0x3E3504F3u);
+  for (const Skewed& s : skewed) {
+    SCOPED_TRACE(s.id);
+    const params::Param& p = *params.find(s.id);
+    const float span = p.max_plain() - p.min_plain();
+    // Exactly: hosts store positions, and a factor one bit off moves this one.
+    EXPECT_EQ(p.normalized_to_plain(0.5f), p.min_plain() + std::pow(0.5f, 1.0f / s.skew) * span);
+    for (int k = 0; k <= 64; ++k) {
+      const float plain = p.min_plain() + span * static_cast<float>(k) / 64.0f;
+      EXPECT_NEAR(p.normalized_to_plain(p.plain_to_normalized(plain)), plain, span * 1e-6f)
+          << plain;
+    }
+  }
 }
 
 TEST(SamplerParams, NumericIdsAreTheStableHash) {

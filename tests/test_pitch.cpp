@@ -7,6 +7,7 @@
 #include <limits>
 #include <numbers>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -75,6 +76,10 @@ struct SizeCase {
   std::optional<float> expected;
 };
 
+void PrintTo(const SizeCase& c, std::ostream* os) {
+  *os << c.name << ": " << c.frames << " frames at " << c.rate << " Hz";
+}
+
 class DetectPitchSizes : public testing::TestWithParam<SizeCase> {};
 
 TEST_P(DetectPitchSizes, NeedsAThousandFramesAndEightKilohertz) {
@@ -100,6 +105,8 @@ struct ImpulseCase {
   std::vector<Impulse> pattern;
   std::optional<float> expected;
 };
+
+void PrintTo(const ImpulseCase& c, std::ostream* os) { *os << c.name; }
 
 class DetectPitchImpulses : public testing::TestWithParam<ImpulseCase> {};
 
@@ -133,6 +140,10 @@ struct OnsetCase {
   std::size_t onset;
   bool detected;
 };
+
+void PrintTo(const OnsetCase& c, std::ostream* os) {
+  *os << c.name << ": onset at frame " << c.onset;
+}
 
 class DetectPitchQuietStart : public testing::TestWithParam<OnsetCase> {};
 
@@ -239,6 +250,8 @@ struct NoteCase {
   float cents;
   float tune_to_c;
 };
+
+void PrintTo(const NoteCase& c, std::ostream* os) { *os << c.frequency << " Hz, " << c.note; }
 
 class PitchNaming : public testing::TestWithParam<NoteCase> {};
 

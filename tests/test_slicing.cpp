@@ -5,6 +5,7 @@
 #include <limits>
 #include <numbers>
 #include <initializer_list>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,10 @@ struct PairCase {
   float first_amplitude;
   std::vector<std::size_t> expected_windows;  // onset windows after the leading 0
 };
+
+void PrintTo(const PairCase& c, std::ostream* os) {
+  *os << c.name << ": a gap of " << c.gap_frames << " frames";
+}
 
 class DetectTransientsPairs : public testing::TestWithParam<PairCase> {};
 
@@ -133,6 +138,10 @@ struct EvenCase {
   std::size_t count;
   SliceMarkers expected;
 };
+
+void PrintTo(const EvenCase& c, std::ostream* os) {
+  *os << c.name << ": " << c.count << " slices over " << c.start << ".." << c.end;
+}
 
 class EvenSlices : public testing::TestWithParam<EvenCase> {};
 

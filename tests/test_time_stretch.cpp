@@ -39,8 +39,9 @@ VoiceContext stretch_context(float rate) {
 Voice started(const SampleData& s, std::uint8_t note, bool reverse, float start = 0.0f,
               float end = 1.0f) {
   Voice v;
-  start_voice(v, note, 1.0f, 9, sample_source(s), start, end, PlayMode::Chromatic, reverse,
-              std::nullopt);
+  start_voice(v, sample_source(s),
+              {.note = note, .counter = 9, .start_fraction = start, .end_fraction = end,
+               .reverse = reverse});
   return v;
 }
 

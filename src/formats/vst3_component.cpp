@@ -276,8 +276,14 @@ void Component::read_events(vst::IEventList& list, BlockEvents& events) {
     if (event.type == vst::Event::kNoteOnEvent) {
       const sb::int16 pitch = event.noteOn.pitch;
       if (pitch < 0 || pitch > 127) continue;
-      events.push(NoteEvent::note_on(offset, static_cast<std::uint8_t>(pitch),
-                                     std::clamp(event.noteOn.velocity, 0.0f, 1.0f)));
+      const auto key = static_cast<std::uint8_t>(pitch);
+      const float velocity = std::clamp(event.noteOn.velocity, 0.0f, 1.0f);
+      // A host passes a MIDI note-on of velocity 0 on as a note-on: it is a note-off.
+      if (velocity == 0.0f) {
+        events.push(NoteEvent::note_off(offset, key));
+      } else {
+        events.push(NoteEvent::note_on(offset, key, velocity));
+      }
     } else if (event.type == vst::Event::kNoteOffEvent) {
       const sb::int16 pitch = event.noteOff.pitch;
       if (pitch < 0 || pitch > 127) continue;

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "dsp/converter.h"
+#include "dsp/voice_choice.h"
 #include "instrument/sample_source.h"
 #include "platform/path_text.h"
 #include "sample/builtin_sample.h"
@@ -17,7 +18,9 @@ using dsp::FilterSettings;
 using dsp::PlayMode;
 using dsp::Voice;
 using dsp::VoiceContext;
+using dsp::VoiceStart;
 using dsp::led_coefficient_for;
+using dsp::pick_voice;
 using dsp::render_voice_run;
 using dsp::shared_filter_coefficients;
 using dsp::start_voice;
@@ -113,7 +116,7 @@ void SamplerEngine::pick_up_pending_sample() {
   if (!next) return;
   slot_->retire(std::exchange(current_, std::move(next)));
   source_ = sample_source(*current_);
-  for (Voice& voice : voices_) voice.active = false;
+  for (Voice& voice : voices_) voice.silence();
 }
 
 struct SamplerEngine::BlockOutput {
@@ -352,48 +355,32 @@ void SamplerEngine::note_on(std::uint8_t note, float velocity) {
   const SamplerParams& p = *params_;
   const PlayMode mode = p.play_mode_value();
   const bool mono = p.mono.value();
-  const float glide = p.glide.value();
 
-  const bool choke = mode == PlayMode::Slice ? (p.slice_choke.value() || mono) : mono;
-  if (choke) {
-    for (Voice& voice : voices_) {
-      if (voice.active && voice.envelope.stage != EnvelopeStage::Idle) {
-        voice.envelope.stage = EnvelopeStage::Choke;
-      }
-    }
+  // Slice mode chokes the held slices unless asked not to; every mode chokes in mono.
+  if (mode == PlayMode::Slice ? (p.slice_choke.value() || mono) : mono) {
+    for (Voice& voice : voices_) voice.choke();
   }
 
-  std::optional<float> glide_source;
-  if (mono && glide > 0.001f && last_note_) glide_source = last_note_;
+  const VoiceStart start{
+      .note = note,
+      // NaN velocities play at the quietest level rather than poisoning the voice.
+      .velocity = std::isnan(velocity) ? 0.0f : velocity,
+      .counter = ++note_counter_,
+      .start_fraction = p.start.value(),
+      .end_fraction = p.end.value(),
+      .mode = mode,
+      .reverse = p.reverse.value(),
+      // A mono glide starts at the last note played.
+      .glide_source = mono && p.glide.value() > 0.001f ? last_note_ : std::nullopt,
+  };
   last_note_ = static_cast<float>(note);
-
-  Voice* chosen = nullptr;
-  for (Voice& voice : voices_) {
-    if (!voice.active) {
-      chosen = &voice;
-      break;
-    }
-  }
-  if (chosen == nullptr) {
-    chosen = &voices_[0];
-    for (Voice& voice : voices_) {
-      if (voice.started < chosen->started) chosen = &voice;
-    }
-  }
-
-  ++note_counter_;
-  // NaN velocities play at the quietest level rather than poisoning the voice.
-  const float safe_velocity = std::isnan(velocity) ? 0.0f : velocity;
-  start_voice(*chosen, note, safe_velocity, note_counter_, source_, p.start.value(), p.end.value(),
-              mode, p.reverse.value(), glide_source);
+  start_voice(voices_[pick_voice(voices_)], source_, start);
 }
 
 void SamplerEngine::note_off(std::uint8_t note) {
   if (params_->play_mode_value() == PlayMode::OneShot) return;
   for (Voice& voice : voices_) {
-    if (voice.active && voice.note == note && voice.envelope.stage != EnvelopeStage::Idle) {
-      voice.envelope.stage = EnvelopeStage::Release;
-    }
+    if (voice.note == note) voice.release();
   }
 }
 

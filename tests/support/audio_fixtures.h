@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ const char* file_extension(AudioFormat format);
 
 // "Wav", "Flac", "OggVorbis", "Mp3": usable in test names.
 const char* format_label(AudioFormat format);
+inline void PrintTo(AudioFormat format, std::ostream* out) { *out << format_label(format); }
 
 // MP3 holds one or two channels only.
 bool format_supports_channels(AudioFormat format, int channels);
