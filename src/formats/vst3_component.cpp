@@ -7,6 +7,7 @@
 #include <string>
 
 #include "formats/host_text.h"
+#include "formats/vst3_iid.h"
 #include "formats/vst3_view.h"
 #include "params/param_text.h"
 #include "pluginterfaces/base/ibstream.h"
@@ -36,10 +37,6 @@ using sb::kResultTrue;
 
 constexpr std::size_t kMidiChannels = 16;
 constexpr std::int32_t kMaxStreamChunk = 1 << 20;
-
-bool same_iid(const sb::TUID a, const sb::TUID b) {
-  return std::memcmp(a, b, sizeof(sb::TUID)) == 0;
-}
 
 // An id for a hidden parameter, derived from a name and kept clear of `params`.
 vst::ParamID free_id(const ParamIndex& params, std::string_view name, vst::ParamID taken = 0) {

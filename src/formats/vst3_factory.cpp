@@ -7,6 +7,7 @@
 
 #include "formats/host_text.h"
 #include "formats/vst3_component.h"
+#include "formats/vst3_iid.h"
 
 namespace zelvo::formats::vst3 {
 
@@ -24,8 +25,6 @@ using Steinberg::PFactoryInfo;
 using Steinberg::tresult;
 using Steinberg::TUID;
 using Steinberg::uint32;
-
-bool same_iid(const TUID a, const TUID b) { return std::memcmp(a, b, sizeof(TUID)) == 0; }
 
 class Factory final : public Steinberg::IPluginFactory3 {
  public:

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "formats/vst3_component.h"
+#include "formats/vst3_iid.h"
 
 namespace zelvo::formats::vst3 {
 
@@ -27,10 +28,6 @@ const sb::FIDString kPlatformType = sb::kPlatformTypeHWND;
 #else
 const sb::FIDString kPlatformType = sb::kPlatformTypeNSView;
 #endif
-
-bool same_iid(const sb::TUID a, const sb::TUID b) {
-  return std::memcmp(a, b, sizeof(sb::TUID)) == 0;
-}
 
 constexpr std::int64_t kLargestCoordinate = std::numeric_limits<sb::int32>::max();
 constexpr std::int64_t kSmallestCoordinate = std::numeric_limits<sb::int32>::min();

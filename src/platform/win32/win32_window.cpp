@@ -25,10 +25,6 @@ namespace {
 
 constexpr int kWheelNotch = WHEEL_DELTA;
 
-int side(std::uint32_t pixels) {
-  return static_cast<int>(std::clamp<std::uint32_t>(pixels, 1, base::kLargestWindowSide));
-}
-
 // The window class is this DLL's own: its name carries the module's address, so
 // that two copies of the plug-in in one host never share (or unregister) one.
 // Registered with the first window and unregistered with the last.
@@ -156,12 +152,11 @@ bool Win32Window::open(std::uintptr_t parent, PixelSize size) {
   if (class_name == nullptr) return false;
   class_acquired_ = true;
 
-  size_ = {static_cast<std::uint32_t>(side(size.width)),
-           static_cast<std::uint32_t>(side(size.height))};
+  size_ = base::window_size(size);
   // Shown by set_visible.
   window_ = CreateWindowExW(0, class_name, L"", WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
-                            0, 0, side(size_.width), side(size_.height), parent_window, nullptr,
-                            WindowClass::module(), this);
+                            0, 0, static_cast<int>(size_.width), static_cast<int>(size_.height),
+                            parent_window, nullptr, WindowClass::module(), this);
   if (window_ == nullptr) return false;
   alive_ = true;
   device_ = GetDC(window_);  // the class's own DC, kept until the window goes
@@ -272,8 +267,7 @@ LRESULT Win32Window::handle(UINT message, WPARAM w, LPARAM l) {
       collected_.emplace_back(window_event::FocusLost{});
       return 0;
     case WM_SIZE: {
-      const PixelSize now{static_cast<std::uint32_t>(side(LOWORD(l))),
-                          static_cast<std::uint32_t>(side(HIWORD(l)))};
+      const PixelSize now = base::window_size({LOWORD(l), HIWORD(l)});
       // Our own resizes set the size first and report nothing.
       if (now != size_ && w != SIZE_MINIMIZED) {
         size_ = now;
@@ -442,11 +436,10 @@ void Win32Window::swap_buffers() {
 }
 
 void Win32Window::resize(PixelSize size) {
-  size_ = {static_cast<std::uint32_t>(side(size.width)),
-           static_cast<std::uint32_t>(side(size.height))};
+  size_ = base::window_size(size);
   if (!alive_) return;
-  SetWindowPos(window_, nullptr, 0, 0, side(size_.width), side(size_.height),
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(window_, nullptr, 0, 0, static_cast<int>(size_.width),
+               static_cast<int>(size_.height), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void Win32Window::set_cursor(PointerShape shape) {

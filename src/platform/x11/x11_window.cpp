@@ -32,10 +32,6 @@ constexpr long kEventMask = ExposureMask | StructureNotifyMask | VisibilityChang
                             KeyPressMask | KeyReleaseMask | EnterWindowMask | LeaveWindowMask |
                             FocusChangeMask | PropertyChangeMask;
 
-unsigned int side(std::uint32_t pixels) {
-  return std::clamp<std::uint32_t>(pixels, 1, base::kLargestWindowSide);
-}
-
 class X11Window final : public NativeWindow {
  public:
   X11Window() = default;
@@ -136,7 +132,7 @@ bool X11Window::open(std::uintptr_t parent, PixelSize size) {
   attributes.border_pixel = 0;
   attributes.background_pixmap = None;  // no flash of a background before the first frame
   attributes.event_mask = kEventMask;
-  size_ = {side(size.width), side(size.height)};
+  size_ = base::window_size(size);
   window_ = XCreateWindow(display_, static_cast<Window>(parent), 0, 0, size_.width, size_.height, 0,
                           gl_.visual->depth, InputOutput, gl_.visual->visual,
                           CWColormap | CWBorderPixel | CWBackPixmap | CWEventMask, &attributes);
@@ -276,8 +272,9 @@ void X11Window::handle(const XEvent& event, std::vector<WindowEvent>& events) {
       // Sizes from before our latest resize are history; the rest (ours, or one a
       // host made itself) is the size now.
       if (event.xconfigure.window == window_ && event.xconfigure.serial >= last_resize_serial_) {
-        const PixelSize now{side(static_cast<std::uint32_t>(event.xconfigure.width)),
-                            side(static_cast<std::uint32_t>(event.xconfigure.height))};
+        const auto width = static_cast<std::uint32_t>(event.xconfigure.width);
+        const PixelSize now =
+            base::window_size({width, static_cast<std::uint32_t>(event.xconfigure.height)});
         if (now != size_) {
           size_ = now;
           events.emplace_back(window_event::Resized{now});
@@ -409,7 +406,7 @@ void X11Window::swap_buffers() {
 }
 
 void X11Window::resize(PixelSize size) {
-  size_ = {side(size.width), side(size.height)};
+  size_ = base::window_size(size);
   if (!alive_) return;
   const ErrorTrap trap(display_);
   last_resize_serial_ = NextRequest(display_);
