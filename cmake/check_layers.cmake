@@ -10,8 +10,8 @@ cmake_minimum_required(VERSION 3.22)
 set(row_base "")
 set(row_platform          base os icu)
 set(row_platform/gl       base platform gl)
-set(row_platform/x11      base platform platform/gl os x11 gl)
-set(row_platform/win32    base platform platform/gl os gl)
+set(row_platform/x11      base platform os x11 gl)
+set(row_platform/win32    base platform os gl)
 set(row_dsp               base simd)
 set(row_sample            base platform sndfile mpg123 vorbis simd)
 set(row_params            base platform)
@@ -24,12 +24,11 @@ set(row_plugin            base platform dsp sample params instrument editor edit
                           clap vst3)
 set(row_tools/zelvo       base platform dsp sample params instrument sndfile json)
 set(row_fuzz              base platform dsp sample params instrument tools/zelvo tests json)
-set(row_bench             base platform platform/gl platform/x11 dsp sample params instrument
-                          editor editor_host formats plugin tests benchmark os x11 sndfile imgui
-                          clap vst3)
-set(row_tests             base platform platform/gl platform/x11 platform/win32 dsp sample params
-                          instrument editor editor_host formats plugin tools/zelvo gtest json os
-                          x11 gl imgui stb sndfile clap vst3)
+set(row_bench             base platform dsp sample params instrument editor editor_host formats
+                          plugin tests benchmark os x11 sndfile imgui clap vst3)
+set(row_tests             base platform platform/x11 dsp sample params instrument editor
+                          editor_host formats plugin tools/zelvo gtest json os x11 gl imgui stb
+                          sndfile clap vst3)
 
 # The families, by the header's path. Angle-bracket headers with neither a dot nor
 # a slash are the C++ standard library's.
