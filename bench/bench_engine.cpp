@@ -91,9 +91,9 @@ void run(benchmark::State& state, Setup setup) {
       benchmark::Counter(blocks * kBlock / kRate, benchmark::Counter::kIsRate);
   if (voices > 0) {
     // Printed in seconds with an SI prefix ("12.3n" is 12.3 ns).
-    state.counters["per_voice_sample"] = benchmark::Counter(
-        blocks * kBlock * static_cast<double>(voices),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_voice_sample"] =
+        benchmark::Counter(blocks * kBlock * static_cast<double>(voices),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   }
 }
 

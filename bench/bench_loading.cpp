@@ -113,12 +113,26 @@ void fifty_state_loads(benchmark::State& state) {
 BENCHMARK_CAPTURE(destroy_during_load, Wav, AudioFormat::Wav)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Arg(0)->Arg(2)->Arg(10)->Arg(30)->Arg(60)->Arg(100)->Arg(150)->Arg(250)
+    ->Arg(0)
+    ->Arg(2)
+    ->Arg(10)
+    ->Arg(30)
+    ->Arg(60)
+    ->Arg(100)
+    ->Arg(150)
+    ->Arg(250)
     ->Iterations(10);
 BENCHMARK_CAPTURE(destroy_during_load, Flac, AudioFormat::Flac)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Arg(0)->Arg(2)->Arg(10)->Arg(50)->Arg(150)->Arg(300)->Arg(600)->Arg(900)
+    ->Arg(0)
+    ->Arg(2)
+    ->Arg(10)
+    ->Arg(50)
+    ->Arg(150)
+    ->Arg(300)
+    ->Arg(600)
+    ->Arg(900)
     ->Iterations(10);
 BENCHMARK(fifty_state_loads)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

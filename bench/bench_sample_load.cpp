@@ -10,9 +10,9 @@
 #include <variant>
 #include <vector>
 
+#include "bench_fixtures.h"
 #include "sample/decode.h"
 #include "sample/sample_data.h"
-#include "bench_fixtures.h"
 
 namespace {
 

@@ -144,7 +144,8 @@ class AudioProbe {
         continue;
       }
       if (!std::exchange(silent, true)) silent_since = start;
-      const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - silent_since);
+      const auto ns =
+          std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - silent_since);
       longest_ns_ = std::max<std::int64_t>(longest_ns_.load(), ns.count());
     }
   }

@@ -42,7 +42,8 @@ TEST(Utf8, CharacterLengthAgreesWithDecoding) {
           const std::string_view text(bytes.data(), size);
           const std::optional<Utf8Sequence> sequence = utf8_sequence_at(text, 0);
           const std::size_t decoded = sequence && is_character(*sequence) ? sequence->length : 0;
-          ASSERT_EQ(utf8_character_length(text, 0), decoded) << lead << " " << second << " " << size;
+          ASSERT_EQ(utf8_character_length(text, 0), decoded)
+              << lead << " " << second << " " << size;
         }
       }
     }
@@ -60,11 +61,19 @@ TEST(Utf8, WhatIsNoCharacterBecomesTheReplacementCharacter) {
   const Case cases[] = {
       {"t\xC3\xB6ne", "t\xC3\xB6ne", u"t\u00F6ne"},
       {"\xF0\x9F\x8E\xB9", "\xF0\x9F\x8E\xB9", u"\U0001F3B9"},
-      {"a\xFF" "b", "a\uFFFD" "b", u"a\uFFFDb"},
-      {"\xE2\x82", "\uFFFD\uFFFD", u"\uFFFD\uFFFD"},                        // cut short
-      {"\xC0\xAF", "\uFFFD\uFFFD", u"\uFFFD"},                              // overlong '/'
-      {"\xED\xA0\x80", "\uFFFD", u"\uFFFD"},                                // surrogate
-      {"\xF4\x90\x80\x80" "a", "\uFFFD\uFFFD\uFFFD\uFFFD" "a", u"\uFFFDa"},  // past U+10FFFF
+      {"a\xFF"
+       "b",
+       "a\uFFFD"
+       "b",
+       u"a\uFFFDb"},
+      {"\xE2\x82", "\uFFFD\uFFFD", u"\uFFFD\uFFFD"},  // cut short
+      {"\xC0\xAF", "\uFFFD\uFFFD", u"\uFFFD"},        // overlong '/'
+      {"\xED\xA0\x80", "\uFFFD", u"\uFFFD"},          // surrogate
+      {"\xF4\x90\x80\x80"
+       "a",
+       "\uFFFD\uFFFD\uFFFD\uFFFD"
+       "a",
+       u"\uFFFDa"},  // past U+10FFFF
   };
   for (const Case& c : cases) {
     EXPECT_EQ(utf8_rendering(c.bytes), c.rendering) << c.bytes;
@@ -83,9 +92,19 @@ TEST(Utf16, UnpairedSurrogatesAreReplacedKeptOrRefused) {
       {u"t\u00F6ne \u266A", "t\xC3\xB6ne \xE2\x99\xAA", "t\xC3\xB6ne \xE2\x99\xAA",
        "t\xC3\xB6ne \xE2\x99\xAA"},
       {u"\U0001F3B9", "\xF0\x9F\x8E\xB9", "\xF0\x9F\x8E\xB9", "\xF0\x9F\x8E\xB9"},
-      {{char16_t(0xD83C)}, "\uFFFD", "\xED\xA0\xBC", std::nullopt},            // high at the end
-      {{char16_t(0xDFB9), u'a'}, "\uFFFD" "a", "\xED\xBE\xB9" "a", std::nullopt},  // low alone
-      {{char16_t(0xD83C), u'a'}, "\uFFFD" "a", "\xED\xA0\xBC" "a", std::nullopt},  // high alone
+      {{char16_t(0xD83C)}, "\uFFFD", "\xED\xA0\xBC", std::nullopt},  // high at the end
+      {{char16_t(0xDFB9), u'a'},
+       "\uFFFD"
+       "a",
+       "\xED\xBE\xB9"
+       "a",
+       std::nullopt},  // low alone
+      {{char16_t(0xD83C), u'a'},
+       "\uFFFD"
+       "a",
+       "\xED\xA0\xBC"
+       "a",
+       std::nullopt},  // high alone
   };
   for (const Case& c : cases) {
     const std::u16string_view text = c.utf16;

@@ -165,7 +165,8 @@ INSTANTIATE_TEST_SUITE_P(
     AllFormats, DecodeFormatTest,
     testing::Values(FormatCase{AudioFormat::Wav, 1, 44100}, FormatCase{AudioFormat::Wav, 2, 48000},
                     FormatCase{AudioFormat::Wav, 6, 44100}, FormatCase{AudioFormat::Flac, 1, 48000},
-                    FormatCase{AudioFormat::Flac, 2, 44100}, FormatCase{AudioFormat::Flac, 6, 48000},
+                    FormatCase{AudioFormat::Flac, 2, 44100},
+                    FormatCase{AudioFormat::Flac, 6, 48000},
                     FormatCase{AudioFormat::OggVorbis, 1, 44100},
                     FormatCase{AudioFormat::OggVorbis, 2, 48000},
                     FormatCase{AudioFormat::OggVorbis, 6, 44100},
@@ -329,24 +330,21 @@ TEST_P(DecodeNameTest, AcceptsOnlyTheFourExtensionsInAnyCase) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, DecodeNameTest,
-    testing::Values(NameCase{"lower.wav", AudioFormat::Wav, ""},
-                    NameCase{"UPPER.WAV", AudioFormat::Wav, ""},
-                    NameCase{"Mixed.Wav", AudioFormat::Wav, ""},
-                    NameCase{"two.dots.flac", AudioFormat::Flac, ""},
-                    NameCase{"loud.FLAC", AudioFormat::Flac, ""},
-                    NameCase{"tone.Mp3", AudioFormat::Mp3, ""},
-                    NameCase{"TONE.OGG", AudioFormat::OggVorbis, ""},
-                    NameCase{"..wav", AudioFormat::Wav, ""},
-                    NameCase{"tone.wave", AudioFormat::Wav, "Unsupported file extension '.wave'"},
-                    NameCase{"tone.aif", AudioFormat::Wav, "Unsupported file extension '.aif'"},
-                    NameCase{"tone.AIFF", AudioFormat::Wav, "Unsupported file extension '.aiff'"},
-                    NameCase{"tone.oga", AudioFormat::OggVorbis, "Unsupported file extension '.oga'"},
-                    NameCase{"tone.opus", AudioFormat::OggVorbis,
-                             "Unsupported file extension '.opus'"},
-                    NameCase{"tone.wav.bak", AudioFormat::Wav, "Unsupported file extension '.bak'"},
-                    NameCase{"noextension", AudioFormat::Wav, kNoExtension},
-                    NameCase{".wav", AudioFormat::Wav, kNoExtension},
-                    NameCase{"trailing.", AudioFormat::Wav, kNoExtension}));
+    testing::Values(
+        NameCase{"lower.wav", AudioFormat::Wav, ""}, NameCase{"UPPER.WAV", AudioFormat::Wav, ""},
+        NameCase{"Mixed.Wav", AudioFormat::Wav, ""},
+        NameCase{"two.dots.flac", AudioFormat::Flac, ""},
+        NameCase{"loud.FLAC", AudioFormat::Flac, ""}, NameCase{"tone.Mp3", AudioFormat::Mp3, ""},
+        NameCase{"TONE.OGG", AudioFormat::OggVorbis, ""}, NameCase{"..wav", AudioFormat::Wav, ""},
+        NameCase{"tone.wave", AudioFormat::Wav, "Unsupported file extension '.wave'"},
+        NameCase{"tone.aif", AudioFormat::Wav, "Unsupported file extension '.aif'"},
+        NameCase{"tone.AIFF", AudioFormat::Wav, "Unsupported file extension '.aiff'"},
+        NameCase{"tone.oga", AudioFormat::OggVorbis, "Unsupported file extension '.oga'"},
+        NameCase{"tone.opus", AudioFormat::OggVorbis, "Unsupported file extension '.opus'"},
+        NameCase{"tone.wav.bak", AudioFormat::Wav, "Unsupported file extension '.bak'"},
+        NameCase{"noextension", AudioFormat::Wav, kNoExtension},
+        NameCase{".wav", AudioFormat::Wav, kNoExtension},
+        NameCase{"trailing.", AudioFormat::Wav, kNoExtension}));
 
 TEST(FileNameExtension, IsTheTextAfterTheLastDotOfANameThatDoesNotStartWithIt) {
   using Native = std::filesystem::path::string_type;
@@ -408,7 +406,8 @@ TEST(DecodePathText, LongPathsWithNamesOfAnyScriptLoad) {
   EXPECT_EQ(std::get<DecodedAudio>(result).path, path.string());
   EXPECT_EQ(std::get<DecodedAudio>(result).left.size(), 1000u);
   EXPECT_EQ(error_text(decode_audio_frames(path.parent_path() / "gone.wav")),
-            "Failed to stat file: " + std::make_error_code(std::errc::no_such_file_or_directory).message());
+            "Failed to stat file: " +
+                std::make_error_code(std::errc::no_such_file_or_directory).message());
 }
 
 #ifndef _WIN32  // POSIX paths are bytes; Windows paths are always UTF-16.
@@ -445,14 +444,16 @@ TEST(DecodePathText, InvalidUtf8PathsDecodeAndKeepTheirBytes) {
 // name no path give none.
 TEST(PathText, APathsBytesGiveTheSamePathBack) {
 #ifdef _WIN32
-  const std::wstring names[] = {L"plain.wav", L"t\u00F6ne \u266A.wav", L"\xD83C\xDFB9.wav",
-                                L"Dr\xD800m.wav", L"\xDC00", L"\xDBFF\xDBFF\xDFFF", L"a\xD800"};
+  const std::wstring names[] = {
+      L"plain.wav", L"t\u00F6ne \u266A.wav", L"\xD83C\xDFB9.wav", L"Dr\xD800m.wav",
+      L"\xDC00",    L"\xDBFF\xDBFF\xDFFF",   L"a\xD800"};
   const std::vector<const char*> no_paths = {"\xED\xA0\x80\xED\xB0\x80", "\xFF", "\xC0\xAF",
                                              "\xF4\x90\x80\x80"};
   EXPECT_EQ(path_bytes(std::filesystem::path(L"Dr\xD800m")), "Dr\xED\xA0\x80m");
 #else
-  const std::string names[] = {"plain.wav", "t\xC3\xB6ne \xE2\x99\xAA.wav", "Dr\xFCm.wav",
-                               "\xC0\xAF.wav", "\xED\xA0\x80", "\xFF"};
+  const std::string names[] = {"plain.wav",    "t\xC3\xB6ne \xE2\x99\xAA.wav",
+                               "Dr\xFCm.wav",  "\xC0\xAF.wav",
+                               "\xED\xA0\x80", "\xFF"};
   const std::vector<const char*> no_paths;  // every byte string is a POSIX path
   EXPECT_EQ(path_bytes(std::filesystem::path("Dr\xFCm")), "Dr\xFCm");
 #endif
@@ -494,15 +495,16 @@ TEST_F(DecodeFileTest, MetadataAndOpenFailuresCarryTheSystemText) {
                          std::make_error_code(std::errc::no_such_file_or_directory).message());
 
   std::filesystem::create_directory(dir_ / "folder.wav");
-  EXPECT_TRUE(starts_with(error_text(decode_audio_frames(dir_ / "folder.wav")),
-                          "Failed to stat file: "));
+  EXPECT_TRUE(
+      starts_with(error_text(decode_audio_frames(dir_ / "folder.wav")), "Failed to stat file: "));
 
 #ifdef _WIN32
   // A file another program holds open without sharing refuses the open, after a
   // successful stat.
   const auto locked = dir_ / "locked.wav";
   ASSERT_EQ(test::write_tone_file(locked, AudioFormat::Wav, 44100, 1, 100), "");
-  const HANDLE holder = CreateFileW(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  const HANDLE holder =
+      CreateFileW(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(holder, INVALID_HANDLE_VALUE);
   EXPECT_EQ(error_text(decode_audio_frames(locked)),
             "Failed to open file: " + std::make_error_code(std::errc::permission_denied).message());
@@ -636,8 +638,7 @@ TEST_F(DecodeFileTest, MpegAudioThatDoesNotDecodeIsNamedSo) {
   const std::string frame = "\xFF\xFB\x90\x00";
   for (const std::string& bytes : {id3 + noise, frame + noise, id3, frame + frame}) {
     write_bytes(dir_ / "junk.mp3", bytes);
-    EXPECT_EQ(error_text(decode_audio_frames(dir_ / "junk.mp3")), kInvalidMpegText)
-        << bytes.size();
+    EXPECT_EQ(error_text(decode_audio_frames(dir_ / "junk.mp3")), kInvalidMpegText) << bytes.size();
   }
 }
 

@@ -167,7 +167,8 @@ TEST(Engine, PitchBendAndModWheelMapping) {
     EXPECT_EQ(plugin->pitch_bend(), c.semitones);
   }
   auto plugin = playing(nullptr);
-  render(*plugin, 8, {NoteEvent::control_change(0, 1, 0.4f), NoteEvent::control_change(1, 7, 1.0f)});
+  render(*plugin, 8,
+         {NoteEvent::control_change(0, 1, 0.4f), NoteEvent::control_change(1, 7, 1.0f)});
   EXPECT_EQ(plugin->mod_wheel(), 0.4f);
   render(*plugin, 8, {NoteEvent::control_change(0, 1, 3.0f)});
   EXPECT_EQ(plugin->mod_wheel(), 1.0f);
@@ -234,9 +235,9 @@ TEST(Engine, ModWheelLowersTheCutoffByUpTo85Percent) {
     p.atk.set_plain(0.001f);
     p.sus.set_plain(1.0f);
     for (params::FloatParam* smoothed : p.smoothed()) smoothed->request_smoother_jump();
-    const Block out = render(
-        *plugin, impulse.size(),
-        {NoteEvent::control_change(0, 1, c.wheel), NoteEvent::note_on(0, 60, 1.0f)});
+    const Block out =
+        render(*plugin, impulse.size(),
+               {NoteEvent::control_change(0, 1, c.wheel), NoteEvent::note_on(0, 60, 1.0f)});
     const std::vector<float> response(out.left.begin() + kImpulseAt, out.left.end());
     EXPECT_NEAR(peak_frequency(response, 48000.0), c.heard, c.heard * 0.005);
   }
@@ -322,8 +323,7 @@ TEST(Engine, OutputDoesNotDependOnTheBlockSize) {
   const Timeline timeline = {
       {0, NoteEvent::note_on(0, 60, 0.8f)},   {70, NoteEvent::note_on(0, 67, 0.5f)},
       {100, NoteEvent::pitch_bend(0, 0.9f)},  {500, NoteEvent::note_off(0, 60)},
-      {777, NoteEvent::note_on(0, 72, 1.0f)},
-      {1500, NoteEvent::note_off(0, 67)},
+      {777, NoteEvent::note_on(0, 72, 1.0f)}, {1500, NoteEvent::note_off(0, 67)},
   };
   std::vector<float> reference;
   for (const std::size_t block : {2000u, 256u, 33u, 32u, 7u, 1u}) {
@@ -347,9 +347,9 @@ TEST(Engine, OutputDoesNotDependOnTheBlockSize) {
 // the engine groups samples into runs either.
 TEST(Engine, AlignedBlockSizesGiveTheSameOutputWhileTheFilterMoves) {
   const Timeline timeline = {
-      {0, NoteEvent::note_on(0, 60, 0.8f)},          {45, NoteEvent::note_on(0, 64, 0.6f)},
-      {77, NoteEvent::control_change(0, 1, 0.7f)},   {130, NoteEvent::pitch_bend(0, 0.2f)},
-      {300, NoteEvent::note_on(0, 67, 1.0f)},        {1000, NoteEvent::control_change(0, 1, 0.2f)},
+      {0, NoteEvent::note_on(0, 60, 0.8f)},        {45, NoteEvent::note_on(0, 64, 0.6f)},
+      {77, NoteEvent::control_change(0, 1, 0.7f)}, {130, NoteEvent::pitch_bend(0, 0.2f)},
+      {300, NoteEvent::note_on(0, 67, 1.0f)},      {1000, NoteEvent::control_change(0, 1, 0.2f)},
       {2500, NoteEvent::note_off(0, 60)},
   };
   std::vector<float> reference;
@@ -417,8 +417,8 @@ TEST(Engine, HostileInputNeverYieldsNanOrInfinity) {
   }
   // NaN frames in the source are silenced at the output rather than passed on.
   std::vector<float> poisoned(4800, NAN);
-  auto plugin = playing(std::make_shared<const SampleData>("n", std::nullopt, 48000.0f, poisoned,
-                                                           poisoned));
+  auto plugin =
+      playing(std::make_shared<const SampleData>("n", std::nullopt, 48000.0f, poisoned, poisoned));
   plugin->params()->dac.set_plain(3.0f);
   plugin->params()->led.set_plain(0.0f);
   const Block out = render(*plugin, 512, {NoteEvent::note_on(0, 60, 1.0f)});

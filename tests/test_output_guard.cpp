@@ -20,10 +20,20 @@ TEST(OutputGuard, CleanOutputZeroesSubnormalsNanAndInfinities) {
     float in;
     float out;
   } cases[] = {
-      {smallest_subnormal, 0.0f}, {-smallest_subnormal, 0.0f}, {largest_subnormal, 0.0f},
-      {-largest_subnormal, 0.0f}, {NAN, 0.0f},  {-NAN, 0.0f},  {kInf, 0.0f}, {-kInf, 0.0f},
-      {FLT_MIN, FLT_MIN},         {-FLT_MIN, -FLT_MIN},         {FLT_MAX, FLT_MAX},
-      {-FLT_MAX, -FLT_MAX},       {0.5f, 0.5f},                 {-1.25f, -1.25f},
+      {smallest_subnormal, 0.0f},
+      {-smallest_subnormal, 0.0f},
+      {largest_subnormal, 0.0f},
+      {-largest_subnormal, 0.0f},
+      {NAN, 0.0f},
+      {-NAN, 0.0f},
+      {kInf, 0.0f},
+      {-kInf, 0.0f},
+      {FLT_MIN, FLT_MIN},
+      {-FLT_MIN, -FLT_MIN},
+      {FLT_MAX, FLT_MAX},
+      {-FLT_MAX, -FLT_MAX},
+      {0.5f, 0.5f},
+      {-1.25f, -1.25f},
       {0.0f, 0.0f},
   };
   std::vector<float> samples;

@@ -108,9 +108,9 @@ TEST(ZelvoRender, WritesExactlyWhatTheEngineRenders) {
 
 TEST(ZelvoRender, LengthBlocksAndTrace) {
   zelvo::test::TempDir dir;
-  const auto run = run_zelvo({"render", "--length", "0.5", "--block", "1000", "--note", "60:0:1",
-                              "--trace", (dir / "trace.tsv").string(), "-o",
-                              (dir / "out.wav").string()});
+  const auto run =
+      run_zelvo({"render", "--length", "0.5", "--block", "1000", "--note", "60:0:1", "--trace",
+                 (dir / "trace.tsv").string(), "-o", (dir / "out.wav").string()});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(read_wav(dir / "out.wav").left.size(), 22050u);
   const auto trace = lines_of(zelvo::test::read_text_file(dir / "trace.tsv"));
@@ -131,36 +131,38 @@ TEST(ZelvoRender, LengthBlocksAndTrace) {
 
 void write_bytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 TEST(ZelvoRender, MidiFilesPlayLikeTheSameNotesGivenOnTheCommandLine) {
   zelvo::test::TempDir dir;
   // Format 0, 480 ticks per quarter at the default 120 bpm: 960 ticks per second.
   // Note 64 on at 0.5 s (velocity 127), off at 1 s via a note-on of velocity 0.
-  write_bytes(dir / "song.mid", {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0,
-                                 'M', 'T', 'r', 'k', 0, 0, 0, 13, 0x83, 0x60, 0x90, 64, 127,
-                                 0x83, 0x60, 64, 0, 0x00, 0xFF, 0x2F, 0x00});
-  const auto midi = run_zelvo({"render", "--midi", (dir / "song.mid").string(), "-o",
-                               (dir / "midi.wav").string()});
+  write_bytes(dir / "song.mid", {'M',  'T',  'h', 'd',  0,    0,   0, 6,    0,    0,    0,    1,
+                                 0x01, 0xE0, 'M', 'T',  'r',  'k', 0, 0,    0,    13,   0x83, 0x60,
+                                 0x90, 64,   127, 0x83, 0x60, 64,  0, 0x00, 0xFF, 0x2F, 0x00});
+  const auto midi = run_zelvo(
+      {"render", "--midi", (dir / "song.mid").string(), "-o", (dir / "midi.wav").string()});
   ASSERT_EQ(midi.status, 0) << midi.err;
-  const auto notes = run_zelvo({"render", "--note", "64:0.5:0.5", "-o", (dir / "notes.wav").string()});
+  const auto notes =
+      run_zelvo({"render", "--note", "64:0.5:0.5", "-o", (dir / "notes.wav").string()});
   ASSERT_EQ(notes.status, 0) << notes.err;
   const Wav a = read_wav(dir / "midi.wav");
   EXPECT_EQ(a.left.size(), 132300u);
   EXPECT_EQ(a.left, read_wav(dir / "notes.wav").left);
 
   write_bytes(dir / "broken.mid", {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1});
-  const auto broken = run_zelvo({"render", "--midi", (dir / "broken.mid").string(), "-o",
-                                 (dir / "x.wav").string()});
+  const auto broken = run_zelvo(
+      {"render", "--midi", (dir / "broken.mid").string(), "-o", (dir / "x.wav").string()});
   EXPECT_EQ(broken.status, 1);
   EXPECT_EQ(broken.err.rfind("ERROR: ", 0), 0u) << broken.err;
 }
 
 TEST(ZelvoRender, SampleLoadErrorsExitOne) {
   zelvo::test::TempDir dir;
-  const auto run = run_zelvo({"render", "--sample", (dir / "none.flac").string(), "-o",
-                              (dir / "out.wav").string()});
+  const auto run = run_zelvo(
+      {"render", "--sample", (dir / "none.flac").string(), "-o", (dir / "out.wav").string()});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err.rfind("ERROR: Failed to stat file: ", 0), 0u) << run.err;
 }

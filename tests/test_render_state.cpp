@@ -27,18 +27,19 @@ std::vector<float> samples_of(const std::filesystem::path& path) {
 
 TEST(ZelvoRenderState, ASavedStateRendersAndSavesTheSame) {
   zelvo::test::TempDir dir;
-  const auto first = run_zelvo({"render", "--preset", "1", "--set", "tune=3.5", "--set", "dac=mpc60",
-                                "--note", "60:0:0.3", "--length", "0.5", "--save-state",
-                                (dir / "a.json").string(), "-o", (dir / "a.wav").string()});
+  const auto first =
+      run_zelvo({"render", "--preset", "1", "--set", "tune=3.5", "--set", "dac=mpc60", "--note",
+                 "60:0:0.3", "--length", "0.5", "--save-state", (dir / "a.json").string(), "-o",
+                 (dir / "a.wav").string()});
   ASSERT_EQ(first.status, 0) << first.err;
   const std::string saved = read_text_file(dir / "a.json");
   EXPECT_EQ(saved.rfind(R"({"version":"1.2.0","params":{)", 0), 0u) << saved;
   EXPECT_NE(saved.find(R"("tune":{"f32":3.5})"), std::string::npos) << saved;
   EXPECT_NE(saved.find(R"("dac":{"string":"mpc60"})"), std::string::npos) << saved;
 
-  const auto second = run_zelvo({"render", "--state", (dir / "a.json").string(), "--note",
-                                 "60:0:0.3", "--length", "0.5", "--save-state",
-                                 (dir / "b.json").string(), "-o", (dir / "b.wav").string()});
+  const auto second =
+      run_zelvo({"render", "--state", (dir / "a.json").string(), "--note", "60:0:0.3", "--length",
+                 "0.5", "--save-state", (dir / "b.json").string(), "-o", (dir / "b.wav").string()});
   ASSERT_EQ(second.status, 0) << second.err;
   EXPECT_EQ(second.err, "");
   EXPECT_EQ(read_text_file(dir / "b.json"), saved);

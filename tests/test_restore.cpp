@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "base/utf.h"
 #include "instrument/sampler_engine.h"
 #include "instrument/sampler_state.h"
 #include "loading_fixtures.h"
 #include "params/json_text.h"
-#include "base/utf.h"
 #include "platform/files.h"
 #include "platform/path_text.h"
 #include "support/temp_dir.h"
@@ -158,7 +158,8 @@ TEST_F(Restore, RestoresAndLoadsSupersedeEachOther) {
   test::Gate second_gate;
   plugin.loads().set_decoder(second_gate.decoder());
   reported = false;
-  plugin.loads().load(dir / "missing.wav", [&](std::uint64_t, const LoadOutcome&) { reported = true; });
+  plugin.loads().load(dir / "missing.wav",
+                      [&](std::uint64_t, const LoadOutcome&) { reported = true; });
   second_gate.wait_for_calls(1);
   EXPECT_TRUE(load_state(plugin, state_with_path(loop.string())).accepted);
   second_gate.open();
@@ -196,8 +197,9 @@ TEST_F(Restore, APathThatIsNoTextIsSavedExactlyAndFoundAgain) {
     // stand-in decoder plays the file, given exactly its path.
     const auto stand_in = [odd](const std::filesystem::path& path, std::stop_token) {
       if (path != odd) return std::variant<SampleData, DecodeError>(DecodeError{"another path"});
-      return std::variant<SampleData, DecodeError>(SampleData(
-          "odd", path_bytes(path), 44100.0f, std::vector<float>(441, 0.1f), std::vector<float>(441, 0.1f)));
+      return std::variant<SampleData, DecodeError>(SampleData("odd", path_bytes(path), 44100.0f,
+                                                              std::vector<float>(441, 0.1f),
+                                                              std::vector<float>(441, 0.1f)));
     };
     plugin.loads().set_decoder(stand_in);
     reopened.loads().set_decoder(stand_in);
@@ -253,7 +255,7 @@ TEST_F(Restore, FiftyQuickStateLoadsDecodeOneAtATimeAndOnlyTheLastLands) {
   const int gave_up = log.gave_up.count("loop.wav") != 0 ? log.gave_up.at("loop.wav") : 0;
   EXPECT_EQ(gave_up, log.calls.at("loop.wav") - 1);
   EXPECT_EQ(heard, (std::map<RestoreOutcome, int>{{RestoreOutcome::Published, 1},
-                                                   {RestoreOutcome::Cancelled, kLoads - 1}}));
+                                                  {RestoreOutcome::Cancelled, kLoads - 1}}));
   run_block();
   EXPECT_EQ(playing(), "loop.wav");
 }

@@ -175,8 +175,8 @@ const LoadCase kLoadCases[] = {
      }},
     {"path", with_fields(R"("sample-path":)" + field_text(R"("D:\\a \"b\".wav")")),
      kSamplePath(R"(D:\a "b".wav)")},
-    {"path with white space around", with_fields(R"("sample-path":)" + field_text(" \t\"/a.wav\"\r\n")),
-     kSamplePath("/a.wav")},
+    {"path with white space around",
+     with_fields(R"("sample-path":)" + field_text(" \t\"/a.wav\"\r\n")), kSamplePath("/a.wav")},
     {"empty path", with_fields(R"("sample-path":"\"\"")"), kSamplePath("")},
     {"path followed by more", with_fields(R"("sample-path":)" + field_text(R"("/a.wav" "/b.wav")")),
      kSamplePath("/old.wav")},
@@ -209,7 +209,8 @@ const LoadCase kLoadCases[] = {
     {"editor state members of later versions are ignored",
      with_fields(R"("editor-state":"{\"size\":[1000,700],\"zoom\":2,\"theme\":[1]}")"),
      kEditorState(1000, 700, 2.0f)},
-    {"bad editor state keeps the path", with_fields(R"("editor-state":"{","sample-path":"\"/n.wav\"")"),
+    {"bad editor state keeps the path",
+     with_fields(R"("editor-state":"{","sample-path":"\"/n.wav\"")"),
      [](const SamplerParams& p) {
        EXPECT_EQ(p.editor_state->get().width, 900u);
        EXPECT_EQ(p.sample_path->get(), "/n.wav");
@@ -243,8 +244,18 @@ TEST(State, LoadingTakesWhatItCanMemberByMember) {
 TEST(State, TextsThatAreNoStateAreRefusedAndChangeNothing) {
   const std::string fresh = kFreshState;
   const std::string refused[] = {
-      "",      "   ",        "garbage", "null", "42", "\"text\"", "[1,2]", R"({"params":)",
-      fresh.substr(0, fresh.size() / 2), fresh + "}", std::string("{\0}", 3), "{\"a\":\"\xFF\"}",
+      "",
+      "   ",
+      "garbage",
+      "null",
+      "42",
+      "\"text\"",
+      "[1,2]",
+      R"({"params":)",
+      fresh.substr(0, fresh.size() / 2),
+      fresh + "}",
+      std::string("{\0}", 3),
+      "{\"a\":\"\xFF\"}",
       // Beyond even a double: the JSON reader gives up on the whole text.
       with_params(R"("tune":{"f32":1e400})"),
   };
@@ -299,11 +310,10 @@ TEST(State, SkippedMembersAreReportedInOrderUpToAHundred) {
   std::string shown_key;
   for (int i = 0; i < 85; ++i) shown_key += euro;  // 255 of the 256 bytes kept
   EXPECT_EQ(report.skipped,
-            (std::vector<std::string>{"params.nope: unknown parameter",
-                                      "params.tune: expected {\"f32\": number}",
-                                      "params." + shown_key + "...: unknown parameter",
-                                      "fields.gui: unknown field",
-                                      "fields.sample-path: longer than the 1 MiB a field may take"}));
+            (std::vector<std::string>{
+                "params.nope: unknown parameter", "params.tune: expected {\"f32\": number}",
+                "params." + shown_key + "...: unknown parameter", "fields.gui: unknown field",
+                "fields.sample-path: longer than the 1 MiB a field may take"}));
   EXPECT_EQ(plugin.params()->sample_path->get(), "/old.wav");
 
   std::string many = R"({"params":{"tune":{"f32":3})";

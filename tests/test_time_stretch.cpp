@@ -40,7 +40,10 @@ Voice started(const SampleData& s, std::uint8_t note, bool reverse, float start 
               float end = 1.0f) {
   Voice v;
   start_voice(v, sample_source(s),
-              {.note = note, .counter = 9, .start_fraction = start, .end_fraction = end,
+              {.note = note,
+               .counter = 9,
+               .start_fraction = start,
+               .end_fraction = end,
                .reverse = reverse});
   return v;
 }

@@ -329,8 +329,12 @@ TEST(StartVoice, SetsUpTheVoiceOverItsRegion) {
   v.filter.s2[1] = 3.0f;
   v.converter.led[0] = 2.0f;
   start_voice(v, sample_source(sample),
-              {.note = 64, .velocity = 2.0f, .counter = 0x1'0000'0007u, .start_fraction = 0.25f,
-               .end_fraction = 0.75f, .glide_source = 57.0f});
+              {.note = 64,
+               .velocity = 2.0f,
+               .counter = 0x1'0000'0007u,
+               .start_fraction = 0.25f,
+               .end_fraction = 0.75f,
+               .glide_source = 57.0f});
   EXPECT_TRUE(v.active);
   EXPECT_EQ(v.envelope.stage, EnvelopeStage::Attack);
   EXPECT_EQ(v.note, 64);
@@ -475,8 +479,8 @@ TEST(ChainKey, EveryConfigurationRoundTripsThroughItsIndex) {
   for (const bool stretch : {false, true}) {
     for (const bool interpolate : {false, true}) {
       for (const ConverterKind converter : {ConverterKind::Direct, ConverterKind::General}) {
-        for (const FilterKind filter : {FilterKind::Off, FilterKind::LowPass, FilterKind::BandPass,
-                                        FilterKind::HighPass}) {
+        for (const FilterKind filter :
+             {FilterKind::Off, FilterKind::LowPass, FilterKind::BandPass, FilterKind::HighPass}) {
           const ChainKey key{stretch, interpolate, converter, filter};
           ASSERT_LT(key.index(), ChainKey::kCount);
           EXPECT_EQ(ChainKey::from_index(key.index()), key) << key.index();

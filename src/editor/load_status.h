@@ -61,8 +61,7 @@ std::string error_status_text(std::string_view message);
 
 // "ERROR: PROJECT SAMPLE Kick.wav NOT LOADED: " and the decoder's message;
 // a name that is no text shows U+FFFD for what is not.
-std::string failed_restore_status_text(const std::filesystem::path& path,
-                                       std::string_view message);
+std::string failed_restore_status_text(const std::filesystem::path& path, std::string_view message);
 
 // The Loaded or the Error text.
 std::string outcome_status_text(const sample::LoadOutcome& outcome);

@@ -21,8 +21,8 @@ constexpr float kLoadButtonHeight = 22.0f;
 constexpr float kInfoRowHeight = std::max(font_size::sample_info, kLoadButtonHeight);
 constexpr float kInfoBarHeight = kInfoRowHeight + 2.0f * (5.0f + kFrameStroke);
 // What the waveform keeps at the minimum height, where the panels take the rest.
-constexpr float kLeastWaveformHeight = kMinimumHeight - (kUpperRowHeight + kInfoBarHeight) -
-                                       (kStripHeight + kLowerPanelHeight);
+constexpr float kLeastWaveformHeight =
+    kMinimumHeight - (kUpperRowHeight + kInfoBarHeight) - (kStripHeight + kLowerPanelHeight);
 static_assert(kLeastWaveformHeight >= 100.0f, "the waveform needs room at the minimum size");
 
 MainLayout::SoundPanel sound_panel(float width) {

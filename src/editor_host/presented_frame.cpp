@@ -19,15 +19,14 @@ bool each_piece(const ImDrawData& frame, Visit&& visit) {
   }
   for (int i = 0; i < frame.CmdListsCount; ++i) {
     const ImDrawList& list = *frame.CmdLists[i];
-    if (!value(list.CmdBuffer.Size) || !value(list.VtxBuffer.Size) ||
-        !value(list.IdxBuffer.Size)) {
+    if (!value(list.CmdBuffer.Size) || !value(list.VtxBuffer.Size) || !value(list.IdxBuffer.Size)) {
       return false;
     }
     // Field by field: the padding between them says nothing.
     for (const ImDrawCmd& command : list.CmdBuffer) {
       if (!value(command.ClipRect) || !value(command.TextureId) || !value(command.VtxOffset) ||
-          !value(command.IdxOffset) || !value(command.ElemCount) ||
-          !value(command.UserCallback) || !value(command.UserCallbackData)) {
+          !value(command.IdxOffset) || !value(command.ElemCount) || !value(command.UserCallback) ||
+          !value(command.UserCallbackData)) {
         return false;
       }
     }

@@ -101,11 +101,21 @@ void fd_on_fd(const clap_plugin_t* plugin, int fd, clap_posix_fd_flags_t) {
 
 }  // namespace
 
-const clap_plugin_gui_t ClapGui::kGuiExtension = {
-    &gui_is_api_supported, &gui_get_preferred_api, &gui_create,        &gui_destroy,
-    &gui_set_scale,        &gui_get_size,          &gui_can_resize,    &gui_get_resize_hints,
-    &gui_adjust_size,      &gui_set_size,          &gui_set_parent,    &gui_set_transient,
-    &gui_suggest_title,    &gui_show,              &gui_hide};
+const clap_plugin_gui_t ClapGui::kGuiExtension = {&gui_is_api_supported,
+                                                  &gui_get_preferred_api,
+                                                  &gui_create,
+                                                  &gui_destroy,
+                                                  &gui_set_scale,
+                                                  &gui_get_size,
+                                                  &gui_can_resize,
+                                                  &gui_get_resize_hints,
+                                                  &gui_adjust_size,
+                                                  &gui_set_size,
+                                                  &gui_set_parent,
+                                                  &gui_set_transient,
+                                                  &gui_suggest_title,
+                                                  &gui_show,
+                                                  &gui_hide};
 const clap_plugin_timer_support_t ClapGui::kTimerExtension = {&timer_on_timer};
 const clap_plugin_posix_fd_support_t ClapGui::kFdExtension = {&fd_on_fd};
 

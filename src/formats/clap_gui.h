@@ -75,8 +75,8 @@ class ClapGui {
   const clap_host_timer_support_t* host_timers_ = nullptr;
   const clap_host_posix_fd_support_t* host_fds_ = nullptr;
   const clap_host_thread_check_t* host_threads_ = nullptr;
-  std::unique_ptr<EditorSession> session_;  // between create and destroy
-  std::optional<clap_id> timer_;            // while the window is open
+  std::unique_ptr<EditorSession> session_;           // between create and destroy
+  std::optional<clap_id> timer_;                     // while the window is open
   std::unique_ptr<platform::FrameTimer> own_timer_;  // instead, for hosts without timer-support
   int watched_fd_ = -1;
 };

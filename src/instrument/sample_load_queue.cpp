@@ -38,8 +38,8 @@ std::uint64_t SampleLoadQueue::load(const std::filesystem::path& path, LoadRepor
   Request request = supersede();
   const std::uint64_t number = request.number;
   worker_.post(
-      [path, report = std::move(report), decode = std::move(request.decode), number,
-       slot = slot_, sample_path = sample_path_](std::stop_token stop) {
+      [path, report = std::move(report), decode = std::move(request.decode), number, slot = slot_,
+       sample_path = sample_path_](std::stop_token stop) {
         run_sample_load(path, *slot, decode, stop, [&](const LoadOutcome& outcome) {
           if (const auto* sample = std::get_if<SharedSample>(&outcome)) {
             const std::optional<std::string>& text = (*sample)->path();

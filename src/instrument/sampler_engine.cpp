@@ -326,7 +326,8 @@ void SamplerEngine::publish_feedback(float peak_left, float peak_right, bool str
   float playhead = -1.0f;
   if (latest != nullptr && frame_count >= 2) {
     const double position = stretch ? latest->stretch.position : latest->playback.position;
-    playhead = static_cast<float>(std::clamp(position / static_cast<double>(frame_count), 0.0, 1.0));
+    playhead =
+        static_cast<float>(std::clamp(position / static_cast<double>(frame_count), 0.0, 1.0));
   }
   cells.playhead.store(playhead, std::memory_order_relaxed);
 }

@@ -32,7 +32,8 @@ std::vector<params::EnumVariant> play_modes() {
   return {{"Chromatic", "chromatic"}, {"One-Shot", "oneshot"}, {"Slice", "slice"}};
 }
 std::vector<params::EnumVariant> dac_profiles() {
-  return {{"Amiga 500", "amiga500"}, {"SP-1200", "sp1200"}, {"MPC-60", "mpc60"}, {"Clean", "clean"}};
+  return {
+      {"Amiga 500", "amiga500"}, {"SP-1200", "sp1200"}, {"MPC-60", "mpc60"}, {"Clean", "clean"}};
 }
 std::vector<params::EnumVariant> filter_modes() {
   return {{"LP", "lp"}, {"BP", "bp"}, {"HP", "hp"}};

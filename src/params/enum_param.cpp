@@ -11,8 +11,7 @@ namespace zelvo::params {
 
 EnumParam::EnumParam(std::string id, std::string name, std::vector<EnumVariant> variants,
                      int default_index)
-    : Param(std::move(id), std::move(name), {}, ParamKind::Enum,
-            static_cast<float>(default_index)),
+    : Param(std::move(id), std::move(name), {}, ParamKind::Enum, static_cast<float>(default_index)),
       variants_(std::move(variants)) {
   init_value();
 }

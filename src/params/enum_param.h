@@ -15,8 +15,7 @@ struct EnumVariant {
 // One of a fixed, ordered list of variants; the plain value is the index.
 class EnumParam final : public Param {
  public:
-  EnumParam(std::string id, std::string name, std::vector<EnumVariant> variants,
-            int default_index);
+  EnumParam(std::string id, std::string name, std::vector<EnumVariant> variants, int default_index);
 
   int index() const { return static_cast<int>(plain()); }
   const std::vector<EnumVariant>& variants() const { return variants_; }

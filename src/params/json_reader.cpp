@@ -76,12 +76,17 @@ JsonReader::Kind JsonReader::next_kind() {
     return Kind::None;
   }
   switch (*p_) {
-    case '{': return Kind::Object;
-    case '[': return Kind::Array;
-    case '"': return Kind::String;
+    case '{':
+      return Kind::Object;
+    case '[':
+      return Kind::Array;
+    case '"':
+      return Kind::String;
     case 't':
-    case 'f': return Kind::Bool;
-    case 'n': return Kind::Null;
+    case 'f':
+      return Kind::Bool;
+    case 'n':
+      return Kind::Null;
     default:
       if (*p_ == '-' || is_digit(*p_)) return Kind::Number;
       fail(JsonFault::Malformed);
@@ -246,14 +251,30 @@ bool JsonReader::scan_escape(std::string* out, std::size_t max_bytes, bool& whol
   char decoded[4];
   std::size_t length = 1;
   switch (*p_++) {
-    case '"': decoded[0] = '"'; break;
-    case '\\': decoded[0] = '\\'; break;
-    case '/': decoded[0] = '/'; break;
-    case 'b': decoded[0] = '\b'; break;
-    case 'f': decoded[0] = '\f'; break;
-    case 'n': decoded[0] = '\n'; break;
-    case 'r': decoded[0] = '\r'; break;
-    case 't': decoded[0] = '\t'; break;
+    case '"':
+      decoded[0] = '"';
+      break;
+    case '\\':
+      decoded[0] = '\\';
+      break;
+    case '/':
+      decoded[0] = '/';
+      break;
+    case 'b':
+      decoded[0] = '\b';
+      break;
+    case 'f':
+      decoded[0] = '\f';
+      break;
+    case 'n':
+      decoded[0] = '\n';
+      break;
+    case 'r':
+      decoded[0] = '\r';
+      break;
+    case 't':
+      decoded[0] = '\t';
+      break;
     case 'u': {
       std::optional<std::uint32_t> code_point = code_unit();
       if (!code_point || base::is_low_surrogate(*code_point)) {

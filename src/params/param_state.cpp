@@ -103,9 +103,12 @@ class StateReader {
       }
     }
     switch (reader_.fault()) {
-      case JsonFault::TooDeep: return "nested too deeply";
-      case JsonFault::NumberOutOfRange: return "a number out of range";  // e.g. 1e400
-      default: return "not a JSON object";
+      case JsonFault::TooDeep:
+        return "nested too deeply";
+      case JsonFault::NumberOutOfRange:
+        return "a number out of range";  // e.g. 1e400
+      default:
+        return "not a JSON object";
     }
   }
 

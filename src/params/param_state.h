@@ -57,9 +57,9 @@ class SavedState {
   // unknown IDs and values of the wrong kind are skipped, enums take a variant ID
   // ("string") or an index ("i32"), and a field whose text is unusable gives no
   // value. Of members given twice the last counts.
-  static std::variant<SavedState, StateRefusal> parse(std::string_view text,
-                                                      std::span<Param* const> params,
-                                                      std::span<const PersistedField* const> fields);
+  static std::variant<SavedState, StateRefusal> parse(
+      std::string_view text, std::span<Param* const> params,
+      std::span<const PersistedField* const> fields);
 
   // The "version" the state was saved by; empty when it names none.
   const std::string& version() const { return version_; }

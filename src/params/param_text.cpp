@@ -13,7 +13,8 @@ std::string format_fixed(float value, int digits) {
   // Values that round to zero print as a positive zero.
   if (std::round(value * scale) / scale == 0.0f) value = 0.0f;
   char buffer[64];
-  const int length = std::snprintf(buffer, sizeof buffer, "%.*f", digits, static_cast<double>(value));
+  const int length =
+      std::snprintf(buffer, sizeof buffer, "%.*f", digits, static_cast<double>(value));
   if (length < 0) return {};
   if (static_cast<std::size_t>(length) >= sizeof buffer) {
     std::string big(static_cast<std::size_t>(length) + 1, '\0');

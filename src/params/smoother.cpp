@@ -18,8 +18,8 @@ void Smoother::set_target(float sample_rate, float target) {
   const float steps = std::round(sample_rate * smoothing_.milliseconds / 1000.0f);
   const bool logarithmic = smoothing_.style == SmoothingStyle::Logarithmic;
   // A logarithmic ramp needs both ends of one sign away from zero; anything else jumps.
-  const bool can_ramp = smoothing_.style != SmoothingStyle::None && steps >= 1.0f &&
-                        steps < 1e9f && std::isfinite(current_) && std::isfinite(target) &&
+  const bool can_ramp = smoothing_.style != SmoothingStyle::None && steps >= 1.0f && steps < 1e9f &&
+                        std::isfinite(current_) && std::isfinite(target) &&
                         (!logarithmic || current_ * target > 0.0f);
   if (!can_ramp) {
     reset(target);

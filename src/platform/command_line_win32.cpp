@@ -2,8 +2,8 @@
 
 #include <fcntl.h>
 #include <io.h>
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <string_view>
@@ -18,8 +18,8 @@ std::vector<std::string> program_arguments(int, char**) {
   if (wide == nullptr) return {};
   std::vector<std::string> words;
   for (int i = 1; i < count; ++i) {
-    words.push_back(*base::utf8_of_utf16(std::wstring_view(wide[i]),
-                                         base::UnpairedSurrogate::Replaced));
+    words.push_back(
+        *base::utf8_of_utf16(std::wstring_view(wide[i]), base::UnpairedSurrogate::Replaced));
   }
   LocalFree(wide);
   return words;

@@ -1,7 +1,7 @@
 #include "platform/file_dialog.h"
 
-#include <windows.h>
 #include <shobjidl.h>
+#include <windows.h>
 
 #include <mutex>
 
@@ -70,7 +70,8 @@ class DialogCloser final : public IFileDialogEvents {
     return E_NOTIMPL;
   }
   HRESULT STDMETHODCALLTYPE OnTypeChange(IFileDialog*) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE OnOverwrite(IFileDialog*, IShellItem*, FDE_OVERWRITE_RESPONSE*) override {
+  HRESULT STDMETHODCALLTYPE OnOverwrite(IFileDialog*, IShellItem*,
+                                        FDE_OVERWRITE_RESPONSE*) override {
     return E_NOTIMPL;
   }
 
@@ -113,8 +114,10 @@ class WindowsFileDialog final : public FileDialog {
       patterns.push_back(patterns_of(filter));
     }
     std::vector<COMDLG_FILTERSPEC> specs;
-    for (std::size_t i = 0; i < filters.size(); ++i) specs.push_back({names[i].c_str(), patterns[i].c_str()});
-    if (!specs.empty() && FAILED(dialog.p->SetFileTypes(static_cast<UINT>(specs.size()), specs.data()))) {
+    for (std::size_t i = 0; i < filters.size(); ++i)
+      specs.push_back({names[i].c_str(), patterns[i].c_str()});
+    if (!specs.empty() &&
+        FAILED(dialog.p->SetFileTypes(static_cast<UINT>(specs.size()), specs.data()))) {
       return std::nullopt;
     }
     // A folder the shell cannot take leaves the choice to the dialog.
@@ -137,7 +140,8 @@ class WindowsFileDialog final : public FileDialog {
 
     ComPointer<IShellItem> item;
     PWSTR path = nullptr;
-    if (FAILED(dialog.p->GetResult(&item.p)) || FAILED(item.p->GetDisplayName(SIGDN_FILESYSPATH, &path))) {
+    if (FAILED(dialog.p->GetResult(&item.p)) ||
+        FAILED(item.p->GetDisplayName(SIGDN_FILESYSPATH, &path))) {
       return std::nullopt;
     }
     std::filesystem::path result(path);

@@ -30,7 +30,8 @@ std::string not_regular_text(mode_t mode) {
 
 // Nothing when `status` is a regular file within the limit.
 std::optional<OpenFailure> refusal(const Stat& status, std::uint64_t max_bytes) {
-  if (!S_ISREG(status.st_mode)) return OpenFailure{OpenFailure::Step::Stat, not_regular_text(status.st_mode)};
+  if (!S_ISREG(status.st_mode))
+    return OpenFailure{OpenFailure::Step::Stat, not_regular_text(status.st_mode)};
   if (static_cast<std::uint64_t>(status.st_size) > max_bytes) {
     return OpenFailure{OpenFailure::Step::TooLarge, {}};
   }

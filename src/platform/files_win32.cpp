@@ -40,7 +40,9 @@ std::string win32_text(DWORD error) {
   }
 }
 
-std::uint64_t file_size(DWORD high, DWORD low) { return (static_cast<std::uint64_t>(high) << 32) | low; }
+std::uint64_t file_size(DWORD high, DWORD low) {
+  return (static_cast<std::uint64_t>(high) << 32) | low;
+}
 
 struct HandleCloser {
   HANDLE handle;
@@ -57,10 +59,12 @@ std::wstring system_path(const std::filesystem::path& path) {
   // Made absolute and normalised first: the prefix turns off the system's own
   // handling of "/", "." and "..".
   std::wstring full(native.size() + MAX_PATH, L'\0');
-  DWORD length = GetFullPathNameW(native.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  DWORD length =
+      GetFullPathNameW(native.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
   if (length >= full.size()) {
     full.resize(length);
-    length = GetFullPathNameW(native.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    length =
+        GetFullPathNameW(native.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
   }
   if (length == 0 || length >= full.size()) return native;
   full.resize(length);
@@ -71,7 +75,8 @@ std::wstring system_path(const std::filesystem::path& path) {
 
 bool is_regular_file_path(const std::filesystem::path& path) {
   WIN32_FILE_ATTRIBUTE_DATA attributes{};
-  if (!GetFileAttributesExW(system_path(path).c_str(), GetFileExInfoStandard, &attributes)) return false;
+  if (!GetFileAttributesExW(system_path(path).c_str(), GetFileExInfoStandard, &attributes))
+    return false;
   return (attributes.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
 }
 
@@ -97,7 +102,8 @@ std::variant<RegularFile, OpenFailure> open_regular_file(const std::filesystem::
   if (opened.handle == INVALID_HANDLE_VALUE) {
     return OpenFailure{OpenFailure::Step::Open, win32_text(GetLastError())};
   }
-  if (GetFileType(opened.handle) != FILE_TYPE_DISK) return OpenFailure{OpenFailure::Step::Stat, "Is a device"};
+  if (GetFileType(opened.handle) != FILE_TYPE_DISK)
+    return OpenFailure{OpenFailure::Step::Stat, "Is a device"};
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(opened.handle, &info)) {
     return OpenFailure{OpenFailure::Step::Stat, win32_text(GetLastError())};
@@ -108,7 +114,8 @@ std::variant<RegularFile, OpenFailure> open_regular_file(const std::filesystem::
   const std::uint64_t size = file_size(info.nFileSizeHigh, info.nFileSizeLow);
   if (size > max_bytes) return OpenFailure{OpenFailure::Step::TooLarge, {}};
   // The C runtime's descriptor takes the handle over, and the stream the descriptor.
-  const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(opened.handle), _O_RDONLY | _O_BINARY);
+  const int fd =
+      _open_osfhandle(reinterpret_cast<std::intptr_t>(opened.handle), _O_RDONLY | _O_BINARY);
   if (fd < 0) return OpenFailure{OpenFailure::Step::Open, errno_text(errno != 0 ? errno : EIO)};
   opened.handle = INVALID_HANDLE_VALUE;
   FileHandle file(_fdopen(fd, "rb"));

@@ -38,9 +38,8 @@ class Win32FrameTimer final : public FrameTimer {
  private:
   static void CALLBACK fired(HWND, UINT, UINT_PTR id, DWORD) {
     const auto& timers = running();
-    const auto found = std::find_if(timers.begin(), timers.end(), [id](const Win32FrameTimer* t) {
-      return t->id_ == id;
-    });
+    const auto found = std::find_if(timers.begin(), timers.end(),
+                                    [id](const Win32FrameTimer* t) { return t->id_ == id; });
     if (found == timers.end()) return;  // a WM_TIMER still queued when it stopped
     // Copied out: the callback may destroy the timer.
     const Callback callback = (*found)->callback_;

@@ -42,8 +42,8 @@ std::variant<OutputFile, std::string> OutputFile::create(const std::filesystem::
     return OutputFile(target, {}, descriptor);
   }
   if (exists && !S_ISREG(existing.st_mode)) {
-    return failed_to_create(target, S_ISDIR(existing.st_mode) ? errno_text(EISDIR)
-                                                              : "Is not a regular file");
+    return failed_to_create(
+        target, S_ISDIR(existing.st_mode) ? errno_text(EISDIR) : "Is not a regular file");
   }
   std::string pattern = temporary_pattern(target).string();
   std::vector<char> buffer(pattern.begin(), pattern.end());

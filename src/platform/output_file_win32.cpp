@@ -48,9 +48,10 @@ std::variant<OutputFile, std::string> OutputFile::create(const std::filesystem::
     return failed_to_create(target, "Is not a regular file");
   }
   std::wstring pattern = temporary_pattern(target).wstring();
-  if (_wmktemp_s(pattern.data(), pattern.size() + 1) != 0) return failed_to_create(target, errno_text(errno));
-  const int descriptor = _wopen(pattern.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY,
-                                _S_IREAD | _S_IWRITE);
+  if (_wmktemp_s(pattern.data(), pattern.size() + 1) != 0)
+    return failed_to_create(target, errno_text(errno));
+  const int descriptor =
+      _wopen(pattern.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);
   if (descriptor < 0) return failed_to_create(target, errno_text(errno));
   return OutputFile(target, std::filesystem::path(pattern), descriptor);
 }

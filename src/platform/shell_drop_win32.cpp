@@ -27,7 +27,8 @@ struct DropRegistry {
   // it must not keep a procedure in code that is gone: each gets its own back.
   ~DropRegistry() {
     for (const auto& [window, entry] : entries) {
-      if (GetWindowLongPtrW(window, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(&drop_window_proc)) {
+      if (GetWindowLongPtrW(window, GWLP_WNDPROC) ==
+          reinterpret_cast<LONG_PTR>(&drop_window_proc)) {
         SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(entry.previous_proc));
       }
     }

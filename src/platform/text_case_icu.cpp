@@ -27,9 +27,8 @@ std::string upper_case(std::string_view utf8) {
   if (U_FAILURE(status)) return std::string(utf8);
 
   std::string out(utf8.size() + 8, '\0');
-  std::int32_t written = ucasemap_utf8ToUpper(map.get(), out.data(),
-                                              static_cast<std::int32_t>(out.size()), utf8.data(),
-                                              length, &status);
+  std::int32_t written = ucasemap_utf8ToUpper(
+      map.get(), out.data(), static_cast<std::int32_t>(out.size()), utf8.data(), length, &status);
   if (status == U_BUFFER_OVERFLOW_ERROR && written > 0) {
     // Some letters grow ("ß" -> "SS"): once more with the size ICU asked for.
     status = U_ZERO_ERROR;

@@ -35,7 +35,8 @@ SampleData normalize_and_trim(const SampleData& sample) {
   if (first_sound == w) first_sound = 0;  // nothing reaches the threshold: keep it all
 
   float peak = kMinPeak;
-  for (std::size_t i = first_sound; i < w; ++i) peak = std::max(peak, frame_level(left[i], right[i]));
+  for (std::size_t i = first_sound; i < w; ++i)
+    peak = std::max(peak, frame_level(left[i], right[i]));
   const float gain = std::min(kTargetPeak / peak, kMaxGain);
 
   std::vector<float> new_left;

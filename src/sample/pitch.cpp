@@ -121,7 +121,8 @@ std::optional<PitchInfo> pitch_info_for_frequency(float frequency) {
   const int octave = (midi - index) / 12 - 1;
 
   PitchInfo info;
-  info.note_name = std::string(kNoteNames[static_cast<std::size_t>(index)]) + std::to_string(octave);
+  info.note_name =
+      std::string(kNoteNames[static_cast<std::size_t>(index)]) + std::to_string(octave);
   info.frequency = frequency;
   info.cents = (n - rounded) * 100.0f;
   info.tune_to_c = std::clamp(std::round(n / 12.0f) * 12.0f - n, -6.0f, 6.0f);

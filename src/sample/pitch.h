@@ -7,10 +7,10 @@
 namespace zelvo::sample {
 
 struct PitchInfo {
-  std::string note_name;  // nearest equal-tempered note, "A4" for 440 Hz
-  float frequency = 0.0f; // detected fundamental in Hz
-  float cents = 0.0f;     // deviation from note_name, -50..+50
-  float tune_to_c = 0.0f; // semitones to the nearest C, -6..+6
+  std::string note_name;   // nearest equal-tempered note, "A4" for 440 Hz
+  float frequency = 0.0f;  // detected fundamental in Hz
+  float cents = 0.0f;      // deviation from note_name, -50..+50
+  float tune_to_c = 0.0f;  // semitones to the nearest C, -6..+6
 };
 
 // Note name, cents and semitones to the nearest C of a frequency in Hz; nothing for a

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
-#include <stop_token>
 #include <variant>
 #include <vector>
 

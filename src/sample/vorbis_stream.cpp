@@ -41,7 +41,9 @@ struct OtherCodec {
 };
 constexpr std::array<OtherCodec, 4> kOtherCodecs = {{
     {"OpusHead", "Opus"},
-    {"\x7f" "FLAC", "FLAC"},
+    {"\x7f"
+     "FLAC",
+     "FLAC"},
     {"fLaC", "FLAC"},
     {"Speex   ", "Speex"},
 }};
@@ -137,8 +139,8 @@ DecodeError not_vorbis_error(const std::optional<FirstPage>& first_page) {
   }
   // A Vorbis header that the library did not take (a first page not marked as a
   // stream's beginning, say) is a broken header.
-  const std::string_view text = packet.starts_with(kVorbisIdMagic) ? kMalformedText
-                                                                   : kUnknownCodecText;
+  const std::string_view text =
+      packet.starts_with(kVorbisIdMagic) ? kMalformedText : kUnknownCodecText;
   return DecodeError{"Unsupported audio format: " + std::string(text)};
 }
 

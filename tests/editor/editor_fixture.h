@@ -63,7 +63,7 @@ class EditorTest : public ::testing::Test {
   std::unique_ptr<ImGuiHarness> ui;
   RecordingGestures gestures;
   params::EditorInput input;  // for the next frame only
-  float window_zoom = 1.0f;  // the zoom the window draws at
+  float window_zoom = 1.0f;   // the zoom the window draws at
   editor::MainLayout layout;
 };
 

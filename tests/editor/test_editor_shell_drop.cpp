@@ -2,8 +2,8 @@
 // taken by the editor's frames and loaded with the real decoder.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
 
 #include "editor/load_status.h"
@@ -116,8 +116,7 @@ TEST_F(EditorShellDrop, ADroppedFileLoadsLikeOneChosenInTheDialog) {
        "LOADED t\u00F6ne \u266A.wav (0.10s \u00B7 "},
       {"notes.txt", "LOADING NOTES.TXT...", "ERROR: Unsupported file extension '.txt'"},
       {"folder.wav", "LOADING FOLDER.WAV...", "ERROR: Failed to stat file: Is a directory"},
-      {"gone.wav", "LOADING GONE.WAV...",
-       "ERROR: Failed to stat file: No such file or directory"},
+      {"gone.wav", "LOADING GONE.WAV...", "ERROR: Failed to stat file: No such file or directory"},
   };
   hover_editor();
   frame();

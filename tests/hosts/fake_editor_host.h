@@ -14,13 +14,13 @@ namespace zelvo::test {
 // it on the main thread.
 struct FakeWindows {
   int opens = 0;
-  int closes = 0;  // of open windows
-  int ticks = 0;   // of open windows
-  std::uintptr_t parent = 0;  // of the last open
-  float scale = 0.0f;         // at the last open
-  bool visible = false;       // what the last window was last told
-  int fd = -1;                // the last open window's connection
-  int input_fd = -1;          // written to, it has input waiting
+  int closes = 0;                                   // of open windows
+  int ticks = 0;                                    // of open windows
+  std::uintptr_t parent = 0;                        // of the last open
+  float scale = 0.0f;                               // at the last open
+  bool visible = false;                             // what the last window was last told
+  int fd = -1;                                      // the last open window's connection
+  int input_fd = -1;                                // written to, it has input waiting
   const params::ParamGestures* gestures = nullptr;  // what the last tick was given
 
   bool refuse_opens = false;

@@ -171,13 +171,19 @@ TEST_F(ClapEditor, SizesArePhysicalPixelsClampedToTheMinimumAndASaneMaximum) {
     float zoom = 1.0f;  // the editor's, on the host's scale
   };
   const Case cases[] = {
-      {1.0, {100, 100}, {760, 480}},         {1.0, {1000, 600}, {1000, 600}},
-      {1.0, {0, 0}, {760, 480}},             {1.0, {100000, 700}, {16384, 700}},
+      {1.0, {100, 100}, {760, 480}},
+      {1.0, {1000, 600}, {1000, 600}},
+      {1.0, {0, 0}, {760, 480}},
+      {1.0, {100000, 700}, {16384, 700}},
       {1.0, {4294967295u, 4294967295u}, {16384, 16384}},
-      {2.0, {100, 100}, {1520, 960}},        {2.0, {1999, 1201}, {2000, 1202}},
-      {1.25, {950, 600}, {950, 600}},        {1.25, {949, 599}, {950, 600}},
-      {2.0, {100, 100}, {2280, 1440}, 1.5f}, {1.0, {100000, 700}, {16384, 960}, 2.0f},
-      {4.0, {0, 4294967295u}, {3040, 16384}}, {0.5, {4294967295u, 0}, {16384, 240}},
+      {2.0, {100, 100}, {1520, 960}},
+      {2.0, {1999, 1201}, {2000, 1202}},
+      {1.25, {950, 600}, {950, 600}},
+      {1.25, {949, 599}, {950, 600}},
+      {2.0, {100, 100}, {2280, 1440}, 1.5f},
+      {1.0, {100000, 700}, {16384, 960}, 2.0f},
+      {4.0, {0, 4294967295u}, {3040, 16384}},
+      {0.5, {4294967295u, 0}, {16384, 240}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.scale << ": " << c.asked.first << "x" << c.asked.second);
@@ -208,8 +214,8 @@ TEST_F(ClapEditor, ScalesOutsideTheWindowsRangeAreRefusedAndKeepTheScale) {
   ASSERT_TRUE(gui->create(plugin.raw(), CLAP_WINDOW_API_X11, false));
   ASSERT_TRUE(gui->set_scale(plugin.raw(), 1.5));
   // Only what the window draws at is taken, so that true means applied as asked.
-  for (double scale : {0.0, -1.0, kNan, kInfinity, -kInfinity, 1e-300, 0.25, 0.4999, 4.0001,
-                       10.0, 1e300}) {
+  for (double scale :
+       {0.0, -1.0, kNan, kInfinity, -kInfinity, 1e-300, 0.25, 0.4999, 4.0001, 10.0, 1e300}) {
     EXPECT_FALSE(gui->set_scale(plugin.raw(), scale)) << scale;
     EXPECT_EQ(gui_size(plugin), Size(1260, 777)) << scale;
   }
@@ -336,9 +342,8 @@ TEST_F(ClapEditor, AParentDestroyedFirstEndsTheFramesAndIsReported) {
 TEST_F(ClapEditor, TheGripAsksTheHostInPhysicalPixels) {
   ClapPlugin plugin = make();
   std::vector<Size> resized;
-  plugin.host().answer_resizes(true, [&](std::uint32_t w, std::uint32_t h) {
-    resized.emplace_back(w, h);
-  });
+  plugin.host().answer_resizes(
+      true, [&](std::uint32_t w, std::uint32_t h) { resized.emplace_back(w, h); });
   ASSERT_TRUE(open(plugin, 2.0));
   fake_windows().grip_drag = params::EditorSize::Size{1000, 600};
   plugin.run_timers();
@@ -394,8 +399,7 @@ class Vst3Editor : public EditorFormats {
 
   ViewHandle view() { return ViewHandle(plugin_.controller().createView(vst::ViewType::kEditor)); }
 
-  static sb::tresult attach(ViewHandle& view, PlugFrame& frame,
-                            std::uintptr_t parent = kParent) {
+  static sb::tresult attach(ViewHandle& view, PlugFrame& frame, std::uintptr_t parent = kParent) {
     view->setFrame(&frame);
     return view->attached(reinterpret_cast<void*>(parent), sb::kPlatformTypeX11EmbedWindowID);
   }
@@ -510,8 +514,8 @@ TEST_F(Vst3Editor, SizesAreClampedToTheMinimumAndASaneMaximum) {
       {{0, kMax - 100, 1000, kMax}, {0, kMax - 480, 1000, kMax}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.asked.left << "," << c.asked.top << ","
-                                    << c.asked.right << "," << c.asked.bottom);
+    SCOPED_TRACE(testing::Message() << c.asked.left << "," << c.asked.top << "," << c.asked.right
+                                    << "," << c.asked.bottom);
     sb::ViewRect rect = c.asked;
     EXPECT_EQ(view->checkSizeConstraint(&rect), sb::kResultTrue);
     EXPECT_EQ(rect.left, c.adjusted.left);

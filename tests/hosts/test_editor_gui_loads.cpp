@@ -204,9 +204,9 @@ TEST_P(EditorGui, AProjectWhoseSampleIsGoneSaysSoAndLoadOpensItsFolder) {
   EXPECT_TRUE(editor_->pump_until(
       [&] { return status_change(*before, *editor_->parent()->screenshot()) > 50; }, 3s));
   const auto shot = editor_->parent()->screenshot();
-  const std::filesystem::path png =
-      std::filesystem::path(::testing::TempDir()) /
-      (std::string("editor_gone_sample_") + (GetParam() == Format::Clap ? "clap" : "vst3") + ".png");
+  const std::filesystem::path png = std::filesystem::path(::testing::TempDir()) /
+                                    (std::string("editor_gone_sample_") +
+                                     (GetParam() == Format::Clap ? "clap" : "vst3") + ".png");
   shot->save_png(png);
   std::printf("screenshot: %s\n", png.c_str());
 

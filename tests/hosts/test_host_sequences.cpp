@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <utility>
@@ -265,7 +265,8 @@ TEST_P(EachFormat, HostileStatesAreReadWithoutHoldingUpTheAudio) {
     }
     EXPECT_GE(sounding_while_loading.load(), 20) << "the audio thread should have run meanwhile";
     if (hostile.accepted) {
-      EXPECT_LE(silent_ns.load() / 100, loading_us) << silent_while_loading.load() << " silent blocks";
+      EXPECT_LE(silent_ns.load() / 100, loading_us)
+          << silent_while_loading.load() << " silent blocks";
     } else {
       EXPECT_EQ(silent_while_loading.load(), 0);
     }

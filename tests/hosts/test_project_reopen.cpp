@@ -33,7 +33,8 @@ std::vector<float> engine_note_block(const std::filesystem::path& file) {
   SamplerEngine engine;
   engine.initialize(44100.0f, kBlock);
   auto decoded = decode_sample_file(file);
-  engine.slot()->publish(std::make_shared<const SampleData>(std::get<SampleData>(std::move(decoded))));
+  engine.slot()->publish(
+      std::make_shared<const SampleData>(std::get<SampleData>(std::move(decoded))));
   std::vector<float> left(kBlock), right(kBlock);
   float* channels[2] = {left.data(), right.data()};
   engine.process(channels, 2, kBlock, {});

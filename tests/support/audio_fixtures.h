@@ -46,8 +46,8 @@ std::vector<float> make_noise(std::size_t frames, int channels, std::uint32_t se
 
 // Writes interleaved samples in any libsndfile format code (SF_FORMAT_AIFF |
 // SF_FORMAT_PCM_16 and so on), for containers and codecs outside the four.
-[[nodiscard]] std::string write_sndfile_format(const std::filesystem::path& path, int sndfile_format,
-                                               int rate, int channels,
+[[nodiscard]] std::string write_sndfile_format(const std::filesystem::path& path,
+                                               int sndfile_format, int rate, int channels,
                                                const std::vector<float>& interleaved);
 
 // write_audio_file of make_tones(frames, channels, rate).

@@ -106,7 +106,8 @@ inline std::string reader_reading(std::string_view text, std::size_t max_depth) 
       return std::string(kReadOutOfRange);
     case params::JsonFault::TooDeep:
       return std::string(kReadTooDeep);
-    default: return std::string(kReadMalformed);
+    default:
+      return std::string(kReadMalformed);
   }
 }
 

@@ -363,7 +363,8 @@ TEST_F(WindowInput, TwoWindowsShareOneConnectionAndEachTakesOnlyItsOwnInput) {
   }));
   ASSERT_TRUE(xdotool({"key", "ctrl+v"}));
   EXPECT_TRUE(pump_until(
-      other, [&] { return !other_editor.pasted.empty(); }, std::chrono::seconds(5), [&] {
+      other, [&] { return !other_editor.pasted.empty(); }, std::chrono::seconds(5),
+      [&] {
         tick_this();
         owner.serve();
       }));

@@ -119,8 +119,8 @@ TEST_F(WindowTest, OddScalesAreClampedAndANewScaleRebuildsTheFonts) {
     EXPECT_EQ(host.size_of(child()).width, width);
     // Drawn with the new fonts' texture: the red block is where it belongs.
     const auto at = [&](float logical) { return static_cast<unsigned>(logical * c.kept); };
-    EXPECT_TRUE(near(Screenshot(host.display(), parent).at(at(150), at(125)),
-                     TestEditor::kRed.rgb));
+    EXPECT_TRUE(
+        near(Screenshot(host.display(), parent).at(at(150), at(125)), TestEditor::kRed.rgb));
   }
   // One setup at the open and one per change of scale.
   EXPECT_EQ(editor.setups, (std::vector<float>{1.0f, 2.0f, 4.0f, 0.5f, 1.25f}));
@@ -175,9 +175,21 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ZoomCase{"Granted", 1.0f, {840, 518}, true, 1.25f, 1.25f, {840, 518}, {1050, 648}},
         ZoomCase{"GrantedAtScale2", 2.0f, {840, 518}, true, 1.5f, 1.5f, {840, 518}, {2520, 1554}},
-        ZoomCase{"RefusedWhereTheLayoutStillFits", 1.0f, {1400, 858}, false, 1.5f, 1.5f,
-                 {933, 572}, {1400, 858}},
-        ZoomCase{"RefusedBelowTheMinimum", 1.0f, {840, 518}, false, 1.25f, 1.0f, {840, 518},
+        ZoomCase{"RefusedWhereTheLayoutStillFits",
+                 1.0f,
+                 {1400, 858},
+                 false,
+                 1.5f,
+                 1.5f,
+                 {933, 572},
+                 {1400, 858}},
+        ZoomCase{"RefusedBelowTheMinimum",
+                 1.0f,
+                 {840, 518},
+                 false,
+                 1.25f,
+                 1.0f,
+                 {840, 518},
                  {840, 518}}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
 

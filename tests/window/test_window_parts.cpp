@@ -227,9 +227,12 @@ TEST(SizeGrip, ShowsTheDiagonalWhilePointedAtOrDragged) {
     std::optional<platform::PointerShape> cursor;
   };
   const Step steps[] = {
-      {PointerMoved{400, 300}, none},         {PointerMoved{836, 514}, diagonal},
-      {PointerMoved{826, 505}, none},         {PointerMoved{836, 514}, diagonal},
-      {PointerLeft{}, none},                  {ButtonChanged{0, true, 836, 514}, diagonal},
+      {PointerMoved{400, 300}, none},
+      {PointerMoved{836, 514}, diagonal},
+      {PointerMoved{826, 505}, none},
+      {PointerMoved{836, 514}, diagonal},
+      {PointerLeft{}, none},
+      {ButtonChanged{0, true, 836, 514}, diagonal},
       {PointerMoved{300, 200}, diagonal},  // the drag goes on away from the corner
       {ButtonChanged{0, false, 300, 200}, none},
   };

@@ -61,7 +61,11 @@ TEST_F(WindowPresents, OnlyFramesThatDrawSomethingNewOrMendTheScreen) {
   };
   const Case cases[] = {
       {"a value the frame shows", [&] { editor.level += 20.0f; }, 1},
-      {"a new size", [&] { window.set_size({900, 600}); }, 1},
+      {"a new size",
+       [&] {
+         window.set_size({900, 600});
+       },
+       1},
       {"a new scale", [&] { window.set_scale(1.5f); }, 1},
       {"part of the picture lost",
        [&] {

@@ -5,9 +5,9 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <stb_image_write.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <stb_image_write.h>
 
 #include <cstdlib>
 #include <stdexcept>
@@ -127,8 +127,8 @@ bool OwnXServer::start(const std::vector<std::string>& options) {
   int fds[2];
   if (pipe(fds) != 0) return false;
   // The server picks a free display number itself and writes it to the pipe.
-  std::vector<std::string> argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten",
-                                   "tcp", "-noreset"};
+  std::vector<std::string> argv = {"Xvfb",      "-displayfd", std::to_string(fds[1]),
+                                   "-nolisten", "tcp",        "-noreset"};
   argv.insert(argv.end(), options.begin(), options.end());
   std::vector<char*> args;
   for (std::string& a : argv) args.push_back(a.data());

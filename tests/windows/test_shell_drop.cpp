@@ -69,9 +69,11 @@ TEST(ShellDrop, QueuesTheFirstFileOfEachDropExactlyAndHandsThemOutOldestFirst) {
     std::vector<std::vector<std::wstring>> drops;
     Paths taken;
   } cases[] = {
-      {"three files in one drop", {{L"C:\\one.wav", L"C:\\two.wav", L"C:\\three.wav"}},
+      {"three files in one drop",
+       {{L"C:\\one.wav", L"C:\\two.wav", L"C:\\three.wav"}},
        {L"C:\\one.wav"}},
-      {"two drops before a frame", {{L"C:\\first.wav"}, {L"C:\\second.flac"}},
+      {"two drops before a frame",
+       {{L"C:\\first.wav"}, {L"C:\\second.flac"}},
        {L"C:\\first.wav", L"C:\\second.flac"}},
       {"no extension test", {{L"C:\\notes.txt"}}, {L"C:\\notes.txt"}},
       {"a drop of no files", {{}}, {}},
@@ -186,8 +188,8 @@ class ForeignWindow {
     std::wstring command = L"\"" + wide_text(beside_program(ZELVO_FOREIGN_WINDOW_EXE)) + L"\" " +
                            std::to_wstring(rect.left) + L" " + std::to_wstring(rect.top) + L" " +
                            std::to_wstring(rect.right) + L" " + std::to_wstring(rect.bottom);
-    const bool started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0,
-                                        nullptr, nullptr, &startup, &process_);
+    const bool started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                        nullptr, &startup, &process_);
     CloseHandle(write_end);
     std::string line;
     char c = 0;

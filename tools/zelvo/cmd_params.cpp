@@ -27,7 +27,8 @@ const char* kind_name(params::ParamKind kind) {
 int run_params(const std::vector<std::string>& args) {
   if (!args.empty()) return usage_error("params takes no arguments");
   SamplerParams params;
-  std::cout << "index\tid\tnumeric_id\tname\tkind\tmin\tmax\tdefault\tdefault_normalized\tdefault_text\n";
+  std::cout
+      << "index\tid\tnumeric_id\tname\tkind\tmin\tmax\tdefault\tdefault_normalized\tdefault_text\n";
   int index = 0;
   for (const params::Param* p : params.all()) {
     std::cout << index++ << '\t' << p->id() << '\t' << p->numeric_id() << '\t' << p->name() << '\t'

@@ -290,7 +290,8 @@ struct Outputs {
   std::optional<std::string> create(const RenderOptions& o) {
     const auto make = [](const std::string& path, std::optional<OutputFile>& out) {
       auto created = OutputFile::create(argument_path(path));
-      if (auto* message = std::get_if<std::string>(&created)) return std::optional<std::string>(*message);
+      if (auto* message = std::get_if<std::string>(&created))
+        return std::optional<std::string>(*message);
       out.emplace(std::move(std::get<OutputFile>(created)));
       return std::optional<std::string>();
     };
@@ -389,8 +390,7 @@ std::optional<std::size_t> render_frames(const RenderOptions& o,
 }
 
 // A device or a pipe cannot take the sizes afterwards: its header gives them at once.
-std::unique_ptr<WavWriter> open_wav(const OutputFile& out, std::uint32_t rate,
-                                    std::size_t frames) {
+std::unique_ptr<WavWriter> open_wav(const OutputFile& out, std::uint32_t rate, std::size_t frames) {
   if (out.direct()) {
     return std::make_unique<WavWriter>(out.descriptor(), rate, frames, WavWriter::Streamed{});
   }
@@ -429,8 +429,8 @@ struct Peaks {
 };
 
 // Left and right side by side, as the WAV takes them, and the peaks so far.
-void interleave(const std::vector<float>& left, const std::vector<float>& right,
-                std::size_t frames, std::vector<float>& interleaved, Peaks& peaks) {
+void interleave(const std::vector<float>& left, const std::vector<float>& right, std::size_t frames,
+                std::vector<float>& interleaved, Peaks& peaks) {
   interleaved.resize(frames * 2);
   for (std::size_t i = 0; i < frames; ++i) {
     interleaved[2 * i] = left[i];
@@ -443,16 +443,15 @@ void interleave(const std::vector<float>& left, const std::vector<float>& right,
 // One line of the trace: the feedback cells after the block.
 std::string trace_line(std::size_t block, std::size_t first, const FeedbackCells& cells) {
   return std::to_string(block) + '\t' + std::to_string(first) + '\t' +
-         shortest_text(cells.meter_left.load()) + '\t' +
-         shortest_text(cells.meter_right.load()) + '\t' + shortest_text(cells.playhead.load()) +
-         '\n';
+         shortest_text(cells.meter_left.load()) + '\t' + shortest_text(cells.meter_right.load()) +
+         '\t' + shortest_text(cells.playhead.load()) + '\n';
 }
 
 // Renders `total` frames in blocks and writes them to the WAV and the trace as
 // they come; the message of the first write that fails.
 std::optional<std::string> render_blocks(SamplerEngine& plugin, const RenderOptions& o,
-                                         EventCursor& events, std::size_t total,
-                                         WavWriter& wav, OutputFile* trace, Peaks& peaks) {
+                                         EventCursor& events, std::size_t total, WavWriter& wav,
+                                         OutputFile* trace, Peaks& peaks) {
   std::vector<float> left(o.block);
   std::vector<float> right(o.block);
   std::vector<float> interleaved;

@@ -39,7 +39,8 @@ std::optional<float> read_unit(std::string_view text) {
 }
 
 std::string bad(std::string_view option, std::string_view text, std::string_view expected) {
-  return std::string(option) + " expects " + std::string(expected) + ", got '" + std::string(text) + "'";
+  return std::string(option) + " expects " + std::string(expected) + ", got '" + std::string(text) +
+         "'";
 }
 
 std::optional<std::string> parse_timed_value(std::string_view option, std::string_view text,
@@ -60,7 +61,8 @@ std::optional<std::string> parse_note_option(std::string_view text, std::vector<
   constexpr std::string_view kExpected = "N:T:D[:V] with N in 0..127, T, D >= 0 seconds, V in 0..1";
   if (parts.size() != 3 && parts.size() != 4) return bad("--note", text, kExpected);
   int note = -1;
-  const auto [end, error] = std::from_chars(parts[0].data(), parts[0].data() + parts[0].size(), note);
+  const auto [end, error] =
+      std::from_chars(parts[0].data(), parts[0].data() + parts[0].size(), note);
   const auto start = read_time(parts[1]);
   const auto duration = read_time(parts[2]);
   const auto velocity = parts.size() == 4 ? read_unit(parts[3]) : std::optional<float>(1.0f);

@@ -43,8 +43,9 @@ HGLRC create_core_context(HDC device) {
   HGLRC core = nullptr;
   if (wglMakeCurrent(device, legacy)) {
     const auto create = gl_function<CreateContextAttribs>("wglCreateContextAttribsARB");
-    const int attributes[] = {kContextMajorVersion, 3, kContextMinorVersion, 3,
-                              kContextProfileMask, kContextCoreProfileBit, 0};
+    const int attributes[] = {
+        kContextMajorVersion,   3, kContextMinorVersion, 3, kContextProfileMask,
+        kContextCoreProfileBit, 0};
     if (create != nullptr) core = create(device, nullptr, attributes);
   }
   wglMakeCurrent(nullptr, nullptr);

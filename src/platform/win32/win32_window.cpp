@@ -2,8 +2,8 @@
 // with a WGL context, and the input its window procedure collects. The host's
 // message loop calls the window procedure; `poll` hands over what it collected.
 
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 #include <windowsx.h>
 
 #include <algorithm>
@@ -154,8 +154,8 @@ bool Win32Window::open(std::uintptr_t parent, PixelSize size) {
 
   size_ = base::window_size(size);
   // Shown by set_visible.
-  window_ = CreateWindowExW(0, class_name, L"", WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
-                            0, 0, static_cast<int>(size_.width), static_cast<int>(size_.height),
+  window_ = CreateWindowExW(0, class_name, L"", WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0,
+                            static_cast<int>(size_.width), static_cast<int>(size_.height),
                             parent_window, nullptr, WindowClass::module(), this);
   if (window_ == nullptr) return false;
   alive_ = true;

@@ -28,9 +28,9 @@ using base::PixelSize;
 namespace {
 
 constexpr long kEventMask = ExposureMask | StructureNotifyMask | VisibilityChangeMask |
-                            PointerMotionMask | ButtonPressMask | ButtonReleaseMask |
-                            KeyPressMask | KeyReleaseMask | EnterWindowMask | LeaveWindowMask |
-                            FocusChangeMask | PropertyChangeMask;
+                            PointerMotionMask | ButtonPressMask | ButtonReleaseMask | KeyPressMask |
+                            KeyReleaseMask | EnterWindowMask | LeaveWindowMask | FocusChangeMask |
+                            PropertyChangeMask;
 
 class X11Window final : public NativeWindow {
  public:
