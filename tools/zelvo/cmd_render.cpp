@@ -70,6 +70,7 @@ struct RenderOptions {
   std::vector<TimedEvent> events;  // command-line events, in command-line order
   std::optional<std::string> midi;
   std::optional<double> length;
+  std::optional<double> tempo;
   std::optional<std::string> trace;
   std::string output;
 };
@@ -111,6 +112,17 @@ Problem read_length(const std::string& value, RenderOptions& o) {
     return "--length expects seconds, got '" + value + "'";
   }
   o.length = seconds;
+  return std::nullopt;
+}
+
+Problem read_tempo(const std::string& value, RenderOptions& o) {
+  double bpm = 0.0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), bpm);
+  if (value.empty() || error != std::errc() || end != value.data() + value.size() || !(bpm > 0.0) ||
+      !std::isfinite(bpm)) {
+    return "--tempo expects beats per minute above 0, got '" + value + "'";
+  }
+  o.tempo = bpm;
   return std::nullopt;
 }
 
@@ -167,6 +179,7 @@ const ValueOption kValueOptions[] = {
     {"--cc1", add_cc1},
     {"--midi", keep<&RenderOptions::midi>},
     {"--length", read_length},
+    {"--tempo", read_tempo},
     {"--trace", keep<&RenderOptions::trace>},
     {"--state", keep<&RenderOptions::state_file>},
     {"--save-state", keep<&RenderOptions::save_state_file>},
@@ -324,6 +337,7 @@ bool write_text(OutputFile& out, const std::string& text) {
 // What the run reads before anything is written.
 struct Inputs {
   std::vector<TimedEvent> events;  // the command line's, then the MIDI file's
+  std::optional<double> midi_tempo;
   std::optional<std::string> state_text;
 };
 
@@ -333,8 +347,9 @@ std::variant<Inputs, ReadFailure> read_inputs(RenderOptions& o) {
   if (o.midi) {
     auto midi = read_midi_file(argument_path(*o.midi));
     if (auto* error = std::get_if<MidiError>(&midi)) return ReadFailure{error->message};
-    const auto& from_file = std::get<std::vector<TimedEvent>>(midi);
-    in.events.insert(in.events.end(), from_file.begin(), from_file.end());
+    const MidiSong& song = std::get<MidiSong>(midi);
+    in.events.insert(in.events.end(), song.events.begin(), song.events.end());
+    in.midi_tempo = song.tempo;
   }
   if (o.state_file) {
     auto read = read_state_file(*o.state_file);
@@ -486,6 +501,8 @@ int run_render(const std::vector<std::string>& args) {
   // project's saved state, load the sample, act.
   SamplerEngine plugin;
   plugin.initialize(static_cast<float>(o.rate), o.block);
+  // The song's tempo, as a host would give it with every block.
+  plugin.set_tempo(o.tempo ? o.tempo : in.midi_tempo);
   if (in.state_text) restore_state(plugin, *in.state_text, *o.state_file);
   if (o.sample) {
     if (auto error = load_sample(plugin, *o.sample)) return load_error(*error);

@@ -38,6 +38,7 @@ constexpr const char* kHelp =
     "  --note N:T:D[:V]      note N at T seconds for D seconds, velocity V in 0..1\n"
     "  --bend T:V            pitch bend, V in 0..1     --cc1 T:V       modulation wheel\n"
     "  --midi FILE           a Standard MIDI File      --length S      render S seconds\n"
+    "  --tempo BPM           the song's tempo (the MIDI file's first, else 120)\n"
     "  --trace FILE          meters and playhead per block\n"
     "  --state FILE          a saved state, loaded as a host opens a project (first)\n"
     "  --save-state FILE     write the state once set up, before the first block\n";
