@@ -39,13 +39,8 @@ std::filesystem::path write_loop(const TempDir& dir) {
 
 // Every sound starts within a grain of a beat, one on every beat from the first:
 // the stretch's grains read up to a grain ahead of where the loop is.
-void expect_hits_on_the_beats(const std::vector<double>& found, double tempo) {
-  const double beat = 60.0 / tempo;
-  ASSERT_GE(found.size(), 8u);
-  for (std::size_t k = 0; k < found.size(); ++k) {
-    EXPECT_NEAR(found[k], static_cast<double>(k) * beat, kGrainSeconds)
-        << "hit " << k << " at " << tempo << " bpm";
-  }
+std::string off_the_beats(const std::vector<double>& found, double tempo) {
+  return off_beat_sounds(found, 60.0 / tempo, kGrainSeconds, 8);
 }
 
 // When the playhead of a --trace first runs back to the start: the loop's length.
@@ -74,7 +69,7 @@ TEST(ZelvoTempo, ALoopSyncedToFourBeatsPlaysItsHitsOnTheBeats) {
                    "--tempo", std::to_string(tempo), "--note", "60:0:5", "--length", "5", "--block",
                    "64", "--trace", trace.string(), "-o", out.string()});
     ASSERT_EQ(run.status, 0) << run.err;
-    expect_hits_on_the_beats(onsets(left_of(out), kRate), tempo);
+    EXPECT_EQ(off_the_beats(onsets(left_of(out), kRate), tempo), "");
     // Four beats, to the 64-frame block in which the loop turns round.
     EXPECT_NEAR(first_wrap_seconds(trace), 4 * 60.0 / tempo, 0.01);
   }
@@ -93,7 +88,7 @@ std::vector<std::uint8_t> one_note_song(std::uint32_t micros_per_quarter) {
   std::vector<std::uint8_t> file = {
       'M', 'T',  'h',  'd', 0,   0,   0,   6, 0, 0, 0,
       1,   0x01, 0xE0, 'M', 'T', 'r', 'k', 0, 0, 0, byte(track.size())};
-  file.insert(file.end(), track.begin(), track.end());
+  for (const std::uint8_t b : track) file.push_back(b);
   return file;
 }
 
@@ -126,7 +121,7 @@ TEST(ZelvoTempo, TheMidiFilesTempoUnlessTheCommandLineGivesOne) {
     args.insert(args.end(), c.tempo.begin(), c.tempo.end());
     const auto run = run_zelvo(args);
     ASSERT_EQ(run.status, 0) << run.err;
-    expect_hits_on_the_beats(onsets(left_of(dir / "out.wav"), kRate), c.expected);
+    EXPECT_EQ(off_the_beats(onsets(left_of(dir / "out.wav"), kRate), c.expected), "");
   }
 }
 

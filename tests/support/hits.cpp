@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 namespace zelvo::test {
 
@@ -51,6 +52,21 @@ std::vector<double> onsets(const std::vector<float>& samples, double rate, doubl
     quiet = 0;
   }
   return found;
+}
+
+std::string off_beat_sounds(const std::vector<double>& found, double beat, double tolerance,
+                            std::size_t count) {
+  std::string wrong;
+  if (found.size() < count) {
+    wrong += std::to_string(found.size()) + " sounds, not " + std::to_string(count) + "; ";
+  }
+  for (std::size_t k = 0; k < found.size(); ++k) {
+    const double off = found[k] - static_cast<double>(k) * beat;
+    if (std::fabs(off) > tolerance) {
+      wrong += "sound " + std::to_string(k) + " " + std::to_string(off * 1000.0) + " ms off; ";
+    }
+  }
+  return wrong;
 }
 
 }  // namespace zelvo::test
