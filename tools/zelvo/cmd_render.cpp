@@ -116,13 +116,8 @@ Problem read_length(const std::string& value, RenderOptions& o) {
 }
 
 Problem read_tempo(const std::string& value, RenderOptions& o) {
-  double bpm = 0.0;
-  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), bpm);
-  if (value.empty() || error != std::errc() || end != value.data() + value.size() || !(bpm > 0.0) ||
-      !std::isfinite(bpm)) {
-    return "--tempo expects beats per minute above 0, got '" + value + "'";
-  }
-  o.tempo = bpm;
+  o.tempo = parse_tempo(value);
+  if (!o.tempo) return "--tempo expects beats per minute above 0, got '" + value + "'";
   return std::nullopt;
 }
 

@@ -29,6 +29,8 @@ constexpr const char* kHelp =
     "       zelvo analyze [FILE] [--set ID=VALUE]... [--normalize] "
     "[--chop transient|beat16|region8|manual]\n"
     "       zelvo render [OPTIONS] -o OUT.wav\n"
+    "       zelvo slices FILE [--chop MODE] [--tempo BPM] [--set ID=VALUE]... -o OUT.mid "
+    "[--wav-dir DIR]\n"
     "\n"
     "render options:\n"
     "  --rate HZ             engine rate (44100)       --block N       block length (512)\n"
@@ -41,10 +43,14 @@ constexpr const char* kHelp =
     "  --tempo BPM           the song's tempo (the MIDI file's first, else 120)\n"
     "  --trace FILE          meters and playhead per block\n"
     "  --state FILE          a saved state, loaded as a host opens a project (first)\n"
-    "  --save-state FILE     write the state once set up, before the first block\n";
+    "  --save-state FILE     write the state once set up, before the first block\n"
+    "\n"
+    "slices writes a MIDI file (format 0, 480 ticks a quarter) with a note per slice on the\n"
+    "key that plays it in Slice mode, placed at the tempo (synced: on its beats), and with\n"
+    "--wav-dir one WAV per slice (01.wav, 02.wav, ...).\n";
 
 int run(const std::vector<std::string>& words) {
-  if (words.empty()) return usage_error("missing command (params, analyze or render)");
+  if (words.empty()) return usage_error("missing command (params, analyze, render or slices)");
   const std::string& command = words[0];
   const std::vector<std::string> args(words.begin() + 1, words.end());
   if (command == "--help" || command == "-h" || command == "help") {
@@ -54,6 +60,7 @@ int run(const std::vector<std::string>& words) {
   if (command == "params") return run_params(args);
   if (command == "analyze") return run_analyze(args);
   if (command == "render") return run_render(args);
+  if (command == "slices") return run_slices(args);
   return usage_error("unknown command '" + command + "'");
 }
 
