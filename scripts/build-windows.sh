@@ -37,8 +37,8 @@ if [ -z "$linux_zelvo" ]; then
 fi
 
 # Every Windows program of the build's test listings and of the suites runs in one
-# Wine server, kept until this script ends. The tests get one virtual display, for
-# the windows they open (the desktop starts in it with the server).
+# Wine server, kept until this script ends. The tests get one virtual display for
+# the windows they open, named before the server starts: Wine's desktop opens in it.
 xvfb_pid=""
 display_file=$(mktemp)
 end_session() {

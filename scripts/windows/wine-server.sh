@@ -6,7 +6,8 @@
 #   scripts/windows/wine-server.sh start   ends the prefix's server, starts one that stays
 #   scripts/windows/wine-server.sh stop    ends it and every program still running in it
 #
-# The services and the desktop start with the server, in the display DISPLAY names.
+# The services start with the server; Wine's desktop, when a program first opens a
+# window, in the display DISPLAY named then.
 set -euo pipefail
 . "$(dirname "$0")/wine-env.sh"
 
