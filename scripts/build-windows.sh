@@ -47,10 +47,14 @@ end_session() {
   rm -f "$display_file"
 }
 trap end_session EXIT
+# Stopped from outside (a CI timeout, Ctrl+C), it still ends the server.
+trap 'exit 130' INT
+trap 'exit 143' TERM
 if [ "$run_tests" -eq 1 ]; then
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
+  [ -s "$display_file" ] || { echo "Xvfb did not start" >&2; exit 1; }
   export DISPLAY=":$(cat "$display_file")"
 fi
 bash scripts/windows/wine-server.sh start
