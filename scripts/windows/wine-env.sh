@@ -13,6 +13,7 @@ export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 # were started with, and a caller's pipes they hold never close (ctest and cmake
 # wait for those). What it wrote, with Wine's errors, is shown only when it fails.
 # The lock is not passed on (-o): Wine's services would keep it for their lifetime.
+# The command ($1) finds wine in its "$1" and the server in "$2"; $2 names it.
 wine_locked() {
   wine_log=$(mktemp)
   if WINEDEBUG=err+all flock -o "$WINEPREFIX.lock" sh -c "$1" sh "$wine" "$wineserver" \
