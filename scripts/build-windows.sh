@@ -5,7 +5,8 @@
 #
 #   scripts/build-windows.sh [--test] [--dist]
 #     --test   runs the suites under Wine (the dialog test in a virtual X server)
-#     --dist   writes dist/taluvane-zelvo-<version>-win64.zip
+#     --dist   writes dist/taluvane-zelvo-<version>-win64.zip and the installer
+#              dist/taluvane-zelvo-<version>-win64-setup.exe (with --test, tested too)
 #
 # ZELVO_WIN64_BUILD (default build-win64) is the build folder. ZELVO_LINUX_ZELVO
 # names a Linux zelvo built from these sources, which renders the references the
@@ -85,4 +86,13 @@ if [ "$make_dist" -eq 1 ]; then
   rm -f "$archive"
   (cd "$stage" && cmake -E tar cf "$archive" --format=zip "Taluvane Zelvo")
   echo "Release archive: $archive"
+  installer="$(pwd)/dist/taluvane-zelvo-$version-win64-setup.exe"
+  makensis -V2 -DVERSION="$version" -DSTAGE="$(realpath "$stage/Taluvane Zelvo")" \
+    -DOUTFILE="$installer" packaging/windows/installer.nsi
+  echo "Installer: $installer"
+  if [ "$run_tests" -eq 1 ]; then
+    echo "== The installer under Wine"
+    # In the display the suites ran in, where the prefix's Wine server shows windows.
+    DISPLAY=":$(cat "$display_file")" bash tests/packaging/test_installer.sh "$installer" "$build"
+  fi
 fi

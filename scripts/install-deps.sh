@@ -21,6 +21,8 @@ packages=(
   # Debian's source packages and their autotools builds, GoogleTest's sources, Wine
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix dpkg-dev autoconf automake libtool
   make googletest wine64
+  # the packages: the Windows installer (makensis) and the Debian package's check
+  nsis lintian
 )
 
 missing=()

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything from scratch and runs the whole suite: the optimised build,
-# an ASan+UBSan build, the fuzz target under ASan+UBSan, and the Windows build
-# with its tests under Wine.
+# its Debian package, an ASan+UBSan build, the fuzz target under ASan+UBSan, and
+# the Windows build with its tests under Wine and its installer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,6 +20,9 @@ echo "== Release build and tests"
 cmake -S . -B "$out/release" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$out/release"
 ctest --test-dir "$out/release" --output-on-failure -j "$(nproc)"
+
+echo "== Debian package of the release build"
+ZELVO_DEB_BUILD="$out/release" bash scripts/build-deb.sh --test
 
 echo "== ASan+UBSan build and tests"
 cmake -S . -B "$out/asan" -G Ninja "${sanitizer_flags[@]}" \
@@ -60,9 +63,9 @@ CC=clang CXX=clang++ cmake -S . -B "$out/fuzz" -G Ninja "${sanitizer_flags[@]}" 
 cmake --build "$out/fuzz" --target fuzz_sample_file fuzz_midi_file fuzz_state make_fuzz_seeds
 bash scripts/run_fuzz.sh "$out/fuzz" "$fuzz_seconds"
 
-echo "== Windows build and tests under Wine"
+echo "== Windows build and tests under Wine, the zip and the installer"
 # The Linux tool of the release build renders the references for the Windows plug-ins.
 ZELVO_WIN64_BUILD="$out/win64" ZELVO_LINUX_ZELVO="$out/release/tools/zelvo/zelvo" \
-  bash scripts/build-windows.sh --test
+  bash scripts/build-windows.sh --test --dist
 
 echo "All test stages passed."
