@@ -92,7 +92,7 @@ if [ "$make_dist" -eq 1 ]; then
   echo "Installer: $installer"
   if [ "$run_tests" -eq 1 ]; then
     echo "== The installer under Wine"
-    # In the display the suites ran in, where the prefix's Wine server shows windows.
-    DISPLAY=":$(cat "$display_file")" bash tests/packaging/test_installer.sh "$installer" "$build"
+    # In the display the suites ran in, in the same Wine server.
+    bash tests/packaging/test_installer.sh "$installer" "$build"
   fi
 fi
