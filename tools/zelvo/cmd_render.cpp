@@ -378,7 +378,7 @@ int run_render(const std::vector<std::string>& args) {
   if (!wav->close()) return load_error("Failed to write " + o.output);
   if (auto message = outputs.commit()) return load_error(*message);
 
-  // Standard output may carry the WAV or the trace.
+  // Standard output may carry the WAV, the trace or the state.
   std::ostream& summary = o.standard_outputs() > 0 ? std::cerr : std::cout;
   summary << "frames " << total << " rate " << o.rate << " peak_left " << shortest_text(peak_left)
           << " peak_right " << shortest_text(peak_right) << '\n';
