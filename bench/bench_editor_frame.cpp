@@ -12,12 +12,15 @@
 #include <vector>
 
 #include "editor/sampler_editor.h"
-#include "framework/presented_frame.h"
-#include "plugin/sample_load_queue.h"
+#include "editor_host/presented_frame.h"
+#include "instrument/sample_load_queue.h"
 
 namespace {
 
-using namespace zelvo;
+using namespace zelvo::dsp;
+using namespace zelvo::editor;
+using namespace zelvo::instrument;
+using namespace zelvo::sample;
 
 SharedSample minute_of_stereo() {
   const std::size_t frames = 44100 * 60;
@@ -80,8 +83,8 @@ class BusyEditor {
   SampleLoadQueue loads_;
   SamplerEditor editor_;
   ImGuiContext* context_;
-  fw::DirectGestures gestures_;
-  const fw::EditorInput input_;
+  zelvo::params::DirectGestures gestures_;
+  const zelvo::params::EditorInput input_;
 };
 
 void BM_EditorFrame(benchmark::State& state) {
@@ -95,7 +98,7 @@ BENCHMARK(BM_EditorFrame)
 
 void BM_EditorFrameCompared(benchmark::State& state) {
   BusyEditor editor;
-  fw::PresentedFrame presented;
+  zelvo::editor_host::PresentedFrame presented;
   presented.keep(editor.frame());
   int vertices = 0;
   for (auto _ : state) {

@@ -185,8 +185,8 @@ void BM_PointerMoving(benchmark::State& state) {
       const double angle = 0.05 * tick;
       const int x = static_cast<int>(width * (0.5 + 0.4 * std::cos(angle)));
       const int y = static_cast<int>(height * (0.5 + 0.4 * std::sin(angle)));
-      XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0,
-                   editor->parent()->x() + x, editor->parent()->y() + y);
+      XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, editor->parent()->x() + x,
+                   editor->parent()->y() + y);
       XFlush(display);
     });
     XCloseDisplay(display);

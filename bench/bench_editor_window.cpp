@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/editor_host.h"
-#include "framework/param_gestures.h"
+#include "editor_host/editor_host.h"
+#include "params/param_gestures.h"
 #include "window/test_editor.h"
 
 // Last: Xlib's macros clash with names in the headers above.
@@ -50,8 +50,8 @@ void BM_EditorFrame(benchmark::State& state) {
     return;
   }
   zelvo::test::TestEditor editor(state.range(1) != 0);
-  fw::DirectGestures gestures;
-  fw::EditorHost window(editor, gestures, nullptr);
+  zelvo::params::DirectGestures gestures;
+  zelvo::editor_host::EditorHost window(editor, gestures, nullptr);
   const float scale = static_cast<float>(state.range(0)) / 100.0f;
   if (!window.open(parent.id(), scale)) {
     state.SkipWithError("no window (no 3.3 core context?)");
@@ -80,8 +80,8 @@ void BM_EditorOpenAndClose(benchmark::State& state) {
     return;
   }
   zelvo::test::TestEditor editor;
-  fw::DirectGestures gestures;
-  fw::EditorHost window(editor, gestures, nullptr);
+  zelvo::params::DirectGestures gestures;
+  zelvo::editor_host::EditorHost window(editor, gestures, nullptr);
   for (auto _ : state) {
     if (!window.open(parent.id(), 1.0f)) {
       state.SkipWithError("no window");
@@ -130,15 +130,15 @@ void BM_EditorMemoryOverCycles(benchmark::State& state) {
     state.SkipWithError("no X display");
     return;
   }
-  fw::DirectGestures gestures;
+  zelvo::params::DirectGestures gestures;
   zelvo::test::TestEditor other_editor;
-  fw::EditorHost other(other_editor, gestures, nullptr);
+  zelvo::editor_host::EditorHost other(other_editor, gestures, nullptr);
   if (state.range(0) != 0 && !other.open(parent.id(), 1.0f)) {
     state.SkipWithError("no window");
     return;
   }
   zelvo::test::TestEditor editor;
-  fw::EditorHost window(editor, gestures, nullptr);
+  zelvo::editor_host::EditorHost window(editor, gestures, nullptr);
   double resident_settled = 0.0;
   double heap_settled = 0.0;
   for (auto _ : state) {
@@ -176,13 +176,14 @@ void BM_ThreadsPerOpenEditor(benchmark::State& state) {
   }
   const int before = thread_count();
   std::vector<std::unique_ptr<zelvo::test::TestEditor>> editors;
-  std::vector<std::unique_ptr<fw::EditorHost>> windows;
-  fw::DirectGestures gestures;
+  std::vector<std::unique_ptr<zelvo::editor_host::EditorHost>> windows;
+  zelvo::params::DirectGestures gestures;
   for (auto _ : state) {
     for (const int wanted : {1, 2, 4}) {
       while (static_cast<int>(windows.size()) < wanted) {
         editors.push_back(std::make_unique<zelvo::test::TestEditor>());
-        windows.push_back(std::make_unique<fw::EditorHost>(*editors.back(), gestures, nullptr));
+        windows.push_back(
+            std::make_unique<zelvo::editor_host::EditorHost>(*editors.back(), gestures, nullptr));
         if (!windows.back()->open(parent.id(), 1.0f)) {
           state.SkipWithError("no window");
           return;

@@ -7,17 +7,17 @@
 #include <memory>
 #include <vector>
 
-#include "plugin/sampler_engine.h"
+#include "instrument/sampler_engine.h"
 
 namespace {
 
-using zelvo::SamplerParams;
-using zelvo::SamplerEngine;
+using zelvo::instrument::SamplerParams;
+using zelvo::instrument::SamplerEngine;
 
 constexpr float kRate = 48000.0f;
 constexpr std::size_t kBlock = 256;
 
-zelvo::SharedSample long_tone() {
+zelvo::sample::SharedSample long_tone() {
   const std::size_t frames = 44100 * 20;
   std::vector<float> left(frames), right(frames);
   for (std::size_t i = 0; i < frames; ++i) {
@@ -25,8 +25,8 @@ zelvo::SharedSample long_tone() {
     left[i] = 0.4f * std::sin(2.0f * 3.14159265f * 220.0f * t);
     right[i] = 0.4f * std::sin(2.0f * 3.14159265f * 330.0f * t);
   }
-  return std::make_shared<const zelvo::SampleData>("tone.wav", std::nullopt, 44100.0f,
-                                                   std::move(left), std::move(right));
+  return std::make_shared<const zelvo::sample::SampleData>("tone.wav", std::nullopt, 44100.0f,
+                                                           std::move(left), std::move(right));
 }
 
 enum class Setup { Defaults, Heaviest, Clean };
@@ -39,21 +39,21 @@ void configure(SamplerParams& p, Setup setup) {
       p.stretch.set_plain(1.0f);
       p.jitter.set_plain(0.5f);
       p.vel_flt.set_plain(1.0f);
-      p.flt_mode.set_plain(static_cast<float>(zelvo::FilterMode::BP));
+      p.flt_mode.set_plain(static_cast<float>(zelvo::dsp::FilterMode::BP));
       p.cutoff.set_plain(2000.0f);
       p.res.set_plain(0.7f);
-      p.dac.set_plain(static_cast<float>(zelvo::DacProfile::Mpc60));
+      p.dac.set_plain(static_cast<float>(zelvo::dsp::DacProfile::Mpc60));
       p.led.set_plain(1.0f);
       p.loop.set_plain(1.0f);
       break;
     case Setup::Clean:
-      p.dac.set_plain(static_cast<float>(zelvo::DacProfile::Clean));
+      p.dac.set_plain(static_cast<float>(zelvo::dsp::DacProfile::Clean));
       p.bits.set_plain(24.0f);
       p.rate.set_plain(44100.0f);
       p.led.set_plain(0.0f);
       break;
   }
-  for (fw::FloatParam* s : p.smoothed()) s->request_smoother_jump();
+  for (zelvo::params::FloatParam* s : p.smoothed()) s->request_smoother_jump();
 }
 
 void run(benchmark::State& state, Setup setup) {
@@ -64,16 +64,17 @@ void run(benchmark::State& state, Setup setup) {
   configure(*plugin.params(), setup);
   std::vector<float> left(kBlock), right(kBlock);
   float* channels[2] = {left.data(), right.data()};
-  std::vector<fw::NoteEvent> events;
-  events.reserve(zelvo::kVoiceCount);
+  std::vector<zelvo::params::NoteEvent> events;
+  events.reserve(zelvo::instrument::kVoiceCount);
 
   const auto keep_voices_sounding = [&] {
     events.clear();
     std::size_t sounding = 0;
-    for (const zelvo::Voice& v : plugin.voices()) sounding += v.active ? 1 : 0;
+    for (const zelvo::dsp::Voice& v : plugin.voices()) sounding += v.active ? 1 : 0;
     for (std::size_t n = sounding; n < voices; ++n) {
       const float velocity = 0.3f + 0.08f * static_cast<float>(n);
-      events.push_back(fw::NoteEvent::note_on(0, static_cast<std::uint8_t>(60 + n), velocity));
+      events.push_back(
+          zelvo::params::NoteEvent::note_on(0, static_cast<std::uint8_t>(60 + n), velocity));
     }
   };
   keep_voices_sounding();
@@ -90,9 +91,9 @@ void run(benchmark::State& state, Setup setup) {
       benchmark::Counter(blocks * kBlock / kRate, benchmark::Counter::kIsRate);
   if (voices > 0) {
     // Printed in seconds with an SI prefix ("12.3n" is 12.3 ns).
-    state.counters["per_voice_sample"] = benchmark::Counter(
-        blocks * kBlock * static_cast<double>(voices),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_voice_sample"] =
+        benchmark::Counter(blocks * kBlock * static_cast<double>(voices),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   }
 }
 

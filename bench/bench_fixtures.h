@@ -18,8 +18,8 @@ namespace zelvo::bench {
 // `samples` (interleaved, `channels` wide) written in each format as `stem.<extension>`;
 // a file that cannot be written ends the program.
 inline std::map<test::AudioFormat, std::filesystem::path> write_fixtures(
-    const std::string& stem, std::span<const test::AudioFormat> formats, int rate,
-    int channels, const std::vector<float>& samples) {
+    const std::string& stem, std::span<const test::AudioFormat> formats, int rate, int channels,
+    const std::vector<float>& samples) {
   static test::TempDir dir;
   std::map<test::AudioFormat, std::filesystem::path> written;
   for (test::AudioFormat each : formats) {

@@ -13,11 +13,11 @@
 #include <thread>
 #include <vector>
 
-#include "framework/json_text.h"
-#include "plugin/sampler_engine.h"
-#include "plugin/sampler_state.h"
-#include "sample/decode.h"
 #include "bench_fixtures.h"
+#include "instrument/sampler_engine.h"
+#include "instrument/sampler_state.h"
+#include "params/json_text.h"
+#include "sample/decode.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ void destroy_during_load(benchmark::State& state, AudioFormat format) {
   const auto delay = std::chrono::milliseconds(state.range(0));
   double worst = 0.0;
   for (auto _ : state) {
-    auto engine = std::make_unique<zelvo::SamplerEngine>();
+    auto engine = std::make_unique<zelvo::instrument::SamplerEngine>();
     engine->initialize(48000.0f, 512);
     engine->loads().load(path);
     std::this_thread::sleep_for(delay);
@@ -74,13 +74,14 @@ long peak_resident_kib() {
 void fifty_state_loads(benchmark::State& state) {
   const auto& path = fixture_path(AudioFormat::Wav);
   const std::string project = R"({"fields":{"sample-path":)" +
-                              fw::json_quote(fw::json_quote(path.string())) + "}}";
+                              zelvo::params::json_quote(zelvo::params::json_quote(path.string())) +
+                              "}}";
   std::atomic<int> running{0};
   std::atomic<int> peak{0};
   std::atomic<int> started{0};
   double peak_mib = 0.0;
   for (auto _ : state) {
-    zelvo::SamplerEngine engine;
+    zelvo::instrument::SamplerEngine engine;
     engine.initialize(48000.0f, 512);
     engine.loads().set_decoder([&](const std::filesystem::path& file, std::stop_token stop) {
       started.fetch_add(1);
@@ -88,7 +89,7 @@ void fifty_state_loads(benchmark::State& state) {
       int seen = peak.load();
       while (now > seen && !peak.compare_exchange_weak(seen, now)) {
       }
-      auto result = zelvo::decode_sample_file(file, stop);
+      auto result = zelvo::sample::decode_sample_file(file, stop);
       running.fetch_sub(1);
       return result;
     });
@@ -96,7 +97,7 @@ void fifty_state_loads(benchmark::State& state) {
     std::ofstream("/proc/self/clear_refs") << "5";
     const long base = peak_resident_kib();
     const Clock::time_point start = Clock::now();
-    for (int i = 0; i < 50; ++i) zelvo::load_state(engine, project);
+    for (int i = 0; i < 50; ++i) zelvo::instrument::load_state(engine, project);
     engine.loads().wait_until_idle();
     state.SetIterationTime(milliseconds_since(start) / 1000.0);
     peak_mib = std::max(peak_mib, static_cast<double>(peak_resident_kib() - base) / 1024.0);
@@ -112,12 +113,26 @@ void fifty_state_loads(benchmark::State& state) {
 BENCHMARK_CAPTURE(destroy_during_load, Wav, AudioFormat::Wav)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Arg(0)->Arg(2)->Arg(10)->Arg(30)->Arg(60)->Arg(100)->Arg(150)->Arg(250)
+    ->Arg(0)
+    ->Arg(2)
+    ->Arg(10)
+    ->Arg(30)
+    ->Arg(60)
+    ->Arg(100)
+    ->Arg(150)
+    ->Arg(250)
     ->Iterations(10);
 BENCHMARK_CAPTURE(destroy_during_load, Flac, AudioFormat::Flac)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Arg(0)->Arg(2)->Arg(10)->Arg(50)->Arg(150)->Arg(300)->Arg(600)->Arg(900)
+    ->Arg(0)
+    ->Arg(2)
+    ->Arg(10)
+    ->Arg(50)
+    ->Arg(150)
+    ->Arg(300)
+    ->Arg(600)
+    ->Arg(900)
     ->Iterations(10);
 BENCHMARK(fifty_state_loads)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

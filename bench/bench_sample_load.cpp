@@ -10,9 +10,9 @@
 #include <variant>
 #include <vector>
 
+#include "bench_fixtures.h"
 #include "sample/decode.h"
 #include "sample/sample_data.h"
-#include "bench_fixtures.h"
 
 namespace {
 
@@ -55,30 +55,30 @@ void plain_sndfile_read(benchmark::State& state, AudioFormat format) {
 void decode_frames(benchmark::State& state, AudioFormat format) {
   const auto& path = fixture_path(format);
   for (auto _ : state) {
-    auto result = zelvo::decode_audio_frames(path);
-    if (const auto* error = std::get_if<zelvo::DecodeError>(&result)) {
+    auto result = zelvo::sample::decode_audio_frames(path);
+    if (const auto* error = std::get_if<zelvo::sample::DecodeError>(&result)) {
       state.SkipWithError(error->message.c_str());
       return;
     }
-    benchmark::DoNotOptimize(std::get<zelvo::DecodedAudio>(result).left.data());
+    benchmark::DoNotOptimize(std::get<zelvo::sample::DecodedAudio>(result).left.data());
   }
 }
 
 // The SampleData construction alone: overview, transient slices and pitch.
 void build_sample_data(benchmark::State& state) {
-  auto decoded = zelvo::decode_audio_frames(fixture_path(AudioFormat::Wav));
-  if (const auto* error = std::get_if<zelvo::DecodeError>(&decoded)) {
+  auto decoded = zelvo::sample::decode_audio_frames(fixture_path(AudioFormat::Wav));
+  if (const auto* error = std::get_if<zelvo::sample::DecodeError>(&decoded)) {
     state.SkipWithError(error->message.c_str());
     return;
   }
-  const auto& audio = std::get<zelvo::DecodedAudio>(decoded);
+  const auto& audio = std::get<zelvo::sample::DecodedAudio>(decoded);
   for (auto _ : state) {
     state.PauseTiming();
     std::vector<float> left = audio.left;
     std::vector<float> right = audio.right;
     state.ResumeTiming();
-    zelvo::SampleData sample(audio.name, audio.path, audio.sample_rate, std::move(left),
-                             std::move(right));
+    zelvo::sample::SampleData sample(audio.name, audio.path, audio.sample_rate, std::move(left),
+                                     std::move(right));
     benchmark::DoNotOptimize(sample.overview().data());
   }
 }
@@ -94,12 +94,12 @@ void load_low_rate_file(benchmark::State& state) {
     return zelvo::bench::write_fixtures("low-rate", wav, kLowRate, kChannels, signal);
   }();
   for (auto _ : state) {
-    auto result = zelvo::decode_sample_file(paths.at(AudioFormat::Wav));
-    if (const auto* error = std::get_if<zelvo::DecodeError>(&result)) {
+    auto result = zelvo::sample::decode_sample_file(paths.at(AudioFormat::Wav));
+    if (const auto* error = std::get_if<zelvo::sample::DecodeError>(&result)) {
       state.SkipWithError(error->message.c_str());
       return;
     }
-    benchmark::DoNotOptimize(std::get<zelvo::SampleData>(result).overview().data());
+    benchmark::DoNotOptimize(std::get<zelvo::sample::SampleData>(result).overview().data());
   }
 }
 

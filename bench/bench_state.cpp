@@ -19,10 +19,10 @@
 #include <utility>
 #include <vector>
 
-#include "framework/state_stream.h"
 #include "hosts/instrument_drivers.h"
-#include "plugin/sampler_engine.h"
-#include "plugin/sampler_state.h"
+#include "instrument/sampler_engine.h"
+#include "instrument/sampler_state.h"
+#include "params/state_stream.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ std::string unknown_parameters(int count) {
   return text + "}";
 }
 
-constexpr std::size_t kCap = fw::kMaxStateBytes;
+constexpr std::size_t kCap = zelvo::params::kMaxStateBytes;
 
 struct HostileState {
   const char* name;
@@ -61,13 +61,16 @@ struct HostileState {
 };
 
 const HostileState kStates[] = {
-    {"plain", [] { return zelvo::save_state(zelvo::SamplerEngine()); }},
-    {"8M_brackets_in_editor_state", [] { return in_field("editor-state", std::string(8 << 20, '[')); }},
+    {"plain", [] { return zelvo::instrument::save_state(zelvo::instrument::SamplerEngine()); }},
+    {"8M_brackets_in_editor_state",
+     [] { return in_field("editor-state", std::string(8 << 20, '[')); }},
     {"64MiB_of_brackets", [] { return std::string(kCap, '['); }},
     {"5M_unknown_parameters", [] { return unknown_parameters(5'000'000); }},
-    {"64MiB_sample_path", [] { return in_field("sample-path", "\"" + std::string(kCap - 32, 'a') + "\""); }},
+    {"64MiB_sample_path",
+     [] { return in_field("sample-path", "\"" + std::string(kCap - 32, 'a') + "\""); }},
     // Two-byte characters all through: the reader's slowest text.
-    {"64MiB_of_e_acute_in_a_field", [] {
+    {"64MiB_of_e_acute_in_a_field",
+     [] {
        std::string text;
        for (std::size_t i = 0; i + 64 < kCap; i += 2) text += "\xC3\xA9";
        return in_field("notes", text);
@@ -88,7 +91,7 @@ double read_ms(const std::string& text) {
   for (int round = 0; round < 3; ++round) {
     std::size_t at = 0;
     const Clock::time_point start = Clock::now();
-    const auto read = fw::read_state_stream([&](char* buffer, std::size_t size) {
+    const auto read = zelvo::params::read_state_stream([&](char* buffer, std::size_t size) {
       const std::size_t got = std::min(size, text.size() - at);
       std::memcpy(buffer, text.data() + at, got);
       at += got;
@@ -101,11 +104,11 @@ double read_ms(const std::string& text) {
 }
 
 double parse_ms(const std::string& text) {
-  const zelvo::SamplerEngine engine;
+  const zelvo::instrument::SamplerEngine engine;
   double best = 1e9;
   for (int round = 0; round < 3; ++round) {
     const Clock::time_point start = Clock::now();
-    auto parsed = zelvo::parse_state(*engine.params(), text);
+    auto parsed = zelvo::instrument::parse_state(*engine.params(), text);
     best = std::min(best, milliseconds_since(start));
     benchmark::DoNotOptimize(parsed);
   }
@@ -141,7 +144,8 @@ class AudioProbe {
         continue;
       }
       if (!std::exchange(silent, true)) silent_since = start;
-      const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - silent_since);
+      const auto ns =
+          std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - silent_since);
       longest_ns_ = std::max<std::int64_t>(longest_ns_.load(), ns.count());
     }
   }

@@ -14,12 +14,14 @@
 
 #include "dsp/converter.h"
 #include "dsp/voice.h"
-#include "plugin/sample_source.h"
+#include "instrument/sample_source.h"
 #include "sample/sample_data.h"
 
 namespace {
 
-using namespace zelvo;
+using namespace zelvo::dsp;
+using namespace zelvo::instrument;
+using namespace zelvo::sample;
 
 constexpr float kEngineRate = 48000.0f;
 constexpr std::size_t kVoices = 8;
@@ -78,8 +80,11 @@ VoiceContext context_for(Setup setup) {
 void start(Voice& voice, std::size_t index, std::uint64_t counter, const SourceView& source,
            bool reverse) {
   const auto note = static_cast<std::uint8_t>(48 + 3 * index);
-  start_voice(voice, note, 0.6f + 0.05f * static_cast<float>(index), counter, source, 0.0f, 1.0f,
-              PlayMode::Chromatic, reverse, std::nullopt);
+  start_voice(voice, source,
+              {.note = note,
+               .velocity = 0.6f + 0.05f * static_cast<float>(index),
+               .counter = counter,
+               .reverse = reverse});
 }
 
 void render_voices(benchmark::State& state, Setup setup) {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "midi_file.h"
+#include "zelvo/midi_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto result = zelvo::cli::parse_midi(std::span<const std::uint8_t>(data, size));

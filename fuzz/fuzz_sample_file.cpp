@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     // Decoding and the analysis that building the sample runs.
-    auto result = zelvo::decode_sample_file(path);
+    auto result = zelvo::sample::decode_sample_file(path);
     (void)result;
   }
   return 0;

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "plugin/sampler_engine.h"
-#include "plugin/sampler_state.h"
+#include "instrument/sampler_engine.h"
+#include "instrument/sampler_state.h"
 #include "support/json_readings.h"
 
 namespace {
@@ -17,9 +17,9 @@ namespace {
 // dominate every run; one instance is built once and set back to what a fresh one
 // holds before each input (its saved state covers every parameter and field).
 struct Instances {
-  zelvo::SamplerEngine plugin;
-  zelvo::SamplerEngine copy;
-  const std::string fresh = zelvo::save_state(plugin);
+  zelvo::instrument::SamplerEngine plugin;
+  zelvo::instrument::SamplerEngine copy;
+  const std::string fresh = zelvo::instrument::save_state(plugin);
 };
 
 Instances& instances() {
@@ -31,15 +31,16 @@ Instances& instances() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Instances& in = instances();
-  if (!zelvo::load_state(in.plugin, in.fresh).accepted) __builtin_trap();
+  if (!zelvo::instrument::load_state(in.plugin, in.fresh).accepted) __builtin_trap();
 
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const std::string ours = zelvo::test::reader_reading(text, 64);
   const bool comparable = ours != zelvo::test::kReadTooDeep && ours != zelvo::test::kReadLongKey;
   if (comparable && ours != zelvo::test::nlohmann_reading(text)) __builtin_trap();
-  if (!zelvo::load_state(in.plugin, text).accepted) return 0;
-  const std::string saved = zelvo::save_state(in.plugin);
-  if (!zelvo::load_state(in.copy, saved).accepted || zelvo::save_state(in.copy) != saved) {
+  if (!zelvo::instrument::load_state(in.plugin, text).accepted) return 0;
+  const std::string saved = zelvo::instrument::save_state(in.plugin);
+  if (!zelvo::instrument::load_state(in.copy, saved).accepted ||
+      zelvo::instrument::save_state(in.copy) != saved) {
     __builtin_trap();
   }
   return 0;

@@ -24,9 +24,9 @@ int main(int argc, char** argv) {
   for (zelvo::test::AudioFormat format : zelvo::test::kAllAudioFormats) {
     for (const Seed& seed : seeds) {
       if (!zelvo::test::format_supports_channels(format, seed.channels)) continue;
-      const auto path = dir / ("seed-" + std::to_string(seed.rate) + "-" +
-                               std::to_string(seed.channels) + "." +
-                               zelvo::test::file_extension(format));
+      const auto path =
+          dir / ("seed-" + std::to_string(seed.rate) + "-" + std::to_string(seed.channels) + "." +
+                 zelvo::test::file_extension(format));
       const std::string error =
           zelvo::test::write_tone_file(path, format, seed.rate, seed.channels, seed.frames);
       if (!error.empty()) {

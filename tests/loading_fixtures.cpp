@@ -11,6 +11,8 @@
 
 namespace zelvo::test {
 
+using namespace zelvo::sample;
+
 std::string write_hits_file(const std::filesystem::path& path, double seconds, int hits) {
   constexpr int kRate = 44100;
   // 18 windows of the slicer's 10 ms: every hit starts on a window boundary.

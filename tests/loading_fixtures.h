@@ -51,7 +51,7 @@ class Gate {
  public:
   void open();
   // decode_sample_file, run once the gate is open.
-  SampleDecoder decoder() const;
+  sample::SampleDecoder decoder() const;
   DecodeLog log() const;
   // Blocks until `calls` decoders in all have been called.
   void wait_for_calls(int calls) const;

@@ -2,9 +2,12 @@
 
 #include <vector>
 
-#include "framework/block_events.h"
+#include "formats/block_events.h"
 
-namespace fw {
+namespace zelvo::formats {
+
+using namespace zelvo::params;
+
 namespace {
 
 std::vector<std::pair<std::uint32_t, std::uint8_t>> offsets_and_notes(
@@ -51,4 +54,4 @@ TEST(BlockEvents, DropsEventsPastItsCapacity) {
 }
 
 }  // namespace
-}  // namespace fw
+}  // namespace zelvo::formats

@@ -13,7 +13,7 @@
 #include "sample/pitch.h"
 #include "sample/slicing.h"
 
-namespace zelvo {
+namespace zelvo::sample {
 namespace {
 
 // The stab's five tone pairs, as heard: a detuned sawtooth over a sine an
@@ -178,4 +178,4 @@ TEST_F(BuiltinSample, AnalysisOfTheStab) {
 }
 
 }  // namespace
-}  // namespace zelvo
+}  // namespace zelvo::sample

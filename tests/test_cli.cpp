@@ -27,13 +27,16 @@ TEST(ZelvoParams, PrintsTheHeaderAndTwentySevenRows) {
   ASSERT_EQ(run.status, 0) << run.err;
   const auto lines = lines_of(run.out);
   ASSERT_EQ(lines.size(), 28u);
-  EXPECT_EQ(lines[0],
-            "index\tid\tnumeric_id\tname\tkind\tmin\tmax\tdefault\tdefault_normalized\tdefault_text");
+  EXPECT_EQ(
+      lines[0],
+      "index\tid\tnumeric_id\tname\tkind\tmin\tmax\tdefault\tdefault_normalized\tdefault_text");
   EXPECT_EQ(lines[1], "0\tplay_mode\t269764558\tPlay Mode\tenum\t0\t2\t0\t0\tChromatic");
   EXPECT_EQ(lines[3], "2\tbits\t3024134\tBit Depth\tfloat\t4\t24\t8\t0.2\t8.0 bit");
-  EXPECT_EQ(lines[4], "3\trate\t3493088\tSample Rate\tfloat\t4000\t44100\t22050\t0.7541099\t22.0 kHz");
+  EXPECT_EQ(lines[4],
+            "3\trate\t3493088\tSample Rate\tfloat\t4000\t44100\t22050\t0.7541099\t22.0 kHz");
   EXPECT_EQ(lines[5], "4\tled\t107019\tAmiga LED Filter\tbool\t0\t1\t1\t1\tOn");
-  EXPECT_EQ(lines[20], "19\tcutoff\t798419949\tFilter Cutoff\tfloat\t80\t20000\t20000\t1\t20.0 kHz");
+  EXPECT_EQ(lines[20],
+            "19\tcutoff\t798419949\tFilter Cutoff\tfloat\t80\t20000\t20000\t1\t20.0 kHz");
   EXPECT_EQ(lines[21], "20\tres\t112800\tResonance\tfloat\t0\t0.9\t0.1\t0.11111112\t10");
   EXPECT_EQ(lines[27], "26\tout_gain\t54048208\tOutput Gain\tfloat\t-24\t12\t0\t0.6666667\t0.0 dB");
 }
@@ -50,7 +53,7 @@ TEST(ZelvoAnalyze, DescribesTheBuiltInSample) {
   EXPECT_EQ(json["overview"].size(), 256u);
   ASSERT_FALSE(json["slices"].empty());
   EXPECT_EQ(json["slices"][0], 0.0);
-  const std::vector<std::string> keys = {"name",  "path",   "frames",  "sample_rate",
+  const std::vector<std::string> keys = {"name",    "path",  "frames", "sample_rate",
                                          "seconds", "pitch", "slices", "overview"};
   std::vector<std::string> order;
   const auto ordered = nlohmann::ordered_json::parse(run.out);
@@ -59,7 +62,8 @@ TEST(ZelvoAnalyze, DescribesTheBuiltInSample) {
 }
 
 TEST(ZelvoAnalyze, ChopsOverTheStartAndEndGiven) {
-  const ToolRun run = zelvo({"analyze", "--set", "start=0.25", "--set", "end=0.75", "--chop", "region8"});
+  const ToolRun run =
+      zelvo({"analyze", "--set", "start=0.25", "--set", "end=0.75", "--chop", "region8"});
   ASSERT_EQ(run.status, 0) << run.err;
   const auto slices = nlohmann::json::parse(run.out)["slices"];
   ASSERT_EQ(slices.size(), 8u);

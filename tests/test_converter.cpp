@@ -10,10 +10,14 @@
 #include "dsp/converter.h"
 #include "dsp/fast_math.h"
 #include "dsp/voice.h"
-#include "plugin/sample_source.h"
+#include "instrument/sample_source.h"
 #include "sample/sample_data.h"
 
-namespace zelvo {
+namespace zelvo::dsp {
+
+using namespace zelvo::instrument;
+using namespace zelvo::sample;
+
 namespace {
 
 // The converter of these settings at an engine rate, with its LED coefficient.
@@ -72,8 +76,7 @@ float held_between_frames(DacProfile profile) {
   c.sample_rate = 8000.0f;
   c.converter = {profile, 24.0f, 8000.0f, false, led_coefficient_for(8000.0f)};
   Voice v;
-  start_voice(v, 48, 1.0f, 1, sample_source(sample), 0.0f, 1.0f, PlayMode::Chromatic, false,
-              std::nullopt);
+  start_voice(v, sample_source(sample), {.note = 48, .counter = 1});
   render_voice(v, sample_source(sample), c);
   render_voice(v, sample_source(sample), c);
   return v.converter.held[0];
@@ -145,6 +148,8 @@ struct SetupCase {
   bool drive;
   bool led_runs;
 };
+
+void PrintTo(const SetupCase& c, std::ostream* os) { *os << c.name; }
 
 class ConverterSetups : public testing::TestWithParam<SetupCase> {};
 
@@ -223,6 +228,42 @@ TEST(Converter, CleanAtFullRateAnd24BitsPassesTheFrameUnchanged) {
   const std::vector<float> inputs = {0.123456789f, -0.987654321f, 1.5f, 1e-30f};
   const Converted c = convert_all(s, inputs);
   EXPECT_EQ(c.out, inputs);
+}
+
+// The Clean converter holds no frame from 44 kHz up: a voice's output then
+// follows every source frame. Just below, the hold repeats one now and then.
+TEST(Converter, CleanHoldsFramesOnlyBelow44Kilohertz) {
+  struct Case {
+    float rate;
+    float engine_rate;
+    std::size_t changes;  // of the output, over a tenth of a second
+  };
+  for (const Case c : {Case{44100.0f, 48000.0f, 4800}, Case{44000.0f, 48000.0f, 4800},
+                       Case{43999.0f, 48000.0f, 4399}, Case{44000.0f, 44100.0f, 4410},
+                       Case{43999.0f, 44100.0f, 4399}}) {
+    SCOPED_TRACE(testing::Message() << c.rate << " Hz at " << c.engine_rate << " Hz");
+    // A ramp at the engine's rate: every output sample reads a new frame.
+    std::vector<float> ramp(20000);
+    for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = 0.00004f * static_cast<float>(i);
+    const SampleData sample("ramp", std::nullopt, c.engine_rate, ramp, ramp);
+    VoiceContext context;
+    context.sample_rate = c.engine_rate;
+    context.converter = {DacProfile::Clean, 24.0f, c.rate, false, 0.0f};
+    context.envelope.attack = 0.001f;
+    context.envelope.sustain = 1.0f;
+    Voice v;
+    start_voice(v, sample_source(sample), {.note = 60, .counter = 1});
+    for (int i = 0; i < 200; ++i) render_voice(v, sample_source(sample), context);  // the attack
+    const auto tenth = static_cast<std::size_t>(c.engine_rate / 10.0f);
+    std::size_t changes = 0;
+    float last = render_voice(v, sample_source(sample), context).left;
+    for (std::size_t i = 0; i < tenth; ++i) {
+      const float now = render_voice(v, sample_source(sample), context).left;
+      changes += now != last ? 1u : 0u;
+      last = now;
+    }
+    EXPECT_NEAR(static_cast<double>(changes), static_cast<double>(c.changes), 1.0);
+  }
 }
 
 TEST(Converter, DriveKeepsFullScaleAndRaisesSmallValues) {
@@ -348,4 +389,4 @@ TEST(FastMath, TanhWithinTwoFloatUlpOfTheDoubleFunction) {
 }
 
 }  // namespace
-}  // namespace zelvo
+}  // namespace zelvo::dsp

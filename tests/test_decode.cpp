@@ -19,19 +19,25 @@
 #include <iterator>
 #include <limits>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "base/utf.h"
+#include "platform/files.h"
+#include "platform/path_text.h"
 #include "sample/decode.h"
-#include "sample/file_io.h"
-#include "sample/path_text.h"
 #include "sample/stream_decoders.h"
 #include "support/audio_fixtures.h"
 #include "support/temp_dir.h"
 
-namespace zelvo {
+namespace zelvo::sample {
+
+using namespace zelvo::base;
+using namespace zelvo::platform;
+
 namespace {
 
 using test::AudioFormat;
@@ -95,6 +101,11 @@ struct FormatCase {
   int rate;
 };
 
+void PrintTo(const FormatCase& c, std::ostream* os) {
+  *os << test::format_label(c.format) << ", " << c.channels
+      << (c.channels == 1 ? " channel" : " channels") << " at " << c.rate << " Hz";
+}
+
 std::string format_case_name(const testing::TestParamInfo<FormatCase>& c) {
   return std::string(test::format_label(c.param.format)) + "_" + std::to_string(c.param.channels) +
          "ch_" + std::to_string(c.param.rate);
@@ -154,7 +165,8 @@ INSTANTIATE_TEST_SUITE_P(
     AllFormats, DecodeFormatTest,
     testing::Values(FormatCase{AudioFormat::Wav, 1, 44100}, FormatCase{AudioFormat::Wav, 2, 48000},
                     FormatCase{AudioFormat::Wav, 6, 44100}, FormatCase{AudioFormat::Flac, 1, 48000},
-                    FormatCase{AudioFormat::Flac, 2, 44100}, FormatCase{AudioFormat::Flac, 6, 48000},
+                    FormatCase{AudioFormat::Flac, 2, 44100},
+                    FormatCase{AudioFormat::Flac, 6, 48000},
                     FormatCase{AudioFormat::OggVorbis, 1, 44100},
                     FormatCase{AudioFormat::OggVorbis, 2, 48000},
                     FormatCase{AudioFormat::OggVorbis, 6, 44100},
@@ -206,6 +218,11 @@ struct CapCase {
   int rate;
   std::size_t expected_frames;
 };
+
+void PrintTo(const CapCase& c, std::ostream* os) {
+  *os << test::format_label(c.format) << " at " << c.rate << " Hz, keeping " << c.expected_frames
+      << " frames";
+}
 
 class DecodeCapTest : public testing::TestWithParam<CapCase> {
  protected:
@@ -290,6 +307,10 @@ struct NameCase {
   const char* expected_error;  // empty: decodes
 };
 
+void PrintTo(const NameCase& c, std::ostream* os) {
+  *os << '"' << c.file_name << "\" holding " << test::format_label(c.content);
+}
+
 class DecodeNameTest : public testing::TestWithParam<NameCase> {
  protected:
   TempDir dir_;
@@ -309,24 +330,21 @@ TEST_P(DecodeNameTest, AcceptsOnlyTheFourExtensionsInAnyCase) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, DecodeNameTest,
-    testing::Values(NameCase{"lower.wav", AudioFormat::Wav, ""},
-                    NameCase{"UPPER.WAV", AudioFormat::Wav, ""},
-                    NameCase{"Mixed.Wav", AudioFormat::Wav, ""},
-                    NameCase{"two.dots.flac", AudioFormat::Flac, ""},
-                    NameCase{"loud.FLAC", AudioFormat::Flac, ""},
-                    NameCase{"tone.Mp3", AudioFormat::Mp3, ""},
-                    NameCase{"TONE.OGG", AudioFormat::OggVorbis, ""},
-                    NameCase{"..wav", AudioFormat::Wav, ""},
-                    NameCase{"tone.wave", AudioFormat::Wav, "Unsupported file extension '.wave'"},
-                    NameCase{"tone.aif", AudioFormat::Wav, "Unsupported file extension '.aif'"},
-                    NameCase{"tone.AIFF", AudioFormat::Wav, "Unsupported file extension '.aiff'"},
-                    NameCase{"tone.oga", AudioFormat::OggVorbis, "Unsupported file extension '.oga'"},
-                    NameCase{"tone.opus", AudioFormat::OggVorbis,
-                             "Unsupported file extension '.opus'"},
-                    NameCase{"tone.wav.bak", AudioFormat::Wav, "Unsupported file extension '.bak'"},
-                    NameCase{"noextension", AudioFormat::Wav, kNoExtension},
-                    NameCase{".wav", AudioFormat::Wav, kNoExtension},
-                    NameCase{"trailing.", AudioFormat::Wav, kNoExtension}));
+    testing::Values(
+        NameCase{"lower.wav", AudioFormat::Wav, ""}, NameCase{"UPPER.WAV", AudioFormat::Wav, ""},
+        NameCase{"Mixed.Wav", AudioFormat::Wav, ""},
+        NameCase{"two.dots.flac", AudioFormat::Flac, ""},
+        NameCase{"loud.FLAC", AudioFormat::Flac, ""}, NameCase{"tone.Mp3", AudioFormat::Mp3, ""},
+        NameCase{"TONE.OGG", AudioFormat::OggVorbis, ""}, NameCase{"..wav", AudioFormat::Wav, ""},
+        NameCase{"tone.wave", AudioFormat::Wav, "Unsupported file extension '.wave'"},
+        NameCase{"tone.aif", AudioFormat::Wav, "Unsupported file extension '.aif'"},
+        NameCase{"tone.AIFF", AudioFormat::Wav, "Unsupported file extension '.aiff'"},
+        NameCase{"tone.oga", AudioFormat::OggVorbis, "Unsupported file extension '.oga'"},
+        NameCase{"tone.opus", AudioFormat::OggVorbis, "Unsupported file extension '.opus'"},
+        NameCase{"tone.wav.bak", AudioFormat::Wav, "Unsupported file extension '.bak'"},
+        NameCase{"noextension", AudioFormat::Wav, kNoExtension},
+        NameCase{".wav", AudioFormat::Wav, kNoExtension},
+        NameCase{"trailing.", AudioFormat::Wav, kNoExtension}));
 
 TEST(FileNameExtension, IsTheTextAfterTheLastDotOfANameThatDoesNotStartWithIt) {
   using Native = std::filesystem::path::string_type;
@@ -388,7 +406,8 @@ TEST(DecodePathText, LongPathsWithNamesOfAnyScriptLoad) {
   EXPECT_EQ(std::get<DecodedAudio>(result).path, path.string());
   EXPECT_EQ(std::get<DecodedAudio>(result).left.size(), 1000u);
   EXPECT_EQ(error_text(decode_audio_frames(path.parent_path() / "gone.wav")),
-            "Failed to stat file: " + std::make_error_code(std::errc::no_such_file_or_directory).message());
+            "Failed to stat file: " +
+                std::make_error_code(std::errc::no_such_file_or_directory).message());
 }
 
 #ifndef _WIN32  // POSIX paths are bytes; Windows paths are always UTF-16.
@@ -425,14 +444,16 @@ TEST(DecodePathText, InvalidUtf8PathsDecodeAndKeepTheirBytes) {
 // name no path give none.
 TEST(PathText, APathsBytesGiveTheSamePathBack) {
 #ifdef _WIN32
-  const std::wstring names[] = {L"plain.wav", L"t\u00F6ne \u266A.wav", L"\xD83C\xDFB9.wav",
-                                L"Dr\xD800m.wav", L"\xDC00", L"\xDBFF\xDBFF\xDFFF", L"a\xD800"};
+  const std::wstring names[] = {
+      L"plain.wav", L"t\u00F6ne \u266A.wav", L"\xD83C\xDFB9.wav", L"Dr\xD800m.wav",
+      L"\xDC00",    L"\xDBFF\xDBFF\xDFFF",   L"a\xD800"};
   const std::vector<const char*> no_paths = {"\xED\xA0\x80\xED\xB0\x80", "\xFF", "\xC0\xAF",
                                              "\xF4\x90\x80\x80"};
   EXPECT_EQ(path_bytes(std::filesystem::path(L"Dr\xD800m")), "Dr\xED\xA0\x80m");
 #else
-  const std::string names[] = {"plain.wav", "t\xC3\xB6ne \xE2\x99\xAA.wav", "Dr\xFCm.wav",
-                               "\xC0\xAF.wav", "\xED\xA0\x80", "\xFF"};
+  const std::string names[] = {"plain.wav",    "t\xC3\xB6ne \xE2\x99\xAA.wav",
+                               "Dr\xFCm.wav",  "\xC0\xAF.wav",
+                               "\xED\xA0\x80", "\xFF"};
   const std::vector<const char*> no_paths;  // every byte string is a POSIX path
   EXPECT_EQ(path_bytes(std::filesystem::path("Dr\xFCm")), "Dr\xFCm");
 #endif
@@ -449,35 +470,6 @@ TEST(PathText, APathsBytesGiveTheSamePathBack) {
   for (const char* bytes : no_paths) EXPECT_EQ(path_from_bytes(bytes), std::nullopt) << bytes;
   EXPECT_EQ(path_from_bytes(std::string("/a\0b.wav", 8)), std::nullopt);
   EXPECT_EQ(utf8_rendering("Dr\xFCm \xED\xA0\x80 \xC3\xB6"), "Dr\uFFFDm \uFFFD \u00F6");
-}
-
-TEST(PathText, Utf8ValidationRejectsMalformedSequences) {
-  struct Case {
-    const char* bytes;
-    bool valid;
-  };
-  const Case cases[] = {
-      {"plain", true},
-      {"\xC3\xB6", true},          // U+00F6
-      {"\xF0\x9F\x8E\xB9", true},  // U+1F3B9
-      {"\xFF", false},
-      {"\xC3", false},              // cut short
-      {"\xC0\x80", false},          // overlong U+0000
-      {"\xE0\x80\xAF", false},      // overlong '/'
-      {"\xED\xA0\x80", false},      // surrogate U+D800
-      {"\xF4\x90\x80\x80", false},  // beyond U+10FFFF
-      {"\xC3\x41", false},          // bad continuation
-  };
-  for (const Case& c : cases) EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << c.bytes;
-}
-
-TEST(PathText, Utf16ConversionNeedsPairedSurrogates) {
-  EXPECT_EQ(utf8_from_utf16(u"t\u00F6ne"), "t\xC3\xB6ne");
-  EXPECT_EQ(utf8_from_utf16(u"\u266A"), "\xE2\x99\xAA");
-  EXPECT_EQ(utf8_from_utf16(u"\U0001F3B9"), "\xF0\x9F\x8E\xB9");
-  EXPECT_EQ(utf8_from_utf16(std::u16string{char16_t(0xD83C)}), std::nullopt);
-  EXPECT_EQ(utf8_from_utf16(std::u16string{char16_t(0xDFB9), u'a'}), std::nullopt);
-  EXPECT_EQ(utf8_from_utf16(std::u16string{char16_t(0xD83C), u'a'}), std::nullopt);
 }
 
 // --- Sizes, files and content -------------------------------------------------------
@@ -503,15 +495,16 @@ TEST_F(DecodeFileTest, MetadataAndOpenFailuresCarryTheSystemText) {
                          std::make_error_code(std::errc::no_such_file_or_directory).message());
 
   std::filesystem::create_directory(dir_ / "folder.wav");
-  EXPECT_TRUE(starts_with(error_text(decode_audio_frames(dir_ / "folder.wav")),
-                          "Failed to stat file: "));
+  EXPECT_TRUE(
+      starts_with(error_text(decode_audio_frames(dir_ / "folder.wav")), "Failed to stat file: "));
 
 #ifdef _WIN32
   // A file another program holds open without sharing refuses the open, after a
   // successful stat.
   const auto locked = dir_ / "locked.wav";
   ASSERT_EQ(test::write_tone_file(locked, AudioFormat::Wav, 44100, 1, 100), "");
-  const HANDLE holder = CreateFileW(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  const HANDLE holder =
+      CreateFileW(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(holder, INVALID_HANDLE_VALUE);
   EXPECT_EQ(error_text(decode_audio_frames(locked)),
             "Failed to open file: " + std::make_error_code(std::errc::permission_denied).message());
@@ -645,8 +638,7 @@ TEST_F(DecodeFileTest, MpegAudioThatDoesNotDecodeIsNamedSo) {
   const std::string frame = "\xFF\xFB\x90\x00";
   for (const std::string& bytes : {id3 + noise, frame + noise, id3, frame + frame}) {
     write_bytes(dir_ / "junk.mp3", bytes);
-    EXPECT_EQ(error_text(decode_audio_frames(dir_ / "junk.mp3")), kInvalidMpegText)
-        << bytes.size();
+    EXPECT_EQ(error_text(decode_audio_frames(dir_ / "junk.mp3")), kInvalidMpegText) << bytes.size();
   }
 }
 
@@ -818,4 +810,4 @@ TEST_F(DecodeFileTest, DecodesInParallelLikeOneAtATime) {
 }
 
 }  // namespace
-}  // namespace zelvo
+}  // namespace zelvo::sample

@@ -2,15 +2,22 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <memory>
+#include <numbers>
 #include <vector>
 
-#include "plugin/sampler_engine.h"
+#include "instrument/sampler_engine.h"
 
-namespace zelvo {
+namespace zelvo::instrument {
+
+using namespace zelvo::dsp;
+using namespace zelvo::params;
+using namespace zelvo::sample;
+
 namespace {
 
-using fw::NoteEvent;
+using params::NoteEvent;
 
 // Renders `frames` stereo frames in one block.
 struct Block {
@@ -160,13 +167,80 @@ TEST(Engine, PitchBendAndModWheelMapping) {
     EXPECT_EQ(plugin->pitch_bend(), c.semitones);
   }
   auto plugin = playing(nullptr);
-  render(*plugin, 8, {NoteEvent::control_change(0, 1, 0.4f), NoteEvent::control_change(1, 7, 1.0f)});
+  render(*plugin, 8,
+         {NoteEvent::control_change(0, 1, 0.4f), NoteEvent::control_change(1, 7, 1.0f)});
   EXPECT_EQ(plugin->mod_wheel(), 0.4f);
   render(*plugin, 8, {NoteEvent::control_change(0, 1, 3.0f)});
   EXPECT_EQ(plugin->mod_wheel(), 1.0f);
   plugin->reset();
   EXPECT_EQ(plugin->mod_wheel(), 0.0f);
   EXPECT_EQ(plugin->pitch_bend(), 0.0f);
+}
+
+// |DFT| of `x` at `frequency` (Hz).
+double magnitude_at(const std::vector<float>& x, double frequency, double rate) {
+  const auto step = std::polar(1.0, -2.0 * std::numbers::pi * frequency / rate);
+  std::complex<double> phasor = 1.0;
+  std::complex<double> sum = 0.0;
+  for (const float v : x) {
+    sum += static_cast<double>(v) * phasor;
+    phasor *= step;
+  }
+  return std::abs(sum);
+}
+
+// Where the spectrum of `x` peaks, from 40 Hz up: to 1/24 octave, then to 1/2400
+// around that.
+double peak_frequency(const std::vector<float>& x, double rate) {
+  double best = 40.0;
+  const auto search = [&](double from, double to, double step) {
+    double best_magnitude = -1.0;
+    for (double f = from; f <= to; f *= step) {
+      const double m = magnitude_at(x, f, rate);
+      if (m > best_magnitude) best_magnitude = m, best = f;
+    }
+  };
+  const double coarse = std::exp2(1.0 / 24.0);
+  search(40.0, 0.45 * rate, coarse);
+  search(best / coarse, best * coarse, std::exp2(1.0 / 2400.0));
+  return best;
+}
+
+// The modulation wheel lowers the cutoff by up to 85 %: a resonant band-pass,
+// heard through its response to an impulse in the sample, peaks at the cutoff
+// the wheel leaves (never below 80 Hz).
+TEST(Engine, ModWheelLowersTheCutoffByUpTo85Percent) {
+  struct Case {
+    float cutoff;
+    float wheel;
+    double heard;  // Hz
+  };
+  constexpr std::size_t kImpulseAt = 100;  // after the attack
+  std::vector<float> impulse(8192 + kImpulseAt, 0.0f);
+  impulse[kImpulseAt] = 1.0f;
+  const auto sample =
+      std::make_shared<const SampleData>("i.wav", std::nullopt, 48000.0f, impulse, impulse);
+  for (const Case c : {Case{20000.0f, 1.0f, 3000.0}, Case{8000.0f, 0.0f, 8000.0},
+                       Case{8000.0f, 0.5f, 4600.0}, Case{400.0f, 1.0f, 80.0}}) {
+    SCOPED_TRACE(testing::Message() << "cutoff " << c.cutoff << " Hz, wheel " << c.wheel);
+    auto plugin = playing(sample);
+    SamplerParams& p = *plugin->params();
+    p.dac.set_plain(3.0f);  // Clean, at full rate: the impulse reaches the filter as it is
+    p.bits.set_plain(24.0f);
+    p.rate.set_plain(44100.0f);
+    p.led.set_plain(0.0f);
+    p.flt_mode.set_plain(1.0f);  // BP
+    p.cutoff.set_plain(c.cutoff);
+    p.res.set_plain(0.9f);
+    p.atk.set_plain(0.001f);
+    p.sus.set_plain(1.0f);
+    for (params::FloatParam* smoothed : p.smoothed()) smoothed->request_smoother_jump();
+    const Block out =
+        render(*plugin, impulse.size(),
+               {NoteEvent::control_change(0, 1, c.wheel), NoteEvent::note_on(0, 60, 1.0f)});
+    const std::vector<float> response(out.left.begin() + kImpulseAt, out.left.end());
+    EXPECT_NEAR(peak_frequency(response, 48000.0), c.heard, c.heard * 0.005);
+  }
 }
 
 TEST(Engine, PublishedSampleCutsEveryVoiceAtTheNextBlock) {
@@ -249,8 +323,7 @@ TEST(Engine, OutputDoesNotDependOnTheBlockSize) {
   const Timeline timeline = {
       {0, NoteEvent::note_on(0, 60, 0.8f)},   {70, NoteEvent::note_on(0, 67, 0.5f)},
       {100, NoteEvent::pitch_bend(0, 0.9f)},  {500, NoteEvent::note_off(0, 60)},
-      {777, NoteEvent::note_on(0, 72, 1.0f)},
-      {1500, NoteEvent::note_off(0, 67)},
+      {777, NoteEvent::note_on(0, 72, 1.0f)}, {1500, NoteEvent::note_off(0, 67)},
   };
   std::vector<float> reference;
   for (const std::size_t block : {2000u, 256u, 33u, 32u, 7u, 1u}) {
@@ -259,7 +332,7 @@ TEST(Engine, OutputDoesNotDependOnTheBlockSize) {
     p.flt_mode.set_plain(1.0f);  // BP, so the shared filter runs
     p.cutoff.set_plain(3000.0f);
     p.res.set_plain(0.6f);
-    for (fw::FloatParam* s : p.smoothed()) s->request_smoother_jump();
+    for (params::FloatParam* s : p.smoothed()) s->request_smoother_jump();
     const std::vector<float> out = render_timeline(*plugin, timeline, 2000, block);
     if (reference.empty()) {
       reference = out;
@@ -274,9 +347,9 @@ TEST(Engine, OutputDoesNotDependOnTheBlockSize) {
 // the engine groups samples into runs either.
 TEST(Engine, AlignedBlockSizesGiveTheSameOutputWhileTheFilterMoves) {
   const Timeline timeline = {
-      {0, NoteEvent::note_on(0, 60, 0.8f)},          {45, NoteEvent::note_on(0, 64, 0.6f)},
-      {77, NoteEvent::control_change(0, 1, 0.7f)},   {130, NoteEvent::pitch_bend(0, 0.2f)},
-      {300, NoteEvent::note_on(0, 67, 1.0f)},        {1000, NoteEvent::control_change(0, 1, 0.2f)},
+      {0, NoteEvent::note_on(0, 60, 0.8f)},        {45, NoteEvent::note_on(0, 64, 0.6f)},
+      {77, NoteEvent::control_change(0, 1, 0.7f)}, {130, NoteEvent::pitch_bend(0, 0.2f)},
+      {300, NoteEvent::note_on(0, 67, 1.0f)},      {1000, NoteEvent::control_change(0, 1, 0.2f)},
       {2500, NoteEvent::note_off(0, 60)},
   };
   std::vector<float> reference;
@@ -287,7 +360,7 @@ TEST(Engine, AlignedBlockSizesGiveTheSameOutputWhileTheFilterMoves) {
     p.cutoff.set_plain(3000.0f);
     p.res.set_plain(0.5f);
     p.vel_flt.set_plain(0.5f);
-    for (fw::FloatParam* s : p.smoothed()) s->request_smoother_jump();
+    for (params::FloatParam* s : p.smoothed()) s->request_smoother_jump();
     render(*plugin, 0);
     p.cutoff.set_plain(400.0f);  // glides over the first 720 samples
     p.tune.set_plain(3.0f);
@@ -344,8 +417,8 @@ TEST(Engine, HostileInputNeverYieldsNanOrInfinity) {
   }
   // NaN frames in the source are silenced at the output rather than passed on.
   std::vector<float> poisoned(4800, NAN);
-  auto plugin = playing(std::make_shared<const SampleData>("n", std::nullopt, 48000.0f, poisoned,
-                                                           poisoned));
+  auto plugin =
+      playing(std::make_shared<const SampleData>("n", std::nullopt, 48000.0f, poisoned, poisoned));
   plugin->params()->dac.set_plain(3.0f);
   plugin->params()->led.set_plain(0.0f);
   const Block out = render(*plugin, 512, {NoteEvent::note_on(0, 60, 1.0f)});
@@ -366,4 +439,4 @@ TEST(Engine, OnlyTheFirstTwoChannelsAreWritten) {
 }
 
 }  // namespace
-}  // namespace zelvo
+}  // namespace zelvo::instrument

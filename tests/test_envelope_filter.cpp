@@ -2,16 +2,21 @@
 
 #include <cmath>
 #include <numbers>
+#include <ostream>
 #include <vector>
 
 #include "dsp/envelope.h"
 #include "dsp/filter.h"
 #include "dsp/voice.h"
-#include "plugin/sample_source.h"
+#include "instrument/sample_source.h"
 #include "sample/sample_data.h"
 #include "support/voice_contexts.h"
 
-namespace zelvo {
+namespace zelvo::dsp {
+
+using namespace zelvo::instrument;
+using namespace zelvo::sample;
+
 namespace {
 
 EnvelopeRates rates_at(float rate, float attack, float decay, float sustain, float release) {
@@ -37,6 +42,8 @@ struct TimingCase {
   EnvelopeStage next;
   float next_level;
 };
+
+void PrintTo(const TimingCase& c, std::ostream* os) { *os << c.name << " at " << c.rate << " Hz"; }
 
 class EnvelopeTimings : public testing::TestWithParam<TimingCase> {};
 
@@ -95,7 +102,7 @@ TEST(Envelope, TheVoiceIsSilentInTheSampleItsReleaseEnds) {
   c.envelope.sustain = 1.0f;
   c.envelope.release = 0.001f;  // floored to 5 ms: 240 samples from full level
   Voice v;
-  start_voice(v, 60, 1.0f, 1, source, 0.0f, 1.0f, PlayMode::Chromatic, false, std::nullopt);
+  start_voice(v, source, {.note = 60, .counter = 1});
   for (int i = 0; i < 2000; ++i) render_voice(v, source, c);
   v.envelope.stage = EnvelopeStage::Release;
   std::vector<float> out;
@@ -242,4 +249,4 @@ TEST(VoiceFilter, StateVariableOutputs) {
 }
 
 }  // namespace
-}  // namespace zelvo
+}  // namespace zelvo::dsp

@@ -13,30 +13,34 @@
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
-#include <thread>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "editor/load_flow.h"
+#include "instrument/sampler_engine.h"
 #include "loading_fixtures.h"
 #include "platform/file_dialog.h"
-#include "plugin/sampler_engine.h"
-#include "sample/path_text.h"
+#include "platform/path_text.h"
 #include "support/stop_wait.h"
 #include "support/temp_dir.h"
 
-namespace zelvo {
+namespace zelvo::editor {
+
+using namespace zelvo::instrument;
+using namespace zelvo::platform;
+
 namespace {
 
 // Answers with `choice` once `release` is opened (at once when it is not used),
 // or nothing once its stop is requested.
-class FakeDialog final : public fw::FileDialog {
+class FakeDialog final : public platform::FileDialog {
  public:
   explicit FakeDialog(std::optional<std::filesystem::path> choice) : choice_(std::move(choice)) {}
 
-  std::optional<std::filesystem::path> pick_file(const std::vector<fw::FileFilter>& filters,
+  std::optional<std::filesystem::path> pick_file(const std::vector<platform::FileFilter>& filters,
                                                  const std::filesystem::path& folder,
                                                  std::stop_token stop) override {
     std::unique_lock lock(mutex_);
@@ -72,7 +76,7 @@ class FakeDialog final : public fw::FileDialog {
     std::lock_guard lock(mutex_);
     return stopped_;
   }
-  std::vector<fw::FileFilter> filters() {
+  std::vector<platform::FileFilter> filters() {
     std::lock_guard lock(mutex_);
     return filters_;
   }
@@ -90,7 +94,7 @@ class FakeDialog final : public fw::FileDialog {
   bool released_ = false;
   bool stopped_ = false;
   int calls_ = 0;
-  std::vector<fw::FileFilter> filters_;
+  std::vector<platform::FileFilter> filters_;
   std::filesystem::path folder_;
 };
 
@@ -240,7 +244,7 @@ class SystemDialog : public ::testing::Test {
     return lines;
   }
   std::optional<std::filesystem::path> pick(const std::filesystem::path& folder = {}) {
-    return fw::make_system_file_dialog()->pick_file({audio_file_filter()}, folder, {});
+    return platform::make_system_file_dialog()->pick_file({audio_file_filter()}, folder, {});
   }
 
   test::TempDir dir;
@@ -302,7 +306,7 @@ TEST_F(SystemDialog, ClosingTheEditorKillsTheDialogProgram) {
                                             "\nexec /bin/sleep 600\n");
   ::chmod((dir / "zenity").c_str(), 0755);
   SamplerEngine plugin;
-  auto flow = std::make_unique<LoadFlow>(plugin.loads(), fw::make_system_file_dialog());
+  auto flow = std::make_unique<LoadFlow>(plugin.loads(), platform::make_system_file_dialog());
   flow->open_dialog();
   int pid = 0;
   for (int attempt = 0; attempt < 2000 && pid == 0; ++attempt) {
@@ -349,7 +353,7 @@ TEST(SystemDialog, ClosingTheEditorClosesTheOpenDialog) {
   plugin.params()->sample_path->set("/old.wav");
   for (const bool wait_for_window : {true, false}) {
     SCOPED_TRACE(wait_for_window ? "on screen" : "opening");
-    auto flow = std::make_unique<LoadFlow>(plugin.loads(), fw::make_system_file_dialog());
+    auto flow = std::make_unique<LoadFlow>(plugin.loads(), platform::make_system_file_dialog());
     flow->open_dialog();
     if (wait_for_window) {
       for (int attempt = 0; attempt < 1000 && !window_shown(); ++attempt) {
@@ -370,4 +374,4 @@ TEST(SystemDialog, ClosingTheEditorClosesTheOpenDialog) {
 #endif
 
 }  // namespace
-}  // namespace zelvo
+}  // namespace zelvo::editor

@@ -11,18 +11,18 @@
 #include <unistd.h>
 #endif
 
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "framework/json_text.h"
+#include "params/json_text.h"
 #include "support/audio_fixtures.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
-#include "wav_writer.h"
+#include "zelvo/wav_writer.h"
 
 namespace {
 
@@ -114,7 +114,8 @@ TEST(ZelvoFiles, SpecialFilesAreRefusedAtOnceWithTheirCause) {
           break;
 #endif
       }
-      const ToolRun run = run_zelvo({"render", input.option, path.string(), "-o", (dir / "o.wav").string()});
+      const ToolRun run =
+          run_zelvo({"render", input.option, path.string(), "-o", (dir / "o.wav").string()});
       EXPECT_EQ(run.status, 1) << run.err;
       EXPECT_EQ(run.err.rfind(input.refusal, 0), 0u) << run.err;
       EXPECT_NE(run.err.find(special.text), std::string::npos) << run.err;
@@ -128,7 +129,8 @@ TEST(ZelvoFiles, StateFilesBeyondThePluginsCapAreRefused) {
   const auto big = dir / "big.json";
   write_file(big, "{}");
   std::filesystem::resize_file(big, (64u << 20) + 1);  // sparse: costs no disk
-  const ToolRun run = run_zelvo({"render", "--state", big.string(), "-o", (dir / "o.wav").string()});
+  const ToolRun run =
+      run_zelvo({"render", "--state", big.string(), "-o", (dir / "o.wav").string()});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("64 MiB"), std::string::npos) << run.err;
 }
@@ -148,8 +150,8 @@ TEST(ZelvoFiles, StatesThatAreNoStateSayWhy) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reason);
     write_file(dir / "s.json", c.text);
-    const ToolRun run = run_zelvo({"render", "--state", (dir / "s.json").string(), "--length", "0.1",
-                                   "-o", (dir / "o.wav").string()});
+    const ToolRun run = run_zelvo({"render", "--state", (dir / "s.json").string(), "--length",
+                                   "0.1", "-o", (dir / "o.wav").string()});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
   }
@@ -172,8 +174,8 @@ TEST(ZelvoFiles, AFailedRunKeepsThePreviousOutputs) {
   const std::string wav = (dir / "keep.wav").string();
   const std::string state = (dir / "keep.json").string();
   const std::string trace = (dir / "keep.tsv").string();
-  const std::vector<std::string> before_args = {"render", "--note", "60:0:1", "--trace", trace,
-                                                "--save-state", state, "-o", wav};
+  const std::vector<std::string> before_args = {
+      "render", "--note", "60:0:1", "--trace", trace, "--save-state", state, "-o", wav};
   ASSERT_EQ(run_zelvo(before_args).status, 0);
   const std::string wav_bytes = read_text_file(wav);
   const std::string state_bytes = read_text_file(state);
@@ -188,7 +190,8 @@ TEST(ZelvoFiles, AFailedRunKeepsThePreviousOutputs) {
        {"render", "--set", "tune=3", "--save-state", state, "--trace", "/missing/t.tsv", "-o", wav},
        {}},
       {"a state that cannot be saved",
-       {"render", "--set", "tune=3", "--trace", trace, "--save-state", "/missing/s.json", "-o", wav},
+       {"render", "--set", "tune=3", "--trace", trace, "--save-state", "/missing/s.json", "-o",
+        wav},
        {}},
       {"a MIDI file that cannot be read",
        {"render", "--midi", (dir / "gone.mid").string(), "--save-state", state, "-o", wav},
@@ -220,7 +223,8 @@ TEST(ZelvoFiles, OutputsKeepThePermissionsOfTheFilesTheyReplace) {
   EXPECT_EQ(std::filesystem::status(wav).permissions() & std::filesystem::perms::others_read,
             std::filesystem::perms::others_read)
       << "a new output is readable as any new file is";
-  std::filesystem::permissions(wav, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  std::filesystem::permissions(
+      wav, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   ASSERT_EQ(run_zelvo({"render", "-o", wav.string()}).status, 0);
   EXPECT_EQ(std::filesystem::status(wav).permissions(),
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
@@ -323,8 +327,8 @@ TEST(ZelvoFiles, DevicesPipesAndStandardOutputAreWrittenDirectly) {
   write_file(dir / "piped.wav", piped.out);
   EXPECT_EQ(zelvo::test::read_sound_file(dir / "piped.wav").samples, rendered);
   // And when it takes the trace: one line per block of 512 frames.
-  const ToolRun traced = run_zelvo({"render", "--length", "0.3", "--trace", "-", "-o", null_device},
-                                   in_dir);
+  const ToolRun traced =
+      run_zelvo({"render", "--length", "0.3", "--trace", "-", "-o", null_device}, in_dir);
   ASSERT_EQ(traced.status, 0) << traced.err;
   EXPECT_EQ(zelvo::test::lines_of(traced.out).size(), 26u) << traced.out;
   EXPECT_EQ(traced.err.rfind("frames 13230 ", 0), 0u) << traced.err;
@@ -350,12 +354,15 @@ TEST(ZelvoFiles, DevicesPipesAndStandardOutputAreWrittenDirectly) {
 // ran, so that the project opens again from any folder.
 TEST(ZelvoFiles, TheSavedSamplePathIsAbsolute) {
   TempDir dir;
-  ASSERT_EQ(zelvo::test::write_tone_file(dir / "tone.wav", zelvo::test::AudioFormat::Wav, 44100, 1, 4410), "");
-  const ToolRun run = run_zelvo({"render", "--sample", "tone.wav", "--save-state", "s.json", "-o", "o.wav"},
-                                {dir.path(), 0});
+  ASSERT_EQ(
+      zelvo::test::write_tone_file(dir / "tone.wav", zelvo::test::AudioFormat::Wav, 44100, 1, 4410),
+      "");
+  const ToolRun run = run_zelvo(
+      {"render", "--sample", "tone.wav", "--save-state", "s.json", "-o", "o.wav"}, {dir.path(), 0});
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string state = read_text_file(dir / "s.json");
-  const std::string expected = fw::json_quote(fw::json_quote((dir / "tone.wav").string()));
+  const std::string expected =
+      zelvo::params::json_quote(zelvo::params::json_quote((dir / "tone.wav").string()));
   EXPECT_NE(state.find(expected), std::string::npos) << state;
 }
 
@@ -380,15 +387,18 @@ TEST(ZelvoFiles, ASavedSampleThatCannotBeLoadedIsNamedWithItsError) {
     SCOPED_TRACE(c.name);
     const std::string path = (dir / c.name).string();
     write_file(dir / "project.json",
-               R"({"fields":{"sample-path":)" + fw::json_quote(fw::json_quote(path)) + "}}");
+               R"({"fields":{"sample-path":)" +
+                   zelvo::params::json_quote(zelvo::params::json_quote(path)) + "}}");
     const ToolRun run = run_zelvo({"render", "--state", (dir / "project.json").string(),
                                    "--save-state", (dir / "again.json").string(), "--length", "0.1",
                                    "-o", (dir / "o.wav").string()});
     EXPECT_EQ(run.status, 0) << run.err;
-    const std::string expected = "zelvo: warning: the saved sample " + path + " could not be loaded: " + c.error;
+    const std::string expected =
+        "zelvo: warning: the saved sample " + path + " could not be loaded: " + c.error;
     EXPECT_EQ(run.err.rfind(expected, 0), 0u) << run.err;
     EXPECT_EQ(zelvo::test::lines_of(run.err).size(), 1u) << run.err;
-    EXPECT_NE(read_text_file(dir / "again.json").find(fw::json_quote(fw::json_quote(path))),
+    EXPECT_NE(read_text_file(dir / "again.json")
+                  .find(zelvo::params::json_quote(zelvo::params::json_quote(path))),
               std::string::npos);
   }
 }

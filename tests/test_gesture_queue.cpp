@@ -3,9 +3,9 @@
 #include <thread>
 #include <vector>
 
-#include "framework/gesture_queue.h"
+#include "params/gesture_queue.h"
 
-namespace fw {
+namespace zelvo::params {
 namespace {
 
 using Kind = ParamGesture::Kind;
@@ -55,4 +55,4 @@ TEST(GestureQueue, HandsOverBetweenTwoThreadsInOrder) {
 }
 
 }  // namespace
-}  // namespace fw
+}  // namespace zelvo::params

@@ -6,7 +6,10 @@
 #include "editor/load_status.h"
 #include "platform/text_case.h"
 
-namespace zelvo {
+namespace zelvo::editor {
+
+using namespace zelvo::sample;
+
 namespace {
 
 // "·" spelled as its UTF-8 bytes, so that the texts are checked byte for byte.
@@ -28,7 +31,7 @@ TEST(LoadStatus, TheNewestRequestsLatestTextStays) {
     const char* shown;
   } cases[] = {
       {{{false, 1}, {true, 1}}, "outcome 1"},
-      {{{true, 1}, {false, 1}}, "outcome 1"},  // the load ended before its Loading text
+      {{{true, 1}, {false, 1}}, "outcome 1"},              // the load ended before its Loading text
       {{{false, 1}, {false, 2}, {true, 1}}, "loading 2"},  // a superseded one got through
       {{{false, 2}, {false, 1}, {true, 1}}, "loading 2"},  // two requesters raced
       {{{false, 1}, {true, 1}, {false, 2}, {true, 2}}, "outcome 2"},
@@ -37,7 +40,8 @@ TEST(LoadStatus, TheNewestRequestsLatestTextStays) {
     LoadStatus status;
     std::string trace;
     for (const Step& step : c.steps) {
-      const std::string text = (step.outcome ? "outcome " : "loading ") + std::to_string(step.request);
+      const std::string text =
+          (step.outcome ? "outcome " : "loading ") + std::to_string(step.request);
       trace += text + "; ";
       if (step.outcome) {
         status.show_outcome(step.request, text);
@@ -63,14 +67,29 @@ TEST(LoadStatus, UpperCasingIsFullUnicode) {
     const char* out;
   } cases[] = {
       {"kick.wav", "KICK.WAV"},
-      {"stra\xC3\x9F" "e.wav", GROWN_OR_WINDOWS("STRASSE.WAV", "STRA\xC3\x9F" "E.WAV")},  // ß -> SS
-      {"\xC3\xA9" "clair.flac", "\xC3\x89" "CLAIR.FLAC"},  // é -> É
-      {"\xEF\xAC\x81" "le.ogg", GROWN_OR_WINDOWS("FILE.OGG", "\xEF\xAC\x81" "LE.OGG")},  // ﬁ -> FI
-      {"\xCE\x90", GROWN_OR_WINDOWS("\xCE\x99\xCC\x88\xCC\x81", "\xCE\x90")},  // ΐ: three code points
-      {"istanbul.mp3", "ISTANBUL.MP3"},                // no Turkish dotted I
-      {"\xFF" "bad.wav", "\xFF" "bad.wav"},            // not UTF-8: left alone
+      {"stra\xC3\x9F"
+       "e.wav",
+       GROWN_OR_WINDOWS("STRASSE.WAV",
+                        "STRA\xC3\x9F"
+                        "E.WAV")},  // ß -> SS
+      {"\xC3\xA9"
+       "clair.flac",
+       "\xC3\x89"
+       "CLAIR.FLAC"},  // é -> É
+      {"\xEF\xAC\x81"
+       "le.ogg",
+       GROWN_OR_WINDOWS("FILE.OGG",
+                        "\xEF\xAC\x81"
+                        "LE.OGG")},  // ﬁ -> FI
+      {"\xCE\x90",
+       GROWN_OR_WINDOWS("\xCE\x99\xCC\x88\xCC\x81", "\xCE\x90")},  // ΐ: three code points
+      {"istanbul.mp3", "ISTANBUL.MP3"},                            // no Turkish dotted I
+      {"\xFF"
+       "bad.wav",
+       "\xFF"
+       "bad.wav"},  // not UTF-8: left alone
   };
-  for (const auto& c : cases) EXPECT_EQ(fw::upper_case(c.in), c.out) << c.in;
+  for (const auto& c : cases) EXPECT_EQ(platform::upper_case(c.in), c.out) << c.in;
 }
 
 TEST(LoadStatus, LoadingShowsTheFileNameInUpperCase) {
@@ -79,8 +98,10 @@ TEST(LoadStatus, LoadingShowsTheFileNameInUpperCase) {
     const char* text;
   } cases[] = {
       {"/samples/Kick.wav", "LOADING KICK.WAV..."},
-      {u8"relative/stra\u00DFe.wav", GROWN_OR_WINDOWS("LOADING STRASSE.WAV...", "LOADING STRA\xC3\x9F" "E.WAV...")},
-      {"/samples/", "LOADING SAMPLE..."},            // no file name
+      {u8"relative/stra\u00DFe.wav", GROWN_OR_WINDOWS("LOADING STRASSE.WAV...",
+                                                      "LOADING STRA\xC3\x9F"
+                                                      "E.WAV...")},
+      {"/samples/", "LOADING SAMPLE..."},  // no file name
       {"", "LOADING SAMPLE..."},
 #ifndef _WIN32
       {"/samples/\xFF\xFE.wav", "LOADING SAMPLE..."},  // not valid Unicode
@@ -123,4 +144,4 @@ TEST(LoadStatus, LoadedNamesTheDecodersWarning) {
 }
 
 }  // namespace
-}  // namespace zelvo
+}  // namespace zelvo::editor

@@ -9,12 +9,16 @@
 #include <vector>
 
 #include "editor/load_flow.h"
+#include "instrument/sampler_engine.h"
+#include "instrument/sampler_state.h"
 #include "loading_fixtures.h"
-#include "plugin/sampler_engine.h"
-#include "plugin/sampler_state.h"
 #include "support/temp_dir.h"
 
-namespace zelvo {
+namespace zelvo::instrument {
+
+using namespace zelvo::editor;
+using namespace zelvo::sample;
+
 namespace {
 
 TEST(LoadingThreads, LoadsRestoresTheEditorAndTheAudioThreadRunTogether) {
@@ -32,13 +36,13 @@ TEST(LoadingThreads, LoadsRestoresTheEditorAndTheAudioThreadRunTogether) {
   std::thread audio([&] {
     std::vector<float> left(128), right(128);
     float* channels[2] = {left.data(), right.data()};
-    std::vector<fw::NoteEvent> events;
+    std::vector<params::NoteEvent> events;
     events.reserve(4);
     for (std::uint32_t block = 0; !stop.load(); ++block) {
       events.clear();
       const auto note = static_cast<std::uint8_t>(48 + (block / 8) % 24);
-      if (block % 8 == 0) events.push_back(fw::NoteEvent::note_on(3, note, 0.8f));
-      if (block % 8 == 5) events.push_back(fw::NoteEvent::note_off(0, note));
+      if (block % 8 == 0) events.push_back(params::NoteEvent::note_on(3, note, 0.8f));
+      if (block % 8 == 5) events.push_back(params::NoteEvent::note_off(0, note));
       plugin.process(channels, 2, 128, events);
     }
   });
@@ -80,4 +84,4 @@ TEST(LoadingThreads, LoadsRestoresTheEditorAndTheAudioThreadRunTogether) {
 }
 
 }  // namespace
-}  // namespace zelvo
+}  // namespace zelvo::instrument

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "midi_file.h"
 #include "support/temp_dir.h"
+#include "zelvo/midi_file.h"
 
 namespace zelvo::cli {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using Kind = fw::NoteEvent::Kind;
+using Kind = params::NoteEvent::Kind;
 
 // A tiny Standard MIDI File writer: the tests spell out the track bytes.
 Bytes cat(std::initializer_list<Bytes> parts) {
@@ -32,7 +32,8 @@ Bytes be(std::uint32_t value, int count) {
 }
 
 Bytes chunk(const std::string& type, const Bytes& body) {
-  return cat({Bytes(type.begin(), type.end()), be(static_cast<std::uint32_t>(body.size()), 4), body});
+  return cat(
+      {Bytes(type.begin(), type.end()), be(static_cast<std::uint32_t>(body.size()), 4), body});
 }
 
 Bytes header(std::uint32_t format, std::uint32_t tracks, std::uint32_t division) {
@@ -43,7 +44,9 @@ Bytes track(const Bytes& events) { return chunk("MTrk", events); }
 
 const Bytes kEndOfTrack = {0x00, 0xFF, 0x2F, 0x00};
 
-Bytes tempo(std::uint32_t micros_per_quarter) { return cat({{0xFF, 0x51, 0x03}, be(micros_per_quarter, 3)}); }
+Bytes tempo(std::uint32_t micros_per_quarter) {
+  return cat({{0xFF, 0x51, 0x03}, be(micros_per_quarter, 3)});
+}
 
 Bytes format0(const Bytes& events, std::uint32_t division = 480) {
   return cat({header(0, 1, division), track(cat({events, kEndOfTrack}))});
@@ -73,14 +76,14 @@ std::vector<double> times_of(const std::vector<TimedEvent>& events) {
 TEST(MidiFile, ReadsNotesBendAndModWheelWithRunningStatus) {
   // 480 ticks per quarter at the default 120 bpm: 480 ticks = 0.5 s.
   const auto events = parse_ok(format0({
-      0x00, 0x91, 60, 100,   // note-on, channel 2
-      0x83, 0x60, 64, 127,   // running status: note-on 64 at tick 480
-      0x00, 60, 0,           // running status: velocity 0 is a note-off
-      0x00, 0x80, 64, 90,    // note-off with a release velocity
-      0x00, 0xE0, 0, 64,     // pitch bend 8192: centre
-      0x00, 127, 127,        // running status: bend 16383
-      0x00, 0, 0,            // bend 0
-      0x60, 0xB5, 1, 64,     // CC1 at tick 576
+      0x00, 0x91, 60,  100,  // note-on, channel 2
+      0x83, 0x60, 64,  127,  // running status: note-on 64 at tick 480
+      0x00, 60,   0,         // running status: velocity 0 is a note-off
+      0x00, 0x80, 64,  90,   // note-off with a release velocity
+      0x00, 0xE0, 0,   64,   // pitch bend 8192: centre
+      0x00, 127,  127,       // running status: bend 16383
+      0x00, 0,    0,         // bend 0
+      0x60, 0xB5, 1,   64,   // CC1 at tick 576
   }));
   ASSERT_EQ(events.size(), 8u);
   const Kind kinds[] = {Kind::NoteOn,    Kind::NoteOn,    Kind::NoteOff,   Kind::NoteOff,
@@ -103,16 +106,16 @@ TEST(MidiFile, ReadsNotesBendAndModWheelWithRunningStatus) {
 
 TEST(MidiFile, DropsOtherEventsAndSkipsSysexAndMeta) {
   const auto events = parse_ok(format0({
-      0x00, 0xFF, 0x03, 0x04, 'L', 'e', 'a', 'd',  // track name
-      0x00, 0xF0, 0x03, 0x7E, 0x09, 0xF7,          // sysex
-      0x00, 0xF7, 0x02, 0x01, 0x02,                // escaped sysex
-      0x00, 0xB0, 7, 100,                          // volume
-      0x00, 64, 127,                               // running status: sustain pedal
-      0x00, 0xC0, 5,                               // program change
-      0x00, 0xD0, 40,                              // channel pressure
-      0x00, 0xA0, 60, 30,                          // poly pressure
-      0x00, 0xFF, 0x58, 0x04, 4, 2, 24, 8,         // time signature
-      0x78, 0x90, 72, 64,                          // the one kept event, tick 120
+      0x00, 0xFF, 0x03, 0x04, 'L',  'e',  'a', 'd',  // track name
+      0x00, 0xF0, 0x03, 0x7E, 0x09, 0xF7,            // sysex
+      0x00, 0xF7, 0x02, 0x01, 0x02,                  // escaped sysex
+      0x00, 0xB0, 7,    100,                         // volume
+      0x00, 64,   127,                               // running status: sustain pedal
+      0x00, 0xC0, 5,                                 // program change
+      0x00, 0xD0, 40,                                // channel pressure
+      0x00, 0xA0, 60,   30,                          // poly pressure
+      0x00, 0xFF, 0x58, 0x04, 4,    2,    24,  8,    // time signature
+      0x78, 0x90, 72,   64,                          // the one kept event, tick 120
   }));
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].event.kind, Kind::NoteOn);
@@ -122,11 +125,11 @@ TEST(MidiFile, DropsOtherEventsAndSkipsSysexAndMeta) {
 
 TEST(MidiFile, TempoChangeMidTrackMovesLaterEventsOnly) {
   const auto events = parse_ok(format0({
-      0x00, 0x90, 60, 100,         // 0 s
-      0x83, 0x60, 0x80, 60, 0,     // tick 480: 0.5 s at 120 bpm
+      0x00, 0x90, 60,   100,                     // 0 s
+      0x83, 0x60, 0x80, 60,   0,                 // tick 480: 0.5 s at 120 bpm
       0x00, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40,  // tempo 1000000 us at tick 480
-      0x83, 0x60, 0x90, 62, 100,   // tick 960: 0.5 + 1.0 s
-      0x81, 0x70, 0x80, 62, 0,     // tick 1200: 1.5 + 0.5 s
+      0x83, 0x60, 0x90, 62,   100,               // tick 960: 0.5 + 1.0 s
+      0x81, 0x70, 0x80, 62,   0,                 // tick 1200: 1.5 + 0.5 s
   }));
   EXPECT_EQ(times_of(events), (std::vector<double>{0.0, 0.5, 1.5, 2.0}));
 }
@@ -135,9 +138,9 @@ TEST(MidiFile, Format1TempoMapFromAnyTrackAppliesToAllInFileOrder) {
   // Tempo track: 250000 us per quarter, then 1000000 from tick 960. A tempo change
   // in the last track (back to 500000 at tick 1920) still moves track 2's late note.
   const Bytes tempo_track = cat({{0x00}, tempo(250000), {0x87, 0x40}, tempo(1000000), kEndOfTrack});
-  const Bytes notes = cat({{0x83, 0x60, 0x90, 60, 100,    // tick 480: 0.25 s
-                            0x83, 0x60, 0x80, 60, 0,      // tick 960: 0.5 s
-                            0x8F, 0x00, 0x90, 67, 100},   // tick 2880: 0.5 + 2.0 + 1.0 s
+  const Bytes notes = cat({{0x83, 0x60, 0x90, 60, 100,   // tick 480: 0.25 s
+                            0x83, 0x60, 0x80, 60, 0,     // tick 960: 0.5 s
+                            0x8F, 0x00, 0x90, 67, 100},  // tick 2880: 0.5 + 2.0 + 1.0 s
                            kEndOfTrack});
   const Bytes late_tempo = cat({{0x8F, 0x00}, tempo(500000), {0x00, 0x90, 48, 1}, kEndOfTrack});
   const auto events =
@@ -151,7 +154,8 @@ TEST(MidiFile, Format1TempoMapFromAnyTrackAppliesToAllInFileOrder) {
 
 TEST(MidiFile, SkipsUnknownChunksExtraHeaderBytesAndDataAfterTheTracks) {
   const Bytes long_header = chunk("MThd", {0x00, 0x00, 0x00, 0x01, 0x01, 0xE0, 0xAA, 0xBB});
-  const Bytes bytes = cat({long_header, chunk("XFIH", {1, 2, 3}),
+  const Bytes bytes = cat({long_header,
+                           chunk("XFIH", {1, 2, 3}),
                            track(cat({{0x00, 0x90, 60, 100}, kEndOfTrack, {0x00, 0x90}})),
                            {0x00, 0x00, 0x00}});
   const auto events = parse_ok(bytes);
@@ -163,18 +167,18 @@ TEST(MidiFile, SmpteDivisionIgnoresTempo) {
   struct Case {
     std::uint8_t frames_byte;  // minus the frame rate
     std::uint8_t ticks_per_frame;
-    double expected;           // seconds at tick 1000
+    double expected;  // seconds at tick 1000
   };
   const Case cases[] = {
-      {0xE8, 40, 1000.0 / 960.0},   // 24 fps
-      {0xE7, 40, 1.0},              // 25 fps
+      {0xE8, 40, 1000.0 / 960.0},                // 24 fps
+      {0xE7, 40, 1.0},                           // 25 fps
       {0xE3, 100, 1000.0 * 1001.0 / 3000000.0},  // 29.97 fps
-      {0xE2, 80, 1000.0 / 2400.0},  // 30 fps
+      {0xE2, 80, 1000.0 / 2400.0},               // 30 fps
   };
   for (const Case& c : cases) {
     const std::uint32_t division = (std::uint32_t{c.frames_byte} << 8) | c.ticks_per_frame;
-    const auto events = parse_ok(format0(
-        cat({{0x00}, tempo(100000), {0x87, 0x68, 0x90, 60, 100}}), division));
+    const auto events =
+        parse_ok(format0(cat({{0x00}, tempo(100000), {0x87, 0x68, 0x90, 60, 100}}), division));
     ASSERT_EQ(events.size(), 1u);
     EXPECT_DOUBLE_EQ(events[0].seconds, c.expected) << int{c.frames_byte};
   }
@@ -192,7 +196,8 @@ TEST(MidiFile, RejectsMalformedFilesWithOneLineErrors) {
       {"short header", {'M', 'T', 'h', 'd', 0, 0}, "truncated MIDI header"},
       {"wrong magic", cat({chunk("RIFF", {0, 0, 0, 1, 0, 96})}), "not a Standard MIDI File"},
       {"header length 4", chunk("MThd", {0, 0, 0, 1}), "header length 4"},
-      {"header past end", Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1}, "truncated MIDI header"},
+      {"header past end", Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1},
+       "truncated MIDI header"},
       {"format 2", cat({header(2, 1, 96), track(kEndOfTrack)}), "format 2"},
       {"format 3", cat({header(3, 1, 96), track(kEndOfTrack)}), "unknown MIDI format 3"},
       {"format 0 with 2 tracks", cat({header(0, 2, 96), track(kEndOfTrack), track(kEndOfTrack)}),
@@ -233,7 +238,8 @@ TEST(MidiFile, RejectsMalformedFilesWithOneLineErrors) {
       {"empty track", cat({header(0, 1, 96), track({})}), "has no end-of-track event"},
       {"end of track in second track", cat({header(1, 2, 96), track(kEndOfTrack), track(note)}),
        "MIDI track 2 has no end-of-track event"},
-      {"tempo of 2 bytes", format0({0x00, 0xFF, 0x51, 0x02, 0x07, 0xA1}), "tempo event of length 2"},
+      {"tempo of 2 bytes", format0({0x00, 0xFF, 0x51, 0x02, 0x07, 0xA1}),
+       "tempo event of length 2"},
       {"tempo of 0", format0(cat({{0x00}, tempo(0)})), "tempo of 0"},
       {"end of track with data", cat({header(0, 1, 96), track({0x00, 0xFF, 0x2F, 0x01, 0x00})}),
        "end-of-track event of length 1"},
@@ -242,8 +248,7 @@ TEST(MidiFile, RejectsMalformedFilesWithOneLineErrors) {
   };
   for (const Case& c : cases) {
     const std::string message = parse_error(c.bytes);
-    EXPECT_NE(message.find(c.expected), std::string::npos)
-        << c.name << ": got '" << message << "'";
+    EXPECT_NE(message.find(c.expected), std::string::npos) << c.name << ": got '" << message << "'";
     EXPECT_EQ(message.find('\n'), std::string::npos) << c.name;
   }
 }
@@ -260,7 +265,8 @@ class MidiFileOnDisk : public ::testing::Test {
   std::filesystem::path write(const std::string& name, const Bytes& bytes) {
     const auto path = dir_ / name;
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     return path;
   }
   test::TempDir dir_;

@@ -6,6 +6,7 @@
 #include <limits>
 #include <numbers>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -13,21 +14,24 @@
 #include "sample/sample_data.h"
 #include "sample/slicing.h"
 
-namespace zelvo {
+namespace zelvo::sample {
 namespace {
 
 // A 220 Hz tone peaking at `peak` after `lead_in` frames of `lead_level` DC.
-std::vector<float> tone_after_lead_in(std::size_t lead_in, float lead_level, std::size_t frames, float peak) {
+std::vector<float> tone_after_lead_in(std::size_t lead_in, float lead_level, std::size_t frames,
+                                      float peak) {
   std::vector<float> out(lead_in + frames, lead_level);
   for (std::size_t i = 0; i < frames; ++i) {
     // Starts at the peak so the first kept frame is known.
-    out[lead_in + i] = peak * static_cast<float>(std::cos(2.0 * std::numbers::pi * 220.0 * static_cast<double>(i) / 44100.0));
+    out[lead_in + i] = peak * static_cast<float>(std::cos(2.0 * std::numbers::pi * 220.0 *
+                                                          static_cast<double>(i) / 44100.0));
   }
   return out;
 }
 
 SampleData make_sample(std::vector<float> left, std::vector<float> right, float rate = 44100.0f) {
-  return SampleData("loop.wav", std::string("/samples/loop.wav"), rate, std::move(left), std::move(right));
+  return SampleData("loop.wav", std::string("/samples/loop.wav"), rate, std::move(left),
+                    std::move(right));
 }
 
 float peak_of(const SampleData& sample) {
@@ -55,6 +59,8 @@ struct GainCase {
   float gain;
 };
 
+void PrintTo(const GainCase& c, std::ostream* os) { *os << c.name << ": peak " << c.peak; }
+
 class NormalizeGain : public testing::TestWithParam<GainCase> {};
 
 TEST_P(NormalizeGain, ScalesEveryFrameByOneGain) {
@@ -75,14 +81,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, NormalizeGain,
                          testing::Values(GainCase{"quietCappedAtSixteen", 0.01f, 16.0f},
                                          GainCase{"halfScale", 0.5f, 1.888f},
                                          GainCase{"tooLoud", 1.5f, 0.944f / 1.5f}),
-                         [](const testing::TestParamInfo<GainCase>& tested) { return std::string(tested.param.name); });
+                         [](const testing::TestParamInfo<GainCase>& tested) {
+                           return std::string(tested.param.name);
+                         });
 
 struct TrimCase {
   const char* name;
-  float left_level;   // of the frame after two quiet ones
+  float left_level;  // of the frame after two quiet ones
   float right_level;
   std::size_t trimmed;
 };
+
+void PrintTo(const TrimCase& c, std::ostream* os) {
+  *os << c.name << ": levels " << c.left_level << ", " << c.right_level;
+}
 
 class NormalizeTrim : public testing::TestWithParam<TrimCase> {};
 
@@ -95,13 +107,14 @@ TEST_P(NormalizeTrim, KeepsFromTheFirstFrameAtThreshold) {
   EXPECT_NEAR(result.left().back(), 0.25f * 0.944f / 0.5f, 1e-6f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, NormalizeTrim,
-                         testing::Values(TrimCase{"exactlyThresholdCounts", 0.004f, 0.0f, 2},
-                                         TrimCase{"negativeCounts", -0.004f, 0.0f, 2},
-                                         TrimCase{"rightChannelCounts", 0.0f, 0.004f, 2},
-                                         TrimCase{"justBelow", 0.0039999f, 0.0f, 4},
-                                         TrimCase{"nanIgnored", std::numeric_limits<float>::quiet_NaN(), 0.0f, 4}),
-                         [](const testing::TestParamInfo<TrimCase>& tested) { return std::string(tested.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NormalizeTrim,
+    testing::Values(TrimCase{"exactlyThresholdCounts", 0.004f, 0.0f, 2},
+                    TrimCase{"negativeCounts", -0.004f, 0.0f, 2},
+                    TrimCase{"rightChannelCounts", 0.0f, 0.004f, 2},
+                    TrimCase{"justBelow", 0.0039999f, 0.0f, 4},
+                    TrimCase{"nanIgnored", std::numeric_limits<float>::quiet_NaN(), 0.0f, 4}),
+    [](const testing::TestParamInfo<TrimCase>& tested) { return std::string(tested.param.name); });
 
 TEST(NormalizeAndTrim, SilenceIsKeptWholeAndRaisedSixteenTimes) {
   const std::vector<float> quiet(2000, 0.001f);
@@ -138,7 +151,8 @@ TEST(NormalizeAndTrim, SecondRunChangesNothing) {
   const SampleData once = normalize_and_trim(make_sample(mono, mono));
   const SampleData twice = normalize_and_trim(once);
   ASSERT_EQ(twice.frame_count(), once.frame_count());
-  for (std::size_t i = 0; i < once.frame_count(); ++i) ASSERT_NEAR(twice.left()[i], once.left()[i], 1e-6f) << i;
+  for (std::size_t i = 0; i < once.frame_count(); ++i)
+    ASSERT_NEAR(twice.left()[i], once.left()[i], 1e-6f) << i;
   EXPECT_EQ(twice.slices(), once.slices());
 }
 
@@ -155,4 +169,4 @@ TEST(NormalizeAndTrim, AnalysisIsRedoneOnTheNewFrames) {
 }
 
 }  // namespace
-}  // namespace zelvo
+}  // namespace zelvo::sample

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "plugin/sampler_params.h"
+#include "instrument/sampler_params.h"
 
-namespace zelvo {
+namespace zelvo::instrument {
 namespace {
 
 struct TextCase {
@@ -39,7 +39,7 @@ const TextCase kTexts[] = {
 TEST(ParamText, ValueTextsWithAndWithoutUnit) {
   SamplerParams params;
   for (const TextCase& c : kTexts) {
-    const fw::Param& p = *params.find(c.id);
+    const params::Param& p = *params.find(c.id);
     EXPECT_EQ(p.plain_to_text(c.plain, true), c.with_unit) << c.id << " " << c.plain;
     EXPECT_EQ(p.plain_to_text(c.plain, false), c.without_unit) << c.id << " " << c.plain;
   }
@@ -52,33 +52,16 @@ struct ParseCase {
 };
 
 const ParseCase kParses[] = {
-    {"start", "25.0%", 0.25f},
-    {"start", "50", 0.5f},
-    {"start", "50%", 0.5f},
-    {"start", " 50 % ", 0.5f},
-    {"start", "100", 0.95f},  // clamped
-    {"jitter", "25", 0.25f},
-    {"jitter", "25%", 0.25f},
-    {"rate", "22.0 kHz", 22000.0f},
-    {"rate", "22 khz", 22000.0f},
-    {"cutoff", "999 Hz", 999.0f},
-    {"cutoff", "999.0 HZ", 999.0f},
+    {"start", "25.0%", 0.25f},    {"start", "50", 0.5f},        {"start", "50%", 0.5f},
+    {"start", " 50 % ", 0.5f},    {"start", "100", 0.95f},  // clamped
+    {"jitter", "25", 0.25f},      {"jitter", "25%", 0.25f},     {"rate", "22.0 kHz", 22000.0f},
+    {"rate", "22 khz", 22000.0f}, {"cutoff", "999 Hz", 999.0f}, {"cutoff", "999.0 HZ", 999.0f},
     {"cutoff", "1200", 1200.0f},  // a bare number is hertz
-    {"cutoff", "50", 80.0f},
-    {"tune", "-3.5 st", -3.5f},
-    {"tune", "+3.5", 3.5f},
-    {"tune", "7st", 7.0f},
-    {"bits", "12.0 bit", 12.0f},
-    {"out_gain", "-6 dB", -6.0f},
-    {"speed", "1.25x", 1.25f},
-    {"grain", "1e2 ms", 100.0f},
-    {"dac", "MPC-60", 2.0f},
-    {"dac", "mpc60", 2.0f},
-    {"dac", "  clean ", 3.0f},
-    {"play_mode", "ONE-SHOT", 1.0f},
-    {"flt_mode", "bp", 1.0f},
-    {"loop", "on", 1.0f},
-    {"slice_choke", "OFF", 0.0f},
+    {"cutoff", "50", 80.0f},      {"tune", "-3.5 st", -3.5f},   {"tune", "+3.5", 3.5f},
+    {"tune", "7st", 7.0f},        {"bits", "12.0 bit", 12.0f},  {"out_gain", "-6 dB", -6.0f},
+    {"speed", "1.25x", 1.25f},    {"grain", "1e2 ms", 100.0f},  {"dac", "MPC-60", 2.0f},
+    {"dac", "mpc60", 2.0f},       {"dac", "  clean ", 3.0f},    {"play_mode", "ONE-SHOT", 1.0f},
+    {"flt_mode", "bp", 1.0f},     {"loop", "on", 1.0f},         {"slice_choke", "OFF", 0.0f},
 };
 
 TEST(ParamText, TypedTextReadsBackInPlainUnits) {
@@ -93,9 +76,9 @@ TEST(ParamText, TypedTextReadsBackInPlainUnits) {
 TEST(ParamText, UnreadableTextReadsAsNothing) {
   SamplerParams params;
   const std::pair<const char*, const char*> bad[] = {
-      {"tune", ""},         {"tune", "abc"},      {"tune", "1.0 kHz"}, {"tune", "nan"},
-      {"tune", "inf"},      {"tune", "1,5"},      {"cutoff", "kHz"},   {"start", "%"},
-      {"dac", "Amiga"},     {"dac", "1"},         {"loop", "yes"},     {"led", "true"},
+      {"tune", ""},         {"tune", "abc"},     {"tune", "1.0 kHz"}, {"tune", "nan"},
+      {"tune", "inf"},      {"tune", "1,5"},     {"cutoff", "kHz"},   {"start", "%"},
+      {"dac", "Amiga"},     {"dac", "1"},        {"loop", "yes"},     {"led", "true"},
       {"bits", "8 bits x"}, {"out_gain", "--3"},
   };
   for (const auto& [id, text] : bad) {
@@ -108,7 +91,7 @@ TEST(ParamText, UnreadableTextReadsAsNothing) {
 TEST(ParamText, EveryShownTextReadsBackToTheSameText) {
   SamplerParams params;
   constexpr int kSteps = 4000;
-  for (const fw::Param* p : params.all()) {
+  for (const params::Param* p : params.all()) {
     for (int i = 0; i <= kSteps; ++i) {
       const float plain = p->normalized_to_plain(static_cast<float>(i) / kSteps);
       for (const bool with_unit : {true, false}) {
@@ -122,4 +105,4 @@ TEST(ParamText, EveryShownTextReadsBackToTheSameText) {
 }
 
 }  // namespace
-}  // namespace zelvo
+}  // namespace zelvo::instrument

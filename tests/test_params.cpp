@@ -1,19 +1,18 @@
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <set>
 #include <string>
 
-#include "plugin/sampler_params.h"
+#include "instrument/sampler_params.h"
 
-namespace zelvo {
+namespace zelvo::instrument {
 namespace {
 
 struct Row {
   const char* id;
   const char* name;
-  fw::ParamKind kind;
+  params::ParamKind kind;
   float min;
   float max;
   float default_plain;
@@ -22,7 +21,7 @@ struct Row {
   int steps;
 };
 
-using K = fw::ParamKind;
+using K = params::ParamKind;
 
 // The parameter table as hosts see it, in declaration order.
 const Row kRows[] = {
@@ -60,7 +59,7 @@ TEST(SamplerParams, FreshInstanceMatchesTheTableInOrder) {
   ASSERT_EQ(params.all().size(), std::size(kRows));
   for (std::size_t i = 0; i < std::size(kRows); ++i) {
     const Row& row = kRows[i];
-    const fw::Param& p = *params.all()[i];
+    const params::Param& p = *params.all()[i];
     SCOPED_TRACE(row.id);
     EXPECT_EQ(p.id(), row.id);
     EXPECT_EQ(p.name(), row.name);
@@ -93,35 +92,54 @@ TEST(SamplerParams, NormalizedDefaultsFollowTheSkewedMapping) {
   EXPECT_EQ(params.led.default_normalized(), 1.0f);
 }
 
-TEST(SamplerParams, SkewFactorsAreBitExact) {
+// The skew factors as hosts meet them: half the knob's travel lands where the
+// factor puts it, and every plain value comes back from its normalized one.
+TEST(SamplerParams, SkewedRangesPlaceHalfTravelAndRoundTrip) {
+  struct Skewed {
+    const char* id;
+    float skew;
+  };
+  const Skewed skewed[] = {{"rate", 0.35355338f}, {"atk", 0.17677669f}, {"glide", 0.25f},
+                           {"speed", 0.5f},       {"cutoff", 0.25f},    {"dec", 0.25f},
+                           {"rel", 0.25f}};
   SamplerParams params;
-  EXPECT_EQ(std::bit_cast<std::uint32_t>(params.rate.range().skew), 0x3EB504F3u);
-  EXPECT_EQ(std::bit_cast<std::uint32_t>(params.atk.range().skew), 0x3E3504F3u);
+  for (const Skewed& s : skewed) {
+    SCOPED_TRACE(s.id);
+    const params::Param& p = *params.find(s.id);
+    const float span = p.max_plain() - p.min_plain();
+    // Exactly: hosts store positions, and a factor one bit off moves this one.
+    EXPECT_EQ(p.normalized_to_plain(0.5f), p.min_plain() + std::pow(0.5f, 1.0f / s.skew) * span);
+    for (int k = 0; k <= 64; ++k) {
+      const float plain = p.min_plain() + span * static_cast<float>(k) / 64.0f;
+      EXPECT_NEAR(p.normalized_to_plain(p.plain_to_normalized(plain)), plain, span * 1e-6f)
+          << plain;
+    }
+  }
 }
 
 TEST(SamplerParams, NumericIdsAreTheStableHash) {
   SamplerParams params;
   EXPECT_EQ(params.led.numeric_id(), 107019u);
-  EXPECT_EQ(fw::param_numeric_id("led"), 107019u);
+  EXPECT_EQ(params::param_numeric_id("led"), 107019u);
   // Long IDs wrap at 32 bits and lose the top bit; all 27 stay distinct.
   std::set<std::uint32_t> ids;
-  for (const fw::Param* p : params.all()) {
+  for (const params::Param* p : params.all()) {
     EXPECT_EQ(p->numeric_id() & 0x80000000u, 0u);
     ids.insert(p->numeric_id());
   }
   EXPECT_EQ(ids.size(), params.all().size());
-  EXPECT_EQ(fw::param_numeric_id("slice_choke"), 1953740439u);
+  EXPECT_EQ(params::param_numeric_id("slice_choke"), 1953740439u);
 }
 
 TEST(SamplerParams, SmoothedParametersAreTheFourThatGlide) {
   SamplerParams params;
   int smoothed = 0;
-  for (fw::Param* p : params.all()) {
-    if (auto* f = dynamic_cast<fw::FloatParam*>(p); f && f->smoothed()) ++smoothed;
+  for (params::Param* p : params.all()) {
+    if (auto* f = dynamic_cast<params::FloatParam*>(p); f && f->smoothed()) ++smoothed;
   }
   EXPECT_EQ(smoothed, 4);
-  for (fw::FloatParam* p : params.smoothed()) EXPECT_TRUE(p->smoothed()) << p->id();
-  EXPECT_EQ(params.cutoff.smoother().smoothing().style, fw::SmoothingStyle::Logarithmic);
+  for (params::FloatParam* p : params.smoothed()) EXPECT_TRUE(p->smoothed()) << p->id();
+  EXPECT_EQ(params.cutoff.smoother().smoothing().style, params::SmoothingStyle::Logarithmic);
   EXPECT_EQ(params.tune.smoother().smoothing().milliseconds, 10.0f);
 }
 
@@ -135,7 +153,7 @@ TEST(SamplerParams, PersistedFieldsStartEmptyAndAt840x518) {
 }
 
 TEST(FloatNormalization, ClampsAndMapsBothWays) {
-  const fw::FloatRange skewed{80.0f, 20000.0f, 0.25f};
+  const params::FloatRange skewed{80.0f, 20000.0f, 0.25f};
   EXPECT_EQ(skewed.normalize(10.0f), 0.0f);
   EXPECT_EQ(skewed.normalize(1e9f), 1.0f);
   EXPECT_EQ(skewed.denormalize(-1.0f), 80.0f);
@@ -144,7 +162,7 @@ TEST(FloatNormalization, ClampsAndMapsBothWays) {
   for (float n = 0.0f; n <= 1.0f; n += 0.0625f) {
     EXPECT_NEAR(skewed.normalize(skewed.denormalize(n)), n, 1e-5f);
   }
-  const fw::FloatRange linear{-24.0f, 12.0f};
+  const params::FloatRange linear{-24.0f, 12.0f};
   EXPECT_EQ(linear.normalize(0.0f), 24.0f / 36.0f);
   EXPECT_EQ(linear.denormalize(0.5f), -6.0f);
 }
@@ -190,4 +208,4 @@ TEST(ParamValues, ModulationOffsetsTheValueButNotTheSavedOne) {
 }
 
 }  // namespace
-}  // namespace zelvo
+}  // namespace zelvo::instrument

@@ -7,19 +7,21 @@
 #include <limits>
 #include <numbers>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "sample/pitch.h"
 
-namespace zelvo {
+namespace zelvo::sample {
 namespace {
 
 std::vector<float> cosine(double hz, double rate, std::size_t frames, float amplitude) {
   std::vector<float> out(frames);
   for (std::size_t i = 0; i < frames; ++i) {
-    out[i] = amplitude * static_cast<float>(std::cos(2.0 * std::numbers::pi * hz * static_cast<double>(i) / rate));
+    out[i] = amplitude * static_cast<float>(
+                             std::cos(2.0 * std::numbers::pi * hz * static_cast<double>(i) / rate));
   }
   return out;
 }
@@ -75,6 +77,10 @@ struct SizeCase {
   std::optional<float> expected;
 };
 
+void PrintTo(const SizeCase& c, std::ostream* os) {
+  *os << c.name << ": " << c.frames << " frames at " << c.rate << " Hz";
+}
+
 class DetectPitchSizes : public testing::TestWithParam<SizeCase> {};
 
 TEST_P(DetectPitchSizes, NeedsAThousandFramesAndEightKilohertz) {
@@ -86,11 +92,12 @@ TEST_P(DetectPitchSizes, NeedsAThousandFramesAndEightKilohertz) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DetectPitchSizes,
-    testing::Values(SizeCase{"frames1024", 1024, 8000.0f, 400.0f},
-                    SizeCase{"frames1023", 1023, 8000.0f, std::nullopt},
-                    SizeCase{"rate7999", 4096, 7999.0f, std::nullopt},
-                    SizeCase{"rateNaN", 4096, std::numeric_limits<float>::quiet_NaN(), std::nullopt},
-                    SizeCase{"rateInfinite", 4096, std::numeric_limits<float>::infinity(), std::nullopt}),
+    testing::Values(
+        SizeCase{"frames1024", 1024, 8000.0f, 400.0f},
+        SizeCase{"frames1023", 1023, 8000.0f, std::nullopt},
+        SizeCase{"rate7999", 4096, 7999.0f, std::nullopt},
+        SizeCase{"rateNaN", 4096, std::numeric_limits<float>::quiet_NaN(), std::nullopt},
+        SizeCase{"rateInfinite", 4096, std::numeric_limits<float>::infinity(), std::nullopt}),
     [](const testing::TestParamInfo<SizeCase>& tested) { return std::string(tested.param.name); });
 
 // At 8000 Hz the lags run from 6 to 200 frames and the window of 1024 frames starts at 0,
@@ -101,6 +108,8 @@ struct ImpulseCase {
   std::optional<float> expected;
 };
 
+void PrintTo(const ImpulseCase& c, std::ostream* os) { *os << c.name; }
+
 class DetectPitchImpulses : public testing::TestWithParam<ImpulseCase> {};
 
 TEST_P(DetectPitchImpulses, PicksTheBestLagInRange) {
@@ -110,21 +119,22 @@ TEST_P(DetectPitchImpulses, PicksTheBestLagInRange) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DetectPitchImpulses,
-    testing::Values(
-        ImpulseCase{"shortestLag", train(6, 1024), 8000.0f / 6.0f},
-        ImpulseCase{"belowShortestTakesTwoPeriods", train(5, 1024), 800.0f},
-        ImpulseCase{"longestLag", train(200, 1024), 40.0f},
-        ImpulseCase{"beyondLongest", train(201, 1024), std::nullopt},
-        // r = 0.3 / 1.09 = 0.275 against r = 0.25 / 1.0625 = 0.235.
-        ImpulseCase{"justAboveThreshold", {{0, 1.0f}, {100, 0.3f}}, 80.0f},
-        ImpulseCase{"justBelowThreshold", {{0, 1.0f}, {100, 0.25f}}, std::nullopt},
-        // Lags 50, 100 and 150 each see one product of 1: the shortest wins.
-        ImpulseCase{"tieGoesToShortest", {{0, 1.0f}, {50, 1.0f}, {150, 1.0f}}, 160.0f},
-        // The last product of lag 100 (k = 923) is the only one.
-        ImpulseCase{"lastProductCounts", {{0, 0.5f}, {923, 1.0f}, {1023, 1.0f}}, 80.0f},
-        ImpulseCase{"negativeOnly", {{0, 1.0f}, {100, -1.0f}}, std::nullopt},
-        ImpulseCase{"startBelowLevel", train(20, 1024, 0.009f), std::nullopt}),
-    [](const testing::TestParamInfo<ImpulseCase>& tested) { return std::string(tested.param.name); });
+    testing::Values(ImpulseCase{"shortestLag", train(6, 1024), 8000.0f / 6.0f},
+                    ImpulseCase{"belowShortestTakesTwoPeriods", train(5, 1024), 800.0f},
+                    ImpulseCase{"longestLag", train(200, 1024), 40.0f},
+                    ImpulseCase{"beyondLongest", train(201, 1024), std::nullopt},
+                    // r = 0.3 / 1.09 = 0.275 against r = 0.25 / 1.0625 = 0.235.
+                    ImpulseCase{"justAboveThreshold", {{0, 1.0f}, {100, 0.3f}}, 80.0f},
+                    ImpulseCase{"justBelowThreshold", {{0, 1.0f}, {100, 0.25f}}, std::nullopt},
+                    // Lags 50, 100 and 150 each see one product of 1: the shortest wins.
+                    ImpulseCase{"tieGoesToShortest", {{0, 1.0f}, {50, 1.0f}, {150, 1.0f}}, 160.0f},
+                    // The last product of lag 100 (k = 923) is the only one.
+                    ImpulseCase{"lastProductCounts", {{0, 0.5f}, {923, 1.0f}, {1023, 1.0f}}, 80.0f},
+                    ImpulseCase{"negativeOnly", {{0, 1.0f}, {100, -1.0f}}, std::nullopt},
+                    ImpulseCase{"startBelowLevel", train(20, 1024, 0.009f), std::nullopt}),
+    [](const testing::TestParamInfo<ImpulseCase>& tested) {
+      return std::string(tested.param.name);
+    });
 
 // Only frames 0, 32, 64, ... of the first half second (up to 4000 at 8000 Hz) decide
 // where the window starts.
@@ -133,6 +143,10 @@ struct OnsetCase {
   std::size_t onset;
   bool detected;
 };
+
+void PrintTo(const OnsetCase& c, std::ostream* os) {
+  *os << c.name << ": onset at frame " << c.onset;
+}
 
 class DetectPitchQuietStart : public testing::TestWithParam<OnsetCase> {};
 
@@ -150,7 +164,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, DetectPitchQuietStart,
                                          OnsetCase{"betweenCheckedFrames", 3969, true},
                                          OnsetCase{"afterLastCheckedFrame", 4001, false},
                                          OnsetCase{"afterHalfSecond", 8000, false}),
-                         [](const testing::TestParamInfo<OnsetCase>& tested) { return std::string(tested.param.name); });
+                         [](const testing::TestParamInfo<OnsetCase>& tested) {
+                           return std::string(tested.param.name);
+                         });
 
 TEST(DetectPitch, WindowStartsAtTheLoudestCheckedFrameWithinReach) {
   // Period 50 at 0.9 up to frame 3200, then period 80 at 1.0 from frame 3200 (a checked
@@ -240,6 +256,8 @@ struct NoteCase {
   float tune_to_c;
 };
 
+void PrintTo(const NoteCase& c, std::ostream* os) { *os << c.frequency << " Hz, " << c.note; }
+
 class PitchNaming : public testing::TestWithParam<NoteCase> {};
 
 TEST_P(PitchNaming, NamesNoteCentsAndNearestC) {
@@ -254,14 +272,12 @@ TEST_P(PitchNaming, NamesNoteCentsAndNearestC) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PitchNaming,
-    testing::Values(NoteCase{440.0f, "A4", 0.0f, 3.0f},
-                    NoteCase{261.62558f, "C4", 0.0f, 0.0f},
+    testing::Values(NoteCase{440.0f, "A4", 0.0f, 3.0f}, NoteCase{261.62558f, "C4", 0.0f, 0.0f},
                     NoteCase{466.16376f, "A#4", 0.0f, 2.0f},
                     NoteCase{349.22824f, "F4", 0.0f, -5.0f},
                     // Exactly between two Cs, rounding away from zero goes up: n = 66 and 78.
                     NoteCase{369.99442f, "F#4", 0.0f, 6.0f},
-                    NoteCase{739.98883f, "F#5", 0.0f, 6.0f},
-                    NoteCase{27.5f, "A0", 0.0f, 3.0f},
+                    NoteCase{739.98883f, "F#5", 0.0f, 6.0f}, NoteCase{27.5f, "A0", 0.0f, 3.0f},
                     NoteCase{8.175799f, "C-1", 0.0f, 0.0f},
                     NoteCase{7.7169266f, "B-2", 0.0f, 1.0f},  // MIDI -1
                     NoteCase{1225.0f, "D#6", -27.35f, -2.7265f}));
@@ -274,4 +290,4 @@ TEST(PitchNaming, RejectsFrequenciesThatAreNotPositive) {
 }
 
 }  // namespace
-}  // namespace zelvo
+}  // namespace zelvo::sample

@@ -3,21 +3,24 @@
 #include <string>
 #include <vector>
 
-#include "editor/presets.h"
+#include "instrument/presets.h"
 
-namespace zelvo {
+namespace zelvo::instrument {
+
+using namespace zelvo::dsp;
+
 namespace {
 
 // Records every gesture as "begin id", "set id value", "end id" and applies it.
-class RecordingGestures final : public fw::ParamGestures {
+class RecordingGestures final : public params::ParamGestures {
  public:
   std::vector<std::string> calls;
-  void begin_edit(fw::Param& p) override { calls.push_back("begin " + p.id()); }
-  void set_normalized(fw::Param& p, float n) override {
+  void begin_edit(params::Param& p) override { calls.push_back("begin " + p.id()); }
+  void set_normalized(params::Param& p, float n) override {
     calls.push_back("set " + p.id());
     p.set_normalized(n);
   }
-  void end_edit(fw::Param& p) override { calls.push_back("end " + p.id()); }
+  void end_edit(params::Param& p) override { calls.push_back("end " + p.id()); }
 };
 
 std::size_t preset(const char* label) { return *find_preset(label); }
@@ -43,7 +46,7 @@ TEST(Presets, JungleBreakSetsSliceAndStretchAndLeavesTheRest) {
   params.res.set_plain(0.6f);
   params.atk.set_plain(1.0f);
   params.rel.set_plain(2.0f);
-  fw::DirectGestures gestures;
+  params::DirectGestures gestures;
   apply_preset(preset("JUNGLE BREAK"), params, gestures);
   EXPECT_EQ(params.play_mode_value(), PlayMode::Slice);
   EXPECT_TRUE(params.stretch.value());
@@ -59,7 +62,7 @@ TEST(Presets, JungleBreakSetsSliceAndStretchAndLeavesTheRest) {
 
 TEST(Presets, CleanPadThenAmigaStabKeepsTheCrossfade) {
   SamplerParams params;
-  fw::DirectGestures gestures;
+  params::DirectGestures gestures;
   apply_preset(preset("CLEAN PAD"), params, gestures);
   EXPECT_TRUE(params.loop.value());
   EXPECT_EQ(params.dac_value(), DacProfile::Clean);
@@ -76,7 +79,7 @@ TEST(Presets, Sp1200GritLeavesLoopAndMono) {
   SamplerParams params;
   params.loop.set_plain(1.0f);
   params.mono.set_plain(1.0f);
-  fw::DirectGestures gestures;
+  params::DirectGestures gestures;
   apply_preset(preset("sp-1200 grit"), params, gestures);
   EXPECT_EQ(params.dac_value(), DacProfile::Sp1200);
   EXPECT_FLOAT_EQ(params.rate.value(), 26040.0f);
@@ -106,4 +109,4 @@ TEST(Presets, FoundByLabelIgnoringCaseOrByIndex) {
 }
 
 }  // namespace
-}  // namespace zelvo
+}  // namespace zelvo::instrument

@@ -6,13 +6,17 @@
 #include <thread>
 #include <vector>
 
-#include "plugin/sampler_engine.h"
+#include "instrument/sampler_engine.h"
 #include "support/alloc_counter.h"
 
-namespace zelvo {
+namespace zelvo::instrument {
+
+using namespace zelvo::params;
+using namespace zelvo::sample;
+
 namespace {
 
-using fw::NoteEvent;
+using params::NoteEvent;
 
 SharedSample tone(std::size_t frames, float rate = 44100.0f) {
   std::vector<float> left(frames), right(frames);
@@ -189,4 +193,4 @@ TEST(RealTime, PublishersEditorAndAudioThreadRunTogether) {
 }
 
 }  // namespace
-}  // namespace zelvo
+}  // namespace zelvo::instrument

@@ -10,8 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "editor/presets.h"
-#include "plugin/sampler_engine.h"
+#include "instrument/presets.h"
+#include "instrument/sampler_engine.h"
 #include "support/audio_fixtures.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
@@ -49,24 +49,24 @@ Wav read_wav(const std::filesystem::path& path) {
 
 // The engine driven directly, block by block, as render should drive it.
 Wav engine_output(std::size_t frames, std::size_t block, float rate,
-                  const std::vector<std::pair<std::size_t, fw::NoteEvent>>& timeline,
-                  std::size_t preset = zelvo::kPresetCount) {
-  zelvo::SamplerEngine plugin;
+                  const std::vector<std::pair<std::size_t, zelvo::params::NoteEvent>>& timeline,
+                  std::size_t preset = zelvo::instrument::kPresetCount) {
+  zelvo::instrument::SamplerEngine plugin;
   plugin.initialize(rate, static_cast<std::uint32_t>(block));
-  if (preset < zelvo::kPresetCount) {
-    fw::DirectGestures gestures;
-    zelvo::apply_preset(preset, *plugin.params(), gestures);
+  if (preset < zelvo::instrument::kPresetCount) {
+    zelvo::params::DirectGestures gestures;
+    zelvo::instrument::apply_preset(preset, *plugin.params(), gestures);
   }
-  for (fw::FloatParam* p : plugin.params()->smoothed()) p->request_smoother_jump();
+  for (zelvo::params::FloatParam* p : plugin.params()->smoothed()) p->request_smoother_jump();
   Wav wav;
   std::vector<float> left(block), right(block);
   float* channels[2] = {left.data(), right.data()};
   for (std::size_t first = 0; first < frames; first += block) {
     const std::size_t n = std::min(block, frames - first);
-    std::vector<fw::NoteEvent> events;
+    std::vector<zelvo::params::NoteEvent> events;
     for (const auto& [frame, event] : timeline) {
       if (frame >= first && frame < first + n) {
-        fw::NoteEvent e = event;
+        zelvo::params::NoteEvent e = event;
         e.offset = static_cast<std::uint32_t>(frame - first);
         events.push_back(e);
       }
@@ -91,12 +91,15 @@ TEST(ZelvoRender, WritesExactlyWhatTheEngineRenders) {
   EXPECT_EQ(wav.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
   // Default length: the last event (0.3 s) plus 2 s.
   ASSERT_EQ(wav.left.size(), 110400u);
-  const Wav expected = engine_output(
-      110400, 100, 48000.0f,
-      {{480, fw::NoteEvent::note_on(0, 60, 0.8f)}, {12480, fw::NoteEvent::note_off(0, 60)},
-       {4800, fw::NoteEvent::note_on(0, 67, 1.0f)}, {9600, fw::NoteEvent::note_off(0, 67)},
-       {9600, fw::NoteEvent::pitch_bend(0, 0.75f)}, {14400, fw::NoteEvent::control_change(0, 1, 0.5f)}},
-      3);
+  const Wav expected =
+      engine_output(110400, 100, 48000.0f,
+                    {{480, zelvo::params::NoteEvent::note_on(0, 60, 0.8f)},
+                     {12480, zelvo::params::NoteEvent::note_off(0, 60)},
+                     {4800, zelvo::params::NoteEvent::note_on(0, 67, 1.0f)},
+                     {9600, zelvo::params::NoteEvent::note_off(0, 67)},
+                     {9600, zelvo::params::NoteEvent::pitch_bend(0, 0.75f)},
+                     {14400, zelvo::params::NoteEvent::control_change(0, 1, 0.5f)}},
+                    3);
   EXPECT_EQ(wav.left, expected.left);
   EXPECT_EQ(wav.right, expected.right);
   EXPECT_EQ(lines_of(run.out).size(), 1u);
@@ -105,9 +108,9 @@ TEST(ZelvoRender, WritesExactlyWhatTheEngineRenders) {
 
 TEST(ZelvoRender, LengthBlocksAndTrace) {
   zelvo::test::TempDir dir;
-  const auto run = run_zelvo({"render", "--length", "0.5", "--block", "1000", "--note", "60:0:1",
-                              "--trace", (dir / "trace.tsv").string(), "-o",
-                              (dir / "out.wav").string()});
+  const auto run =
+      run_zelvo({"render", "--length", "0.5", "--block", "1000", "--note", "60:0:1", "--trace",
+                 (dir / "trace.tsv").string(), "-o", (dir / "out.wav").string()});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(read_wav(dir / "out.wav").left.size(), 22050u);
   const auto trace = lines_of(zelvo::test::read_text_file(dir / "trace.tsv"));
@@ -128,36 +131,38 @@ TEST(ZelvoRender, LengthBlocksAndTrace) {
 
 void write_bytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 TEST(ZelvoRender, MidiFilesPlayLikeTheSameNotesGivenOnTheCommandLine) {
   zelvo::test::TempDir dir;
   // Format 0, 480 ticks per quarter at the default 120 bpm: 960 ticks per second.
   // Note 64 on at 0.5 s (velocity 127), off at 1 s via a note-on of velocity 0.
-  write_bytes(dir / "song.mid", {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0,
-                                 'M', 'T', 'r', 'k', 0, 0, 0, 13, 0x83, 0x60, 0x90, 64, 127,
-                                 0x83, 0x60, 64, 0, 0x00, 0xFF, 0x2F, 0x00});
-  const auto midi = run_zelvo({"render", "--midi", (dir / "song.mid").string(), "-o",
-                               (dir / "midi.wav").string()});
+  write_bytes(dir / "song.mid", {'M',  'T',  'h', 'd',  0,    0,   0, 6,    0,    0,    0,    1,
+                                 0x01, 0xE0, 'M', 'T',  'r',  'k', 0, 0,    0,    13,   0x83, 0x60,
+                                 0x90, 64,   127, 0x83, 0x60, 64,  0, 0x00, 0xFF, 0x2F, 0x00});
+  const auto midi = run_zelvo(
+      {"render", "--midi", (dir / "song.mid").string(), "-o", (dir / "midi.wav").string()});
   ASSERT_EQ(midi.status, 0) << midi.err;
-  const auto notes = run_zelvo({"render", "--note", "64:0.5:0.5", "-o", (dir / "notes.wav").string()});
+  const auto notes =
+      run_zelvo({"render", "--note", "64:0.5:0.5", "-o", (dir / "notes.wav").string()});
   ASSERT_EQ(notes.status, 0) << notes.err;
   const Wav a = read_wav(dir / "midi.wav");
   EXPECT_EQ(a.left.size(), 132300u);
   EXPECT_EQ(a.left, read_wav(dir / "notes.wav").left);
 
   write_bytes(dir / "broken.mid", {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1});
-  const auto broken = run_zelvo({"render", "--midi", (dir / "broken.mid").string(), "-o",
-                                 (dir / "x.wav").string()});
+  const auto broken = run_zelvo(
+      {"render", "--midi", (dir / "broken.mid").string(), "-o", (dir / "x.wav").string()});
   EXPECT_EQ(broken.status, 1);
   EXPECT_EQ(broken.err.rfind("ERROR: ", 0), 0u) << broken.err;
 }
 
 TEST(ZelvoRender, SampleLoadErrorsExitOne) {
   zelvo::test::TempDir dir;
-  const auto run = run_zelvo({"render", "--sample", (dir / "none.flac").string(), "-o",
-                              (dir / "out.wav").string()});
+  const auto run = run_zelvo(
+      {"render", "--sample", (dir / "none.flac").string(), "-o", (dir / "out.wav").string()});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err.rfind("ERROR: Failed to stat file: ", 0), 0u) << run.err;
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/json_text.h"
+#include "params/json_text.h"
 #include "support/audio_fixtures.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
@@ -27,18 +27,19 @@ std::vector<float> samples_of(const std::filesystem::path& path) {
 
 TEST(ZelvoRenderState, ASavedStateRendersAndSavesTheSame) {
   zelvo::test::TempDir dir;
-  const auto first = run_zelvo({"render", "--preset", "1", "--set", "tune=3.5", "--set", "dac=mpc60",
-                                "--note", "60:0:0.3", "--length", "0.5", "--save-state",
-                                (dir / "a.json").string(), "-o", (dir / "a.wav").string()});
+  const auto first =
+      run_zelvo({"render", "--preset", "1", "--set", "tune=3.5", "--set", "dac=mpc60", "--note",
+                 "60:0:0.3", "--length", "0.5", "--save-state", (dir / "a.json").string(), "-o",
+                 (dir / "a.wav").string()});
   ASSERT_EQ(first.status, 0) << first.err;
   const std::string saved = read_text_file(dir / "a.json");
   EXPECT_EQ(saved.rfind(R"({"version":"1.2.0","params":{)", 0), 0u) << saved;
   EXPECT_NE(saved.find(R"("tune":{"f32":3.5})"), std::string::npos) << saved;
   EXPECT_NE(saved.find(R"("dac":{"string":"mpc60"})"), std::string::npos) << saved;
 
-  const auto second = run_zelvo({"render", "--state", (dir / "a.json").string(), "--note",
-                                 "60:0:0.3", "--length", "0.5", "--save-state",
-                                 (dir / "b.json").string(), "-o", (dir / "b.wav").string()});
+  const auto second =
+      run_zelvo({"render", "--state", (dir / "a.json").string(), "--note", "60:0:0.3", "--length",
+                 "0.5", "--save-state", (dir / "b.json").string(), "-o", (dir / "b.wav").string()});
   ASSERT_EQ(second.status, 0) << second.err;
   EXPECT_EQ(second.err, "");
   EXPECT_EQ(read_text_file(dir / "b.json"), saved);
@@ -53,7 +54,7 @@ TEST(ZelvoRenderState, TheSavedSampleIsRestoredBeforeTheFirstBlock) {
   ASSERT_EQ(zelvo::test::write_tone_file(loop, zelvo::test::AudioFormat::Wav, 44100, 2, 22050), "");
   write_file(dir / "project.json",
              R"({"version":"1.2.0","params":{"loop":{"bool":true}},"fields":{"sample-path":)" +
-                 fw::json_quote(fw::json_quote(loop.string())) + "}}");
+                 zelvo::params::json_quote(zelvo::params::json_quote(loop.string())) + "}}");
 
   const auto restored = run_zelvo({"render", "--state", (dir / "project.json").string(), "--note",
                                    "60:0:1", "--length", "1", "--save-state",
@@ -65,7 +66,8 @@ TEST(ZelvoRenderState, TheSavedSampleIsRestoredBeforeTheFirstBlock) {
   const std::vector<float> rendered = samples_of(dir / "a.wav");
   EXPECT_EQ(rendered.size(), 88200u);
   EXPECT_EQ(samples_of(dir / "b.wav"), rendered);
-  EXPECT_NE(read_text_file(dir / "saved.json").find(fw::json_quote(fw::json_quote(loop.string()))),
+  EXPECT_NE(read_text_file(dir / "saved.json")
+                .find(zelvo::params::json_quote(zelvo::params::json_quote(loop.string()))),
             std::string::npos)
       << "the path is saved again";
 }

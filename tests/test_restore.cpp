@@ -9,19 +9,25 @@
 #include <string>
 #include <vector>
 
-#include "framework/json_text.h"
+#include "base/utf.h"
+#include "instrument/sampler_engine.h"
+#include "instrument/sampler_state.h"
 #include "loading_fixtures.h"
-#include "plugin/sampler_engine.h"
-#include "plugin/sampler_state.h"
-#include "sample/file_io.h"
-#include "sample/path_text.h"
+#include "params/json_text.h"
+#include "platform/files.h"
+#include "platform/path_text.h"
 #include "support/temp_dir.h"
 
-namespace zelvo {
+namespace zelvo::instrument {
+
+using namespace zelvo::base;
+using namespace zelvo::platform;
+using namespace zelvo::sample;
+
 namespace {
 
 std::string state_with_path(const std::string& path) {
-  return R"({"fields":{"sample-path":)" + fw::json_quote(fw::json_quote(path)) + "}}";
+  return R"({"fields":{"sample-path":)" + params::json_quote(params::json_quote(path)) + "}}";
 }
 
 class Restore : public ::testing::Test {
@@ -152,7 +158,8 @@ TEST_F(Restore, RestoresAndLoadsSupersedeEachOther) {
   test::Gate second_gate;
   plugin.loads().set_decoder(second_gate.decoder());
   reported = false;
-  plugin.loads().load(dir / "missing.wav", [&](std::uint64_t, const LoadOutcome&) { reported = true; });
+  plugin.loads().load(dir / "missing.wav",
+                      [&](std::uint64_t, const LoadOutcome&) { reported = true; });
   second_gate.wait_for_calls(1);
   EXPECT_TRUE(load_state(plugin, state_with_path(loop.string())).accepted);
   second_gate.open();
@@ -190,8 +197,9 @@ TEST_F(Restore, APathThatIsNoTextIsSavedExactlyAndFoundAgain) {
     // stand-in decoder plays the file, given exactly its path.
     const auto stand_in = [odd](const std::filesystem::path& path, std::stop_token) {
       if (path != odd) return std::variant<SampleData, DecodeError>(DecodeError{"another path"});
-      return std::variant<SampleData, DecodeError>(SampleData(
-          "odd", path_bytes(path), 44100.0f, std::vector<float>(441, 0.1f), std::vector<float>(441, 0.1f)));
+      return std::variant<SampleData, DecodeError>(SampleData("odd", path_bytes(path), 44100.0f,
+                                                              std::vector<float>(441, 0.1f),
+                                                              std::vector<float>(441, 0.1f)));
     };
     plugin.loads().set_decoder(stand_in);
     reopened.loads().set_decoder(stand_in);
@@ -211,7 +219,8 @@ TEST_F(Restore, APathThatIsNoTextIsSavedExactlyAndFoundAgain) {
       << saved;
   const std::string text = utf8_rendering(bytes);
   EXPECT_NE(text.find("Dr\uFFFDm.wav"), std::string::npos);
-  EXPECT_NE(saved.find(R"("sample-path":)" + fw::json_quote(fw::json_quote(text))), std::string::npos);
+  EXPECT_NE(saved.find(R"("sample-path":)" + params::json_quote(params::json_quote(text))),
+            std::string::npos);
 
   std::promise<RestoreOutcome> heard;
   reopened.set_restore_listener([&heard](RestoreOutcome o) { heard.set_value(o); });
@@ -246,10 +255,10 @@ TEST_F(Restore, FiftyQuickStateLoadsDecodeOneAtATimeAndOnlyTheLastLands) {
   const int gave_up = log.gave_up.count("loop.wav") != 0 ? log.gave_up.at("loop.wav") : 0;
   EXPECT_EQ(gave_up, log.calls.at("loop.wav") - 1);
   EXPECT_EQ(heard, (std::map<RestoreOutcome, int>{{RestoreOutcome::Published, 1},
-                                                   {RestoreOutcome::Cancelled, kLoads - 1}}));
+                                                  {RestoreOutcome::Cancelled, kLoads - 1}}));
   run_block();
   EXPECT_EQ(playing(), "loop.wav");
 }
 
 }  // namespace
-}  // namespace zelvo
+}  // namespace zelvo::instrument

@@ -8,12 +8,16 @@
 #include <vector>
 
 #include "editor/load_flow.h"
+#include "instrument/sampler_engine.h"
 #include "loading_fixtures.h"
-#include "plugin/sampler_engine.h"
 #include "support/audio_fixtures.h"
 #include "support/temp_dir.h"
 
-namespace zelvo {
+namespace zelvo::sample {
+
+using namespace zelvo::editor;
+using namespace zelvo::instrument;
+
 namespace {
 
 #define DOT "\xC2\xB7"
@@ -188,4 +192,4 @@ TEST(SampleLoaderLifetime, EveryDecoderGivesUpOnceStopIsRequested) {
 }
 
 }  // namespace
-}  // namespace zelvo
+}  // namespace zelvo::sample

@@ -15,7 +15,7 @@
 #include "sample/slicing.h"
 #include "sample/upsample.h"
 
-namespace zelvo {
+namespace zelvo::sample {
 namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -24,13 +24,15 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 std::vector<float> cosine(double hz, double rate, std::size_t frames, float amplitude) {
   std::vector<float> out(frames);
   for (std::size_t i = 0; i < frames; ++i) {
-    out[i] = amplitude * static_cast<float>(std::cos(2.0 * std::numbers::pi * hz * static_cast<double>(i) / rate));
+    out[i] = amplitude * static_cast<float>(
+                             std::cos(2.0 * std::numbers::pi * hz * static_cast<double>(i) / rate));
   }
   return out;
 }
 
 SampleData make(std::vector<float> left, std::vector<float> right, float rate = 44100.0f) {
-  return SampleData("take.wav", std::string("/audio/take.wav"), rate, std::move(left), std::move(right));
+  return SampleData("take.wav", std::string("/audio/take.wav"), rate, std::move(left),
+                    std::move(right));
 }
 
 TEST(SampleOverview, ThousandFramesUseThreePerBinAndLeaveTheTailOut) {
@@ -55,7 +57,8 @@ TEST(SampleOverview, ShortSampleFillsOneBinPerFrame) {
     if (i % 10 == 0) right[i] = -0.9f;  // the louder channel wins, whatever its sign
   }
   const SampleData sample = make(left, right);
-  for (std::size_t b = 0; b < 100; ++b) EXPECT_EQ(sample.overview()[b], b % 10 == 0 ? 0.9f : left[b]) << b;
+  for (std::size_t b = 0; b < 100; ++b)
+    EXPECT_EQ(sample.overview()[b], b % 10 == 0 ? 0.9f : left[b]) << b;
   for (std::size_t b = 100; b < kOverviewBins; ++b) EXPECT_EQ(sample.overview()[b], 0.0f) << b;
 }
 
@@ -66,9 +69,9 @@ TEST(SampleOverview, CapsPeaksAndIgnoresNaN) {
   left[0] = 2.5f;
   right[1] = -3.0f;  // bin 0: capped
   left[2] = kNaN;
-  right[3] = 0.5f;  // bin 1: the number beside the NaN
+  right[3] = 0.5f;                                 // bin 1: the number beside the NaN
   left[4] = left[5] = right[4] = right[5] = kNaN;  // bin 2: nothing but NaN
-  left[7] = -kInf;  // bin 3: capped
+  left[7] = -kInf;                                 // bin 3: capped
   const SampleData sample = make(left, right);
   EXPECT_EQ(sample.overview()[0], 1.0f);
   EXPECT_EQ(sample.overview()[1], 0.5f);
@@ -133,7 +136,8 @@ TEST(SampleData, UnequalChannelsAreCutToTheShorter) {
 }
 
 TEST(SampleData, WithSlicesKeepsEverythingElseAndSharesTheFrames) {
-  const SampleData original = make(cosine(440.0, 44100.0, 20000, 0.5f), cosine(440.0, 44100.0, 20000, 0.4f), 48000.0f);
+  const SampleData original =
+      make(cosine(440.0, 44100.0, 20000, 0.5f), cosine(440.0, 44100.0, 20000, 0.4f), 48000.0f);
   ASSERT_TRUE(original.pitch().has_value());
   const SliceMarkers markers{0.0f, 0.3f, 0.6f};
   const SampleData copy = original.with_slices(markers);
@@ -197,4 +201,4 @@ TEST(Upsampling, KeepsTheToneAndStopsItsImage) {
 }
 
 }  // namespace
-}  // namespace zelvo
+}  // namespace zelvo::sample

@@ -6,7 +6,7 @@
 
 #include "sample/sample_slot.h"
 
-namespace zelvo {
+namespace zelvo::sample {
 namespace {
 
 SharedSample make_sample(std::size_t frames, const char* name = "s") {
@@ -100,4 +100,4 @@ TEST(SampleSlot, PublishersAndTheAudioSideRunTogether) {
 }
 
 }  // namespace
-}  // namespace zelvo
+}  // namespace zelvo::sample

@@ -2,15 +2,16 @@
 
 #include <cmath>
 #include <cstddef>
+#include <initializer_list>
 #include <limits>
 #include <numbers>
-#include <initializer_list>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "sample/slicing.h"
 
-namespace zelvo {
+namespace zelvo::sample {
 namespace {
 
 constexpr float kRate = 44100.0f;
@@ -27,13 +28,16 @@ std::vector<float> hits(std::size_t frames, const std::vector<Hit>& list) {
   for (const Hit& hit : list) {
     for (std::size_t i = hit.at; i < frames; ++i) {
       const double t = static_cast<double>(i - hit.at) / kRate;
-      out[i] += hit.amplitude * static_cast<float>(std::exp(-t / 0.015) * std::sin(2.0 * std::numbers::pi * 1000.0 * t));
+      out[i] += hit.amplitude * static_cast<float>(std::exp(-t / 0.015) *
+                                                   std::sin(2.0 * std::numbers::pi * 1000.0 * t));
     }
   }
   return out;
 }
 
-SliceMarkers transients(const std::vector<float>& mono) { return detect_transients(mono, mono, kRate); }
+SliceMarkers transients(const std::vector<float>& mono) {
+  return detect_transients(mono, mono, kRate);
+}
 
 // The marker the detector gives for window j of a w-frame sample.
 float window_marker(std::size_t j, std::size_t frames) {
@@ -56,6 +60,10 @@ struct PairCase {
   float first_amplitude;
   std::vector<std::size_t> expected_windows;  // onset windows after the leading 0
 };
+
+void PrintTo(const PairCase& c, std::ostream* os) {
+  *os << c.name << ": a gap of " << c.gap_frames << " frames";
+}
 
 class DetectTransientsPairs : public testing::TestWithParam<PairCase> {};
 
@@ -95,7 +103,8 @@ TEST(DetectTransients, MaterialWithoutOnsetsGivesOnlyTheStart) {
   std::vector<float> crescendo(frames);
   for (std::size_t i = 0; i < frames; ++i) {
     crescendo[i] = static_cast<float>(i) / static_cast<float>(frames) *
-                   static_cast<float>(std::sin(2.0 * std::numbers::pi * 220.0 * static_cast<double>(i) / kRate));
+                   static_cast<float>(
+                       std::sin(2.0 * std::numbers::pi * 220.0 * static_cast<double>(i) / kRate));
   }
   const std::vector<float> silence(frames, 0.0f);
   const std::vector<float> nan(frames, std::numeric_limits<float>::quiet_NaN());
@@ -134,6 +143,10 @@ struct EvenCase {
   SliceMarkers expected;
 };
 
+void PrintTo(const EvenCase& c, std::ostream* os) {
+  *os << c.name << ": " << c.count << " slices over " << c.start << ".." << c.end;
+}
+
 class EvenSlices : public testing::TestWithParam<EvenCase> {};
 
 TEST_P(EvenSlices, DividesTheRegionEvenly) {
@@ -151,13 +164,20 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, EvenSlices,
     testing::Values(
         EvenCase{"beat16", 0.0f, 1.0f, 16, sixteenths()},
-        EvenCase{"region8", 0.25f, 0.75f, 8, {0.25f, 0.3125f, 0.375f, 0.4375f, 0.5f, 0.5625f, 0.625f, 0.6875f}},
+        EvenCase{"region8",
+                 0.25f,
+                 0.75f,
+                 8,
+                 {0.25f, 0.3125f, 0.375f, 0.4375f, 0.5f, 0.5625f, 0.625f, 0.6875f}},
         EvenCase{"countZero", 0.1f, 0.5f, 0, {0.1f}},
         EvenCase{"countCapped", 0.0f, 1.0f, 40, sixteenths()},
         EvenCase{"boundsClamped", -0.5f, 2.0f, 2, {0.0f, 0.5f}},
         EvenCase{"startCapped", 0.995f, 1.0f, 1, {0.99f}},
         EvenCase{"endBeforeStart", 0.5f, 0.2f, 2, {0.5f, 0.5f + 0.5f * ((0.5f + 0.01f) - 0.5f)}},
-        EvenCase{"nanBounds", std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN(), 2,
+        EvenCase{"nanBounds",
+                 std::numeric_limits<float>::quiet_NaN(),
+                 std::numeric_limits<float>::quiet_NaN(),
+                 2,
                  {0.0f, 0.5f}}),
     [](const testing::TestParamInfo<EvenCase>& tested) { return std::string(tested.param.name); });
 
@@ -166,11 +186,12 @@ TEST(ChopMode, Labels) {
     ChopMode mode;
     const char* label;
   };
-  for (const Case& c : {Case{ChopMode::Transient, "CHOP: TRANSIENT"}, Case{ChopMode::Beat16, "CHOP: BEAT (16)"},
-                        Case{ChopMode::Region8, "CHOP: REGION (8)"}, Case{ChopMode::Manual, "CHOP: MANUAL"}}) {
+  for (const Case& c :
+       {Case{ChopMode::Transient, "CHOP: TRANSIENT"}, Case{ChopMode::Beat16, "CHOP: BEAT (16)"},
+        Case{ChopMode::Region8, "CHOP: REGION (8)"}, Case{ChopMode::Manual, "CHOP: MANUAL"}}) {
     EXPECT_STREQ(chop_mode_label(c.mode), c.label);
   }
 }
 
 }  // namespace
-}  // namespace zelvo
+}  // namespace zelvo::sample

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "framework/float_param.h"
-#include "framework/smoother.h"
+#include "params/float_param.h"
+#include "params/smoother.h"
 
-namespace fw {
+namespace zelvo::params {
 namespace {
 
 TEST(Smoother, LinearRampReachesTheTargetInExactlyNSteps) {
@@ -73,4 +73,4 @@ TEST(FloatParamSmoothing, StartsAtTheValueGlidesOnChangeAndJumpsOnRequest) {
 }
 
 }  // namespace
-}  // namespace fw
+}  // namespace zelvo::params

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "framework/json_text.h"
-#include "plugin/sampler_engine.h"
-#include "plugin/sampler_state.h"
+#include "instrument/sampler_engine.h"
+#include "instrument/sampler_state.h"
+#include "params/json_text.h"
 
-namespace zelvo {
+namespace zelvo::instrument {
 namespace {
 
 constexpr const char* kFreshState =
@@ -34,7 +34,7 @@ TEST(State, AFreshInstanceSavesEveryDefault) {
 void change_everything(SamplerEngine& plugin) {
   SamplerParams& p = *plugin.params();
   float n = 0.13f;
-  for (fw::Param* param : p.all()) {
+  for (params::Param* param : p.all()) {
     param->set_normalized(n);
     n += 0.031f;
   }
@@ -51,12 +51,13 @@ TEST(State, ASavedStateLoadsBackToTheSameText) {
   // The path is escaped once as a JSON string and once more inside the field's text.
   EXPECT_NE(saved.find(R"("sample-path":"\"C:\\\\Samples\\\\\\\"live\\\" take)"), std::string::npos)
       << saved;
-  EXPECT_NE(saved.find("\"cutoff\":{\"f32\":" + fw::json_number(source.params()->cutoff.unmodulated_plain()) + "}"),
+  EXPECT_NE(saved.find("\"cutoff\":{\"f32\":" +
+                       params::json_number(source.params()->cutoff.unmodulated_plain()) + "}"),
             std::string::npos)
       << "the unmodulated value is saved";
 
   SamplerEngine copy;
-  const fw::StateLoadReport report = load_state(copy, saved);
+  const params::StateLoadReport report = load_state(copy, saved);
   EXPECT_TRUE(report.accepted);
   EXPECT_TRUE(report.skipped.empty());
   EXPECT_EQ(save_state(copy), saved);
@@ -83,10 +84,11 @@ TEST(State, NumbersAreTheShortestTextOfTheFloat) {
   // The one pair of floats whose shortest text, read into a double and narrowed,
   // lands on the neighbouring float: written with the double's digits instead.
   const float awkward = std::bit_cast<float>(0x15AE43FDu);
-  EXPECT_EQ(fw::json_number(awkward), "7.038530691851209e-26");
-  EXPECT_EQ(static_cast<float>(std::strtod(fw::json_number(awkward).c_str(), nullptr)), awkward);
-  EXPECT_EQ(fw::json_number(std::numeric_limits<float>::quiet_NaN()), "null");
-  EXPECT_EQ(fw::json_number(-std::numeric_limits<float>::infinity()), "null");
+  EXPECT_EQ(params::json_number(awkward), "7.038530691851209e-26");
+  EXPECT_EQ(static_cast<float>(std::strtod(params::json_number(awkward).c_str(), nullptr)),
+            awkward);
+  EXPECT_EQ(params::json_number(std::numeric_limits<float>::quiet_NaN()), "null");
+  EXPECT_EQ(params::json_number(-std::numeric_limits<float>::infinity()), "null");
 }
 
 // Each case loads a partial state into an instance whose values are all known, then
@@ -103,7 +105,7 @@ std::string with_params(const std::string& members) {
 std::string with_fields(const std::string& members) {
   return R"({"version":"0.0.1","fields":{)" + members + "}}";
 }
-std::string field_text(const std::string& text) { return fw::json_quote(text); }
+std::string field_text(const std::string& text) { return params::json_quote(text); }
 
 void set_known_values(SamplerParams& p) {
   p.dac.set_plain(3.0f);
@@ -173,8 +175,8 @@ const LoadCase kLoadCases[] = {
      }},
     {"path", with_fields(R"("sample-path":)" + field_text(R"("D:\\a \"b\".wav")")),
      kSamplePath(R"(D:\a "b".wav)")},
-    {"path with white space around", with_fields(R"("sample-path":)" + field_text(" \t\"/a.wav\"\r\n")),
-     kSamplePath("/a.wav")},
+    {"path with white space around",
+     with_fields(R"("sample-path":)" + field_text(" \t\"/a.wav\"\r\n")), kSamplePath("/a.wav")},
     {"empty path", with_fields(R"("sample-path":"\"\"")"), kSamplePath("")},
     {"path followed by more", with_fields(R"("sample-path":)" + field_text(R"("/a.wav" "/b.wav")")),
      kSamplePath("/old.wav")},
@@ -207,7 +209,8 @@ const LoadCase kLoadCases[] = {
     {"editor state members of later versions are ignored",
      with_fields(R"("editor-state":"{\"size\":[1000,700],\"zoom\":2,\"theme\":[1]}")"),
      kEditorState(1000, 700, 2.0f)},
-    {"bad editor state keeps the path", with_fields(R"("editor-state":"{","sample-path":"\"/n.wav\"")"),
+    {"bad editor state keeps the path",
+     with_fields(R"("editor-state":"{","sample-path":"\"/n.wav\"")"),
      [](const SamplerParams& p) {
        EXPECT_EQ(p.editor_state->get().width, 900u);
        EXPECT_EQ(p.sample_path->get(), "/n.wav");
@@ -241,8 +244,18 @@ TEST(State, LoadingTakesWhatItCanMemberByMember) {
 TEST(State, TextsThatAreNoStateAreRefusedAndChangeNothing) {
   const std::string fresh = kFreshState;
   const std::string refused[] = {
-      "",      "   ",        "garbage", "null", "42", "\"text\"", "[1,2]", R"({"params":)",
-      fresh.substr(0, fresh.size() / 2), fresh + "}", std::string("{\0}", 3), "{\"a\":\"\xFF\"}",
+      "",
+      "   ",
+      "garbage",
+      "null",
+      "42",
+      "\"text\"",
+      "[1,2]",
+      R"({"params":)",
+      fresh.substr(0, fresh.size() / 2),
+      fresh + "}",
+      std::string("{\0}", 3),
+      "{\"a\":\"\xFF\"}",
       // Beyond even a double: the JSON reader gives up on the whole text.
       with_params(R"("tune":{"f32":1e400})"),
   };
@@ -265,15 +278,15 @@ TEST(State, DeeplyNestedTextsAreRefused) {
     std::string text;
     bool accepted;
   } cases[] = {
-      {nested(fw::kMaxStateNesting), true},
-      {nested(fw::kMaxStateNesting + 1), false},
+      {nested(params::kMaxStateNesting), true},
+      {nested(params::kMaxStateNesting + 1), false},
       {with_params(R"("tune":{"f32":3})"), true},
       {R"({"fields":{"note":"[[[[[[[[[[[[[[[[[[[[{{{{{{{{{{\"[["}})", true},  // only text
       {std::string(64 << 20, '['), false},
   };
   for (const auto& c : cases) {
     SamplerEngine plugin;
-    const fw::StateLoadReport report = load_state(plugin, c.text);
+    const params::StateLoadReport report = load_state(plugin, c.text);
     EXPECT_EQ(report.accepted, c.accepted) << c.text.substr(0, 60);
     if (!c.accepted) {
       EXPECT_EQ(report.refusal, "nested too deeply");
@@ -288,26 +301,25 @@ TEST(State, SkippedMembersAreReportedInOrderUpToAHundred) {
   std::string long_key;
   for (int i = 0; i < 100; ++i) long_key += euro;
   const std::string state =
-      R"({"params":{"nope":{"f32":1},"tune":{"f32":"3"},)" + fw::json_quote(long_key) +
+      R"({"params":{"nope":{"f32":1},"tune":{"f32":"3"},)" + params::json_quote(long_key) +
       R"(:{"f32":1}},"fields":{"gui":"{}","sample-path":)" +
-      fw::json_quote(fw::json_quote(std::string(fw::kMaxFieldTextBytes, 'a'))) + "}}";
+      params::json_quote(params::json_quote(std::string(params::kMaxFieldTextBytes, 'a'))) + "}}";
   SamplerEngine plugin;
   set_known_values(*plugin.params());
-  const fw::StateLoadReport report = load_state(plugin, state);
+  const params::StateLoadReport report = load_state(plugin, state);
   std::string shown_key;
   for (int i = 0; i < 85; ++i) shown_key += euro;  // 255 of the 256 bytes kept
   EXPECT_EQ(report.skipped,
-            (std::vector<std::string>{"params.nope: unknown parameter",
-                                      "params.tune: expected {\"f32\": number}",
-                                      "params." + shown_key + "...: unknown parameter",
-                                      "fields.gui: unknown field",
-                                      "fields.sample-path: longer than the 1 MiB a field may take"}));
+            (std::vector<std::string>{
+                "params.nope: unknown parameter", "params.tune: expected {\"f32\": number}",
+                "params." + shown_key + "...: unknown parameter", "fields.gui: unknown field",
+                "fields.sample-path: longer than the 1 MiB a field may take"}));
   EXPECT_EQ(plugin.params()->sample_path->get(), "/old.wav");
 
   std::string many = R"({"params":{"tune":{"f32":3})";
   for (int i = 0; i < 5000; ++i) many += ",\"u" + std::to_string(i) + "\":0";
-  const fw::StateLoadReport capped = load_state(plugin, many + "}}");
-  ASSERT_EQ(capped.skipped.size(), fw::kMaxReportedSkips + 1);
+  const params::StateLoadReport capped = load_state(plugin, many + "}}");
+  ASSERT_EQ(capped.skipped.size(), params::kMaxReportedSkips + 1);
   EXPECT_EQ(capped.skipped.front(), "params.u0: unknown parameter");
   EXPECT_EQ(capped.skipped[99], "params.u99: unknown parameter");
   EXPECT_EQ(capped.skipped.back(), "4900 more members");
@@ -319,7 +331,7 @@ TEST(State, RestoredFloatsJumpOnceTheRateIsKnown) {
     SCOPED_TRACE(initialized ? "initialized" : "not initialized");
     SamplerEngine plugin;
     if (initialized) plugin.initialize(48000.0f, 64);
-    fw::FloatParam& tune = plugin.params()->tune;
+    params::FloatParam& tune = plugin.params()->tune;
     tune.update_smoother(48000.0f);  // uses up the jump every parameter starts with
     load_state(plugin, with_params(R"("tune":{"f32":12})"));
     tune.update_smoother(48000.0f);
@@ -329,4 +341,4 @@ TEST(State, RestoredFloatsJumpOnceTheRateIsKnown) {
 }
 
 }  // namespace
-}  // namespace zelvo
+}  // namespace zelvo::instrument

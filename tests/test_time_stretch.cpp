@@ -10,11 +10,15 @@
 #include "dsp/fast_math.h"
 #include "dsp/time_stretch.h"
 #include "dsp/voice.h"
-#include "plugin/sample_source.h"
+#include "instrument/sample_source.h"
 #include "sample/sample_data.h"
 #include "support/voice_contexts.h"
 
-namespace zelvo {
+namespace zelvo::dsp {
+
+using namespace zelvo::instrument;
+using namespace zelvo::sample;
+
 namespace {
 
 SampleData ramp(std::size_t frames, float rate) {
@@ -35,8 +39,12 @@ VoiceContext stretch_context(float rate) {
 Voice started(const SampleData& s, std::uint8_t note, bool reverse, float start = 0.0f,
               float end = 1.0f) {
   Voice v;
-  start_voice(v, note, 1.0f, 9, sample_source(s), start, end, PlayMode::Chromatic, reverse,
-              std::nullopt);
+  start_voice(v, sample_source(s),
+              {.note = note,
+               .counter = 9,
+               .start_fraction = start,
+               .end_fraction = end,
+               .reverse = reverse});
   return v;
 }
 
@@ -219,4 +227,4 @@ TEST(FastCos, WithinTwoFloatUlpOfTheLibrary) {
 }
 
 }  // namespace
-}  // namespace zelvo
+}  // namespace zelvo::dsp

@@ -7,17 +7,24 @@
 #include <functional>
 #include <limits>
 #include <numbers>
+#include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "dsp/chain_key.h"
 #include "dsp/converter.h"
 #include "dsp/filter.h"
 #include "dsp/voice.h"
-#include "plugin/sample_source.h"
+#include "instrument/sample_source.h"
 #include "sample/sample_data.h"
 #include "support/voice_contexts.h"
 
-namespace zelvo {
+namespace zelvo::dsp {
+
+using namespace zelvo::instrument;
+using namespace zelvo::sample;
+
 namespace {
 
 using Shape = std::function<float(std::size_t)>;
@@ -57,7 +64,15 @@ Voice started(const SampleData& sample, std::uint8_t note = 60, float velocity =
               bool reverse = false, PlayMode mode = PlayMode::Chromatic, float start = 0.0f,
               float end = 1.0f, std::optional<float> glide = std::nullopt) {
   Voice v;
-  start_voice(v, note, velocity, 1, sample_source(sample), start, end, mode, reverse, glide);
+  start_voice(v, sample_source(sample),
+              {.note = note,
+               .velocity = velocity,
+               .counter = 1,
+               .start_fraction = start,
+               .end_fraction = end,
+               .mode = mode,
+               .reverse = reverse,
+               .glide_source = glide});
   return v;
 }
 
@@ -313,8 +328,13 @@ TEST(StartVoice, SetsUpTheVoiceOverItsRegion) {
   v.converter.held[0] = 0.25f;  // not cleared: the first sample overwrites it
   v.filter.s2[1] = 3.0f;
   v.converter.led[0] = 2.0f;
-  start_voice(v, 64, 2.0f, 0x1'0000'0007u, sample_source(sample), 0.25f, 0.75f, PlayMode::Chromatic,
-              false, 57.0f);
+  start_voice(v, sample_source(sample),
+              {.note = 64,
+               .velocity = 2.0f,
+               .counter = 0x1'0000'0007u,
+               .start_fraction = 0.25f,
+               .end_fraction = 0.75f,
+               .glide_source = 57.0f});
   EXPECT_TRUE(v.active);
   EXPECT_EQ(v.envelope.stage, EnvelopeStage::Attack);
   EXPECT_EQ(v.note, 64);
@@ -340,8 +360,7 @@ TEST(StartVoice, SamplesOfFewerThanTwoFramesLeaveTheVoiceAlone) {
   for (const std::size_t frames : {0u, 1u}) {
     const SampleData sample = index_sample(frames);
     Voice v;
-    start_voice(v, 60, 1.0f, 5, sample_source(sample), 0.0f, 1.0f, PlayMode::Chromatic, false,
-                std::nullopt);
+    start_voice(v, sample_source(sample), {.note = 60, .counter = 5});
     EXPECT_FALSE(v.active);
     EXPECT_EQ(v.started, 0u);
     EXPECT_EQ(v.stretch.rng, 0x12345678u);
@@ -358,6 +377,11 @@ struct RegionCase {
   double expected_end;
   double expected_position;
 };
+
+void PrintTo(const RegionCase& c, std::ostream* os) {
+  *os << c.name << ": " << c.frames << " frames, " << c.start << ".." << c.end
+      << (c.reverse ? ", reverse" : "");
+}
 
 class StartVoiceRegion : public testing::TestWithParam<RegionCase> {};
 
@@ -410,6 +434,62 @@ TEST(StartVoice, SliceModeMapsNotesFrom48WrappingAroundTheSlices) {
       started(index_sample(10000).with_slices({}), 50, 1.0f, false, PlayMode::Slice, 0.25f, 0.75f);
   EXPECT_DOUBLE_EQ(plain.playback.start, 2500.0);
   EXPECT_DOUBLE_EQ(plain.playback.end, 7500.0);
+}
+
+// ----------------------------------------------------- release, choke, silence
+
+// What the engine's verbs do to a voice in each state: a fade starts only on a
+// voice that still sounds, and a note-off turns a choke fade into a release.
+TEST(VoiceVerbs, FadeOnlyASoundingVoice) {
+  struct Case {
+    const char* verb;
+    void (Voice::*apply)();
+    bool active;
+    EnvelopeStage before;
+    EnvelopeStage after;
+    bool active_after;
+  };
+  using S = EnvelopeStage;
+  const Case cases[] = {
+      {"release", &Voice::release, true, S::Sustain, S::Release, true},
+      {"release", &Voice::release, true, S::Choke, S::Release, true},
+      {"release", &Voice::release, true, S::Idle, S::Idle, true},
+      {"release", &Voice::release, false, S::Attack, S::Attack, false},
+      {"choke", &Voice::choke, true, S::Release, S::Choke, true},
+      {"choke", &Voice::choke, true, S::Decay, S::Choke, true},
+      {"choke", &Voice::choke, false, S::Sustain, S::Sustain, false},
+      {"silence", &Voice::silence, true, S::Attack, S::Attack, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.verb) + " from stage " + std::to_string(int(c.before)) +
+                 (c.active ? ", active" : ", inactive"));
+    Voice v = started(index_sample(1000));
+    v.active = c.active;
+    v.envelope = {0.5f, c.before};
+    (v.*c.apply)();
+    EXPECT_EQ(v.envelope.stage, c.after);
+    EXPECT_EQ(v.active, c.active_after);
+    EXPECT_EQ(v.envelope.level, 0.5f) << "a fade starts from where the level is";
+  }
+}
+
+// Each configuration of the chain has an index of its own in the chain table.
+TEST(ChainKey, EveryConfigurationRoundTripsThroughItsIndex) {
+  std::set<std::size_t> indices;
+  for (const bool stretch : {false, true}) {
+    for (const bool interpolate : {false, true}) {
+      for (const ConverterKind converter : {ConverterKind::Direct, ConverterKind::General}) {
+        for (const FilterKind filter :
+             {FilterKind::Off, FilterKind::LowPass, FilterKind::BandPass, FilterKind::HighPass}) {
+          const ChainKey key{stretch, interpolate, converter, filter};
+          ASSERT_LT(key.index(), ChainKey::kCount);
+          EXPECT_EQ(ChainKey::from_index(key.index()), key) << key.index();
+          indices.insert(key.index());
+        }
+      }
+    }
+  }
+  EXPECT_EQ(indices.size(), ChainKey::kCount);
 }
 
 // ----------------------------------------------------------------- read_frame
@@ -566,6 +646,8 @@ struct ChainCase {
   float end = 1.0f;
   bool loud = false;  // a source beyond full scale
 };
+
+void PrintTo(const ChainCase& c, std::ostream* os) { *os << c.name; }
 
 void amiga(VoiceContext&) {}
 void sp1200(VoiceContext& c) {
@@ -821,4 +903,4 @@ TEST(RenderVoice, StaysFiniteForTinyAndPoisonedSamplesAndExtremeContexts) {
 }
 
 }  // namespace
-}  // namespace zelvo
+}  // namespace zelvo::dsp

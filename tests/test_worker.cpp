@@ -9,10 +9,10 @@
 #include <thread>
 #include <vector>
 
-#include "framework/worker.h"
+#include "params/worker.h"
 #include "support/stop_wait.h"
 
-namespace fw {
+namespace zelvo::params {
 namespace {
 
 // What the jobs of a test saw, in the order they ran.
@@ -128,4 +128,4 @@ TEST(Worker, DestructionStopsDrainsAndJoins) {
 }
 
 }  // namespace
-}  // namespace fw
+}  // namespace zelvo::params

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace zelvo {
+namespace zelvo::dsp {
 
 // min(max(v, lo), hi), with NaN taken as `lo`: a corrupt value falls to the
 // safe end of a range instead of spreading through the voice.
@@ -14,4 +14,4 @@ inline double clamp_nan_low(double v, double lo, double hi) {
   return at_least <= hi ? at_least : hi;
 }
 
-}  // namespace zelvo
+}  // namespace zelvo::dsp

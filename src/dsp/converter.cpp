@@ -10,7 +10,7 @@
 
 #include "dsp/clamp.h"
 
-namespace zelvo {
+namespace zelvo::dsp {
 namespace {
 
 constexpr int kMinTableBits = 3;   // the quantiser never uses fewer
@@ -132,4 +132,4 @@ ConverterSetup converter_setup(const ConverterSettings& settings, float sample_r
   return c;
 }
 
-}  // namespace zelvo
+}  // namespace zelvo::dsp

@@ -7,7 +7,7 @@
 #include "dsp/modes.h"
 #include "dsp/stereo_pair.h"
 
-namespace zelvo {
+namespace zelvo::dsp {
 
 // The converter's part of the block snapshot.
 struct ConverterSettings {
@@ -171,4 +171,4 @@ ZELVO_INLINE F32x2 convert(ConverterRegisters& s, const ConverterSetup& c, F32x2
   return led_stage(s.driven, s.led, c);
 }
 
-}  // namespace zelvo
+}  // namespace zelvo::dsp

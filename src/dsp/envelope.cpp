@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace zelvo {
+namespace zelvo::dsp {
 
 EnvelopeRates envelope_rates(const EnvelopeSettings& settings, float sample_rate) {
   const float sr = sample_rate;
@@ -15,4 +15,4 @@ EnvelopeRates envelope_rates(const EnvelopeSettings& settings, float sample_rate
   return rates;
 }
 
-}  // namespace zelvo
+}  // namespace zelvo::dsp

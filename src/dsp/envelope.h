@@ -4,7 +4,7 @@
 
 #include "dsp/inline.h"
 
-namespace zelvo {
+namespace zelvo::dsp {
 
 enum class EnvelopeStage : std::uint8_t {
   Idle = 0,
@@ -78,4 +78,4 @@ ZELVO_INLINE bool step_envelope(EnvelopeState& e, const EnvelopeRates& rates) {
   }
 }
 
-}  // namespace zelvo
+}  // namespace zelvo::dsp

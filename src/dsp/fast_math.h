@@ -11,7 +11,7 @@
 #include "dsp/inline.h"
 #include "dsp/stereo_pair.h"
 
-namespace zelvo::fast {
+namespace zelvo::dsp::fast {
 
 // std::round per lane (halves away from zero, sign of zero kept).
 ZELVO_INLINE F32x2 round_half_away(F32x2 v) {
@@ -95,4 +95,4 @@ ZELVO_INLINE double cos(double x) {
   return quadrant == 1 ? -sine : sine;
 }
 
-}  // namespace zelvo::fast
+}  // namespace zelvo::dsp::fast

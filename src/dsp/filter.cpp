@@ -6,7 +6,7 @@
 
 #include "dsp/clamp.h"
 
-namespace zelvo {
+namespace zelvo::dsp {
 namespace {
 
 constexpr float kLowPassBypass = 19500.0f;  // Hz; an LP this open is left out
@@ -60,4 +60,4 @@ VoiceFilter voice_filter(const FilterSettings& settings, float sample_rate, floa
   return {kind_of(settings.mode), splat(c.a1), splat(c.a2), splat(c.a3), splat(c.k)};
 }
 
-}  // namespace zelvo
+}  // namespace zelvo::dsp

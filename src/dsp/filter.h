@@ -6,7 +6,7 @@
 #include "dsp/modes.h"
 #include "dsp/stereo_pair.h"
 
-namespace zelvo {
+namespace zelvo::dsp {
 
 // State-variable filter coefficients; filter_on is false where the filter is left out.
 struct FilterCoefficients {
@@ -97,4 +97,4 @@ ZELVO_INLINE F32x2 svf_tick(F32x2 x, FilterRegisters& st, const VoiceFilter& f) 
   }
 }
 
-}  // namespace zelvo
+}  // namespace zelvo::dsp

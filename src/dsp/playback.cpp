@@ -1,6 +1,6 @@
 #include "dsp/playback.h"
 
-namespace zelvo {
+namespace zelvo::dsp {
 namespace {
 
 constexpr double kMinRegionFrames = 64.0;
@@ -50,4 +50,4 @@ PlaybackSetup playback_setup(const PlaybackSettings& settings, const PlaybackSta
   return s;
 }
 
-}  // namespace zelvo
+}  // namespace zelvo::dsp

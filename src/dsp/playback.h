@@ -10,7 +10,7 @@
 #include "dsp/modes.h"
 #include "dsp/stereo_pair.h"
 
-namespace zelvo {
+namespace zelvo::dsp {
 
 // Plain playback's part of the block snapshot.
 struct PlaybackSettings {
@@ -93,4 +93,4 @@ ZELVO_INLINE F32x2 read_plain(const Reader& read, double& position, bool& active
   return frame;
 }
 
-}  // namespace zelvo
+}  // namespace zelvo::dsp

@@ -10,7 +10,7 @@
 #include "dsp/inline.h"
 #include "dsp/stereo_pair.h"
 
-namespace zelvo {
+namespace zelvo::dsp {
 
 // What the voice sees of a sample: its two channels as raw arrays, its rate and
 // its slice markers. The owner of the sample builds it once and keeps the sample
@@ -88,4 +88,4 @@ struct SourceReader {
   ZELVO_INLINE F32x2 operator()(double p) const { return read_source<kInterpolate>(source, p); }
 };
 
-}  // namespace zelvo
+}  // namespace zelvo::dsp

@@ -16,7 +16,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace zelvo {
+namespace zelvo::dsp {
 
 #if ZELVO_SSE2
 
@@ -223,4 +223,4 @@ ZELVO_INLINE F64x2 power_of_two(F64x2 k) {
 
 #endif
 
-}  // namespace zelvo
+}  // namespace zelvo::dsp

@@ -4,7 +4,7 @@
 
 #include "dsp/clamp.h"
 
-namespace zelvo {
+namespace zelvo::dsp {
 
 double grain_length(float source_rate, float grain_ms) {
   // Single precision on purpose: the length is what a user's saved settings give.
@@ -28,4 +28,4 @@ StretchSetup stretch_setup(const StretchSettings& settings, float source_rate, f
   return s;
 }
 
-}  // namespace zelvo
+}  // namespace zelvo::dsp

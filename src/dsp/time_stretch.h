@@ -8,7 +8,7 @@
 #include "dsp/inline.h"
 #include "dsp/stereo_pair.h"
 
-namespace zelvo {
+namespace zelvo::dsp {
 
 // The stretch's part of the block snapshot.
 struct StretchSettings {
@@ -139,4 +139,4 @@ ZELVO_INLINE bool read_stretched(StretchRegisters& st, const Reader& read, const
   return true;
 }
 
-}  // namespace zelvo
+}  // namespace zelvo::dsp

@@ -6,10 +6,11 @@
 #include <limits>
 #include <utility>
 
+#include "dsp/chain_key.h"
 #include "dsp/clamp.h"
 #include "dsp/stereo_pair.h"
 
-namespace zelvo {
+namespace zelvo::dsp {
 namespace {
 
 // Far beyond any real recording; keeps hostile sample values from overflowing
@@ -146,38 +147,34 @@ std::size_t run_chain(Voice& voice, const RunSetup& setup, const float* tune, st
 
 using RunFn = std::size_t (*)(Voice&, const RunSetup&, const float*, std::size_t, float*, float*);
 
-// The specialisations, indexed by chain_of.
-template <std::size_t N>
-constexpr RunFn kChainAt =
-    &run_chain<(N & 16u) != 0, (N & 8u) != 0, static_cast<FilterKind>(N & 3u),
-               static_cast<ConverterKind>((N >> 2) & 1u)>;
+// The specialisation of the key with index N.
+template <std::size_t N, ChainKey kKey = ChainKey::from_index(N)>
+constexpr RunFn kChainAt = &run_chain<kKey.stretch, kKey.interpolate, kKey.filter, kKey.converter>;
 
 template <std::size_t... N>
 constexpr std::array<RunFn, sizeof...(N)> chain_table(std::index_sequence<N...>) {
   return {kChainAt<N>...};
 }
 
-constexpr auto kChains = chain_table(std::make_index_sequence<32>{});
+constexpr auto kChains = chain_table(std::make_index_sequence<ChainKey::kCount>{});
 
-std::size_t chain_of(const RunSetup& s) {
-  return (s.stretch_on ? 16u : 0u) + (s.converter.interpolate ? 8u : 0u) +
-         (static_cast<std::size_t>(converter_kind(s.converter)) << 2) +
-         static_cast<std::size_t>(s.filter.kind);
+RunFn chain_of(const RunSetup& s) {
+  const ChainKey key{s.stretch_on, s.converter.interpolate, converter_kind(s.converter),
+                     s.filter.kind};
+  return kChains[key.index()];
 }
 
 }  // namespace
 
-void start_voice(Voice& voice, std::uint8_t note, float velocity, std::uint64_t counter,
-                 const SourceView& source, float start_fraction, float end_fraction, PlayMode mode,
-                 bool reverse, std::optional<float> glide_source) {
+void start_voice(Voice& voice, const SourceView& source, const VoiceStart& start) {
   if (source.frames < 2) return;
-  voice.note = note;
-  voice.pitch = glide_source ? *glide_source : static_cast<float>(note);
-  voice.velocity = clamp_nan_low(velocity, 0.05f, 1.0f);
-  voice.started = counter;
-  voice.playback = start_playback(source.frames, source.slices, note, start_fraction, end_fraction,
-                                  mode, reverse);
-  voice.stretch = start_stretch(voice.playback.position, counter);
+  voice.note = start.note;
+  voice.pitch = start.glide_source ? *start.glide_source : static_cast<float>(start.note);
+  voice.velocity = clamp_nan_low(start.velocity, 0.05f, 1.0f);
+  voice.started = start.counter;
+  voice.playback = start_playback(source.frames, source.slices, start.note, start.start_fraction,
+                                  start.end_fraction, start.mode, start.reverse);
+  voice.stretch = start_stretch(voice.playback.position, start.counter);
   voice.envelope = {0.0f, EnvelopeStage::Attack};
   voice.active = true;
   // The held frame stays: the first sample takes a new one.
@@ -193,7 +190,7 @@ StereoFrame render_voice(Voice& voice, const SourceView& source, const VoiceCont
   // -0 + x is x for every float, so adding the one sample to -0 gives it exactly.
   float left = -0.0f;
   float right = -0.0f;
-  kChains[chain_of(s)](voice, s, &context.tune, 1, &left, &right);
+  chain_of(s)(voice, s, &context.tune, 1, &left, &right);
   return {left, right};
 }
 
@@ -202,7 +199,7 @@ void render_voice_run(Voice& voice, const SourceView& source, const VoiceContext
   std::size_t rendered = 0;
   if (frames > 0 && voice.active && source.frames >= 2) {
     const RunSetup s = run_setup(voice, source, context);
-    rendered = kChains[chain_of(s)](voice, s, tune, frames, left, right);
+    rendered = chain_of(s)(voice, s, tune, frames, left, right);
   }
   // An inactive voice gives (0, 0), which the caller would have added as well.
   for (std::size_t i = rendered; i < frames; ++i) {
@@ -218,4 +215,4 @@ StereoFrame read_frame(const SourceView& source, double position, bool interpola
   return {left_of(f), right_of(f)};
 }
 
-}  // namespace zelvo
+}  // namespace zelvo::dsp

@@ -13,7 +13,7 @@
 #include "dsp/time_stretch.h"
 #include "dsp/voice_context.h"
 
-namespace zelvo {
+namespace zelvo::dsp {
 
 struct StereoFrame {
   float left = 0.0f;
@@ -33,13 +33,40 @@ struct Voice {
   float pitch = 60.0f;  // the sounding key, which glides toward `note`
   std::uint8_t note = 60;
   bool active = false;
+
+  // What the engine does to a voice besides starting it. Release and choke
+  // fade only a voice that still sounds: an ended one stays ended.
+
+  // A note-off: the level falls at the release slope, also out of a choke fade.
+  void release() {
+    if (sounding()) envelope.stage = EnvelopeStage::Release;
+  }
+  // A choking note-on: the level falls to silence in 3 ms.
+  void choke() {
+    if (sounding()) envelope.stage = EnvelopeStage::Choke;
+  }
+  // Stops at once, without a fade: the sample it plays is being replaced.
+  void silence() { active = false; }
+
+ private:
+  bool sounding() const { return active && envelope.stage != EnvelopeStage::Idle; }
+};
+
+// What a note-on gives the voice it starts.
+struct VoiceStart {
+  std::uint8_t note = 60;
+  float velocity = 1.0f;
+  std::uint64_t counter = 0;  // the note counter, stamped into `started`
+  float start_fraction = 0.0f;
+  float end_fraction = 1.0f;
+  PlayMode mode = PlayMode::Chromatic;
+  bool reverse = false;
+  std::optional<float> glide_source = std::nullopt;  // the pitch it starts at, when it glides
 };
 
 // Sets a voice up over its region of `source`. Does nothing for sources of
 // fewer than 2 frames.
-void start_voice(Voice& voice, std::uint8_t note, float velocity, std::uint64_t counter,
-                 const SourceView& source, float start_fraction, float end_fraction, PlayMode mode,
-                 bool reverse, std::optional<float> glide_source);
+void start_voice(Voice& voice, const SourceView& source, const VoiceStart& start);
 
 // The voice's next output frame; advances it. (0, 0) for an inactive voice.
 StereoFrame render_voice(Voice& voice, const SourceView& source, const VoiceContext& context);
@@ -54,4 +81,4 @@ void render_voice_run(Voice& voice, const SourceView& source, const VoiceContext
 // Reads the source at a fractional position, clamped to the sample.
 StereoFrame read_frame(const SourceView& source, double position, bool interpolate);
 
-}  // namespace zelvo
+}  // namespace zelvo::dsp

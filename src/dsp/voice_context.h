@@ -7,7 +7,7 @@
 #include "dsp/playback.h"
 #include "dsp/time_stretch.h"
 
-namespace zelvo {
+namespace zelvo::dsp {
 
 // The per-block parameter snapshot handed to every voice: the settings of each
 // stage and what the voice itself reads. The audio callback refreshes `tune` and
@@ -26,4 +26,4 @@ struct VoiceContext {
   EnvelopeSettings envelope;
 };
 
-}  // namespace zelvo
+}  // namespace zelvo::dsp

@@ -7,7 +7,7 @@
 
 #include "editor/palette.h"
 
-namespace zelvo {
+namespace zelvo::editor {
 
 // The font's bytes, embedded at build time.
 extern const unsigned char kDejaVuSansMono[];
@@ -43,4 +43,4 @@ void add_editor_fonts(float scale) {
   io.FontGlobalScale = 1.0f / scale;
 }
 
-}  // namespace zelvo
+}  // namespace zelvo::editor

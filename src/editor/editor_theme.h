@@ -1,6 +1,6 @@
 #pragma once
 
-namespace zelvo {
+namespace zelvo::editor {
 
 // The toolkit's dark theme with the editor's window fill, in the current context.
 void apply_editor_theme();
@@ -10,4 +10,4 @@ void apply_editor_theme();
 // window builds the atlas and its texture afterwards.
 void add_editor_fonts(float scale);
 
-}  // namespace zelvo
+}  // namespace zelvo::editor

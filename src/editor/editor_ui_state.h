@@ -4,7 +4,7 @@
 
 #include "sample/slicing.h"
 
-namespace zelvo {
+namespace zelvo::editor {
 
 // What a drag on the waveform moves.
 struct DragTarget {
@@ -29,7 +29,7 @@ struct EditorUiState {
   std::size_t selected_slice = 0;
   float zoom = 1.0f;         // 1..16; the view shows 1 / zoom of the sample
   float view_offset = 0.0f;  // start of the view, 0 .. 1 - 1/zoom
-  ChopMode chop_mode = ChopMode::Transient;
+  sample::ChopMode chop_mode = sample::ChopMode::Transient;
 };
 
-}  // namespace zelvo
+}  // namespace zelvo::editor

@@ -7,7 +7,7 @@
 #include "editor/panels.h"
 #include "editor/wave_view.h"
 
-namespace zelvo {
+namespace zelvo::editor {
 
 void draw_editor_window(const FrameView& view) {
   view.editor_zoom.take_shortcuts();
@@ -34,4 +34,4 @@ void draw_editor_window(const FrameView& view) {
   ImGui::PopStyleVar(4);
 }
 
-}  // namespace zelvo
+}  // namespace zelvo::editor

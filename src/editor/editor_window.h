@@ -2,7 +2,7 @@
 
 #include "editor/frame_view.h"
 
-namespace zelvo {
+namespace zelvo::editor {
 
 // The toolkit window every editor frame draws into, at (0, 0) of the display.
 inline constexpr const char* kEditorWindowName = "taluvane_zelvo_window";
@@ -11,4 +11,4 @@ inline constexpr const char* kEditorWindowName = "taluvane_zelvo_window";
 // edge, and handles its input.
 void draw_editor_window(const FrameView& view);
 
-}  // namespace zelvo
+}  // namespace zelvo::editor

@@ -10,21 +10,21 @@
 
 #include "editor/toolkit_input.h"
 #include "editor/widgets.h"
-#include "framework/editor.h"
+#include "params/editor.h"
 
-namespace zelvo {
+namespace zelvo::editor {
 namespace {
 
 constexpr const char* kMenuName = "zoom_menu";
 
-bool pressed_with_ctrl(fw::Key key) {
-  return ImGui::GetIO().KeyCtrl && ImGui::IsKeyPressed(fw::toolkit_key_slot(key), false);
+bool pressed_with_ctrl(platform::Key key) {
+  return ImGui::GetIO().KeyCtrl && ImGui::IsKeyPressed(params::toolkit_key_slot(key), false);
 }
 
 }  // namespace
 
 void EditorZoom::choose(float zoom) {
-  const float choice = fw::nearest_editor_zoom(zoom);
+  const float choice = params::nearest_editor_zoom(zoom);
   if (choice == shown_) {
     chosen_.reset();
   } else {
@@ -33,8 +33,8 @@ void EditorZoom::choose(float zoom) {
 }
 
 void EditorZoom::step(int steps) {
-  const auto& zooms = fw::kEditorZooms;
-  const auto at = std::find(zooms.begin(), zooms.end(), fw::nearest_editor_zoom(shown_));
+  const auto& zooms = params::kEditorZooms;
+  const auto at = std::find(zooms.begin(), zooms.end(), params::nearest_editor_zoom(shown_));
   const auto last = static_cast<std::ptrdiff_t>(zooms.size()) - 1;
   const std::ptrdiff_t index =
       std::clamp<std::ptrdiff_t>(std::distance(zooms.begin(), at) + steps, 0, last);
@@ -43,8 +43,8 @@ void EditorZoom::step(int steps) {
 
 void EditorZoom::take_shortcuts() {
   int steps = 0;
-  if (pressed_with_ctrl(fw::Key::Plus)) ++steps;
-  if (pressed_with_ctrl(fw::Key::Minus)) --steps;
+  if (pressed_with_ctrl(platform::Key::Plus)) ++steps;
+  if (pressed_with_ctrl(platform::Key::Minus)) --steps;
   ImGuiIO& io = ImGui::GetIO();
   if (io.KeyCtrl && pointer_position() && io.MouseWheel != 0.0f) {
     wheel_notches_ += io.MouseWheel;
@@ -74,7 +74,7 @@ void zoom_menu_on(const Rect& badge, EditorZoom& zoom) {
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(6.0f, 4.0f));
   if (ImGui::BeginPopup(kMenuName)) {
     ImGui::TextDisabled("ZOOM");
-    for (const float choice : fw::kEditorZooms) {
+    for (const float choice : params::kEditorZooms) {
       char label[8];
       std::snprintf(label, sizeof label, "%d%%", static_cast<int>(std::lround(choice * 100.0f)));
       if (ImGui::MenuItem(label, nullptr, choice == zoom.shown())) zoom.choose(choice);
@@ -84,4 +84,4 @@ void zoom_menu_on(const Rect& badge, EditorZoom& zoom) {
   ImGui::PopStyleVar(2);
 }
 
-}  // namespace zelvo
+}  // namespace zelvo::editor

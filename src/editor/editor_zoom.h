@@ -4,9 +4,9 @@
 
 #include "editor/geometry.h"
 
-namespace zelvo {
+namespace zelvo::editor {
 
-// The editor's zoom for small text, one of the window's zooms (fw::kEditorZooms):
+// The editor's zoom for small text, one of the window's zooms (params::kEditorZooms):
 // the one this frame is drawn at, and the one the user chose, which the window
 // takes after the frame.
 class EditorZoom {
@@ -33,4 +33,4 @@ class EditorZoom {
 // the shown one marked.
 void zoom_menu_on(const Rect& badge, EditorZoom& zoom);
 
-}  // namespace zelvo
+}  // namespace zelvo::editor

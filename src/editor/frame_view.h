@@ -5,26 +5,26 @@
 #include "editor/editor_ui_state.h"
 #include "editor/editor_zoom.h"
 #include "editor/load_flow.h"
-#include "framework/param_gestures.h"
-#include "plugin/feedback_cells.h"
-#include "plugin/sampler_params.h"
+#include "instrument/feedback_cells.h"
+#include "instrument/sampler_params.h"
+#include "params/param_gestures.h"
 #include "sample/sample_data.h"
 #include "sample/sample_slot.h"
 
-namespace zelvo {
+namespace zelvo::editor {
 
 // Everything one frame's drawing reads and changes: the shared handles, the
 // editor's state, the sample shown this frame and the feedback values read once
 // at the frame's start.
 struct FrameView {
-  SamplerParams& params;
-  fw::ParamGestures& gestures;
-  FeedbackCells& feedback;
-  SampleSlot& slot;
+  instrument::SamplerParams& params;
+  params::ParamGestures& gestures;
+  instrument::FeedbackCells& feedback;
+  sample::SampleSlot& slot;
   LoadFlow& loading;
   EditorUiState& ui;
   EditorZoom& editor_zoom;
-  const SampleData& sample;
+  const sample::SampleData& sample;
   float playhead;
   float meter_left;
   float meter_right;
@@ -32,4 +32,4 @@ struct FrameView {
   void preview(std::uint32_t note) const { feedback.preview_note.store(note); }
 };
 
-}  // namespace zelvo
+}  // namespace zelvo::editor

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace zelvo {
+namespace zelvo::editor {
 
 // An axis-aligned rectangle in logical points, y growing downwards.
 struct Rect {
@@ -65,4 +65,4 @@ class ColumnFlow {
   float x_, cursor_, spacing_;
 };
 
-}  // namespace zelvo
+}  // namespace zelvo::editor

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace zelvo {
+namespace zelvo::editor {
 
 int lit_meter_segments(float level) {
   // Not-a-number reads as silence.
@@ -30,4 +30,4 @@ Rect meter_segment(const Rect& meter, int column, int k) {
   return {x0, y1 - height, x0 + width, y1};
 }
 
-}  // namespace zelvo
+}  // namespace zelvo::editor

@@ -3,7 +3,7 @@
 #include "editor/geometry.h"
 #include "editor/palette.h"
 
-namespace zelvo {
+namespace zelvo::editor {
 
 inline constexpr int kMeterSegments = 28;
 
@@ -17,4 +17,4 @@ Rgba meter_segment_colour(int k, bool lit);
 // Segment `k` of column 0 (left channel) or 1 (right channel) in the meter area.
 Rect meter_segment(const Rect& meter, int column, int k);
 
-}  // namespace zelvo
+}  // namespace zelvo::editor

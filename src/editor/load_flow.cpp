@@ -4,14 +4,21 @@
 #include <system_error>
 #include <utility>
 
-namespace zelvo {
+#include "base/audio_files.h"
 
-const fw::FileFilter& audio_file_filter() {
-  static const fw::FileFilter filter{"Audio", {"wav", "flac", "mp3", "ogg"}};
+namespace zelvo::editor {
+
+using instrument::SampleLoadQueue;
+using sample::DecodeError;
+using sample::LoadOutcome;
+
+const platform::FileFilter& audio_file_filter() {
+  static const platform::FileFilter filter{
+      "Audio", {base::kAudioFileExtensions.begin(), base::kAudioFileExtensions.end()}};
   return filter;
 }
 
-LoadFlow::LoadFlow(SampleLoadQueue& loads, std::shared_ptr<fw::FileDialog> dialog)
+LoadFlow::LoadFlow(SampleLoadQueue& loads, std::shared_ptr<platform::FileDialog> dialog)
     : loads_(loads), dialog_(std::move(dialog)) {
   loads_.set_restore_reporter([status = status_](std::uint64_t request,
                                                  const std::filesystem::path& path,
@@ -57,4 +64,4 @@ void LoadFlow::open_dialog() {
   });
 }
 
-}  // namespace zelvo
+}  // namespace zelvo::editor

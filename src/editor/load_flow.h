@@ -5,14 +5,14 @@
 #include <memory>
 
 #include "editor/load_status.h"
-#include "framework/worker.h"
+#include "instrument/sample_load_queue.h"
+#include "params/worker.h"
 #include "platform/file_dialog.h"
-#include "plugin/sample_load_queue.h"
 
-namespace zelvo {
+namespace zelvo::editor {
 
-// The one filter of the LOAD dialog: "Audio" = wav, flac, mp3, ogg.
-const fw::FileFilter& audio_file_filter();
+// The one filter of the LOAD dialog: "Audio", the audio files' extensions.
+const platform::FileFilter& audio_file_filter();
 
 // The editor's side of loading: the status line, the LOAD dialog on a thread of its
 // own, and the loads they queue on the instance. Made once with the editor; a load
@@ -21,7 +21,7 @@ const fw::FileFilter& audio_file_filter();
 // restores end, so that a project's sample that cannot be loaded shows.
 class LoadFlow {
  public:
-  LoadFlow(SampleLoadQueue& loads, std::shared_ptr<fw::FileDialog> dialog);
+  LoadFlow(instrument::SampleLoadQueue& loads, std::shared_ptr<platform::FileDialog> dialog);
   ~LoadFlow();
   LoadFlow(const LoadFlow&) = delete;
   LoadFlow& operator=(const LoadFlow&) = delete;
@@ -42,11 +42,11 @@ class LoadFlow {
   void wait_until_dialog_closed() { dialog_worker_.wait_until_idle(); }
 
  private:
-  SampleLoadQueue& loads_;
-  std::shared_ptr<fw::FileDialog> dialog_;
+  instrument::SampleLoadQueue& loads_;
+  std::shared_ptr<platform::FileDialog> dialog_;
   std::shared_ptr<LoadStatus> status_ = std::make_shared<LoadStatus>();
   std::atomic<bool> dialog_open_{false};
-  fw::Worker dialog_worker_;  // last: joined before the rest goes
+  params::Worker dialog_worker_;  // last: joined before the rest goes
 };
 
-}  // namespace zelvo
+}  // namespace zelvo::editor

@@ -5,10 +5,20 @@
 #include <utility>
 #include <variant>
 
+#include "base/utf.h"
+#include "platform/path_text.h"
 #include "platform/text_case.h"
-#include "sample/path_text.h"
 
-namespace zelvo {
+namespace zelvo::editor {
+
+using base::utf8_rendering;
+using platform::native_path_text;
+using platform::path_bytes;
+using sample::DecodeError;
+using sample::LoadOutcome;
+using sample::SampleData;
+using sample::SharedSample;
+
 namespace {
 
 // Seconds with exactly two decimals, halves rounded away from zero. The float times
@@ -69,7 +79,7 @@ bool LoadStatus::show(std::uint64_t request, bool outcome, std::string text) {
 
 std::string loading_status_text(const std::filesystem::path& path) {
   const std::optional<std::string> name = native_path_text(path.filename().native());
-  const std::string shown = name && !name->empty() ? fw::upper_case(*name) : "SAMPLE";
+  const std::string shown = name && !name->empty() ? platform::upper_case(*name) : "SAMPLE";
   return "LOADING " + shown + "...";
 }
 
@@ -100,4 +110,4 @@ std::string outcome_status_text(const LoadOutcome& outcome) {
   return loaded_status_text(*std::get<SharedSample>(outcome));
 }
 
-}  // namespace zelvo
+}  // namespace zelvo::editor

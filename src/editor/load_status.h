@@ -9,7 +9,7 @@
 #include "sample/sample_data.h"
 #include "sample/sample_loader.h"
 
-namespace zelvo {
+namespace zelvo::editor {
 
 inline constexpr std::string_view kIdleStatusText =
     "SAMPLER ENGINE \u00B7 DRAG WAV/MP3/OGG OR CLICK LOAD";
@@ -50,21 +50,20 @@ class LoadStatus {
 std::string loading_status_text(const std::filesystem::path& path);
 
 // A sample's length in seconds with two decimals, "1.50" (0 without a rate).
-std::string length_text(const SampleData& sample);
+std::string length_text(const sample::SampleData& sample);
 
 // "LOADED Kick.wav (1.50s · 8 SLICES)", followed by " · WARNING: " and the load's
 // warning when the decoder kept a damaged file.
-std::string loaded_status_text(const SampleData& sample);
+std::string loaded_status_text(const sample::SampleData& sample);
 
 // "ERROR: " and the decoder's message.
 std::string error_status_text(std::string_view message);
 
 // "ERROR: PROJECT SAMPLE Kick.wav NOT LOADED: " and the decoder's message;
 // a name that is no text shows U+FFFD for what is not.
-std::string failed_restore_status_text(const std::filesystem::path& path,
-                                       std::string_view message);
+std::string failed_restore_status_text(const std::filesystem::path& path, std::string_view message);
 
 // The Loaded or the Error text.
-std::string outcome_status_text(const LoadOutcome& outcome);
+std::string outcome_status_text(const sample::LoadOutcome& outcome);
 
-}  // namespace zelvo
+}  // namespace zelvo::editor

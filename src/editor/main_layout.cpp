@@ -2,10 +2,13 @@
 
 #include <algorithm>
 
+#include "base/version.h"
 #include "editor/palette.h"
-#include "plugin/plugin_version.h"
 
-namespace zelvo {
+namespace zelvo::editor {
+
+using base::kPluginVersion;
+
 namespace {
 
 // Frames draw a 1-px outline inside their edge, then their inner margins.
@@ -18,8 +21,8 @@ constexpr float kLoadButtonHeight = 22.0f;
 constexpr float kInfoRowHeight = std::max(font_size::sample_info, kLoadButtonHeight);
 constexpr float kInfoBarHeight = kInfoRowHeight + 2.0f * (5.0f + kFrameStroke);
 // What the waveform keeps at the minimum height, where the panels take the rest.
-constexpr float kLeastWaveformHeight = kMinimumHeight - (kUpperRowHeight + kInfoBarHeight) -
-                                       (kStripHeight + kLowerPanelHeight);
+constexpr float kLeastWaveformHeight =
+    kMinimumHeight - (kUpperRowHeight + kInfoBarHeight) - (kStripHeight + kLowerPanelHeight);
 static_assert(kLeastWaveformHeight >= 100.0f, "the waveform needs room at the minimum size");
 
 MainLayout::SoundPanel sound_panel(float width) {
@@ -193,4 +196,4 @@ std::vector<Rect> key_row_cells(const Rect& row, std::size_t count) {
   return cells;
 }
 
-}  // namespace zelvo
+}  // namespace zelvo::editor

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "editor/geometry.h"
-#include "editor/presets.h"
+#include "instrument/presets.h"
 
-namespace zelvo {
+namespace zelvo::editor {
 
 // The width of a text at a font size, from the font the editor draws with.
 using TextMeasure = std::function<float(std::string_view text, float size)>;
@@ -58,7 +58,7 @@ struct MainLayout {
     Rect filter_mode, cutoff;
     Rect res_caption, res;
     Rect preset_caption;
-    std::array<Rect, kPresetCount> presets;
+    std::array<Rect, instrument::kPresetCount> presets;
     Rect key_row;
   } lower;
 };
@@ -83,4 +83,4 @@ float waveform_height(float available);
 // `count` equal cells across the key row, 3 apart: the 13 keys or the slice pads.
 std::vector<Rect> key_row_cells(const Rect& row, std::size_t count);
 
-}  // namespace zelvo
+}  // namespace zelvo::editor

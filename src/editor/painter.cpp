@@ -4,7 +4,7 @@
 
 #include <cfloat>
 
-namespace zelvo {
+namespace zelvo::editor {
 namespace {
 
 ImVec2 top_left(const Rect& rect) { return {rect.x0, rect.y0}; }
@@ -71,4 +71,4 @@ void text_centred(std::string_view text, float size, Rgba colour, float centre_x
   draw_text(text, size, colour, {centre_x - width * 0.5f, centre_y - size * 0.5f}, nullptr);
 }
 
-}  // namespace zelvo
+}  // namespace zelvo::editor

@@ -7,7 +7,7 @@
 
 struct ImFont;
 
-namespace zelvo {
+namespace zelvo::editor {
 
 // Drawing into the current window of the current context, in the editor's terms:
 // palette colours, outlines inside their rectangle, texts by anchor.
@@ -33,4 +33,4 @@ void text_left_clipped(std::string_view text, float size, Rgba colour, float x, 
 // Text centred on a point on both axes.
 void text_centred(std::string_view text, float size, Rgba colour, float centre_x, float centre_y);
 
-}  // namespace zelvo
+}  // namespace zelvo::editor

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-namespace zelvo {
+namespace zelvo::editor {
 
 // An 8-bit colour with unpremultiplied coverage, as the palette names it.
 struct Rgba {
@@ -58,4 +58,4 @@ inline constexpr std::array<float, 8> all = {widget, marker_label, status,      
                                              badge,  sample_info,  title_small, title_big};
 }  // namespace font_size
 
-}  // namespace zelvo
+}  // namespace zelvo::editor

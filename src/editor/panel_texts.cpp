@@ -4,7 +4,11 @@
 
 #include "editor/load_status.h"
 
-namespace zelvo {
+namespace zelvo::editor {
+
+using dsp::PlayMode;
+using sample::PitchInfo;
+using sample::SampleData;
 
 std::string tune_button_text(const PitchInfo& pitch) {
   // Whole cents, halves away from zero, the sign always shown.
@@ -30,4 +34,4 @@ std::string_view play_mode_text(PlayMode mode) {
   return "MODE: CHROMATIC";
 }
 
-}  // namespace zelvo
+}  // namespace zelvo::editor

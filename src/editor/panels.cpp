@@ -4,15 +4,29 @@
 #include <array>
 #include <string>
 
+#include "base/ascii.h"
 #include "editor/painter.h"
 #include "editor/palette.h"
 #include "editor/panel_texts.h"
-#include "editor/presets.h"
-#include "editor/sample_actions.h"
 #include "editor/wave_math.h"
 #include "editor/widgets.h"
+#include "instrument/presets.h"
+#include "instrument/sample_actions.h"
 
-namespace zelvo {
+namespace zelvo::editor {
+
+using dsp::PlayMode;
+using instrument::SamplerParams;
+using instrument::apply_preset;
+using instrument::auto_slice_and_publish;
+using instrument::kPresetCount;
+using instrument::kPresetLabels;
+using instrument::normalize_and_publish;
+using sample::ChopMode;
+using sample::PitchInfo;
+using sample::chop_mode_label;
+using sample::kMaxSliceMarkers;
+
 namespace {
 
 constexpr float kBadgeRounding = 2.0f;
@@ -26,7 +40,7 @@ void text_in(const Rect& rect, std::string_view text, float size, Rgba colour) {
   text_left(text, size, colour, rect.x0, rect.centre_y());
 }
 
-void toggle_button(const FrameView& view, std::string_view label, fw::BoolParam& param,
+void toggle_button(const FrameView& view, std::string_view label, params::BoolParam& param,
                    const Rect& rect) {
   if (flat_button(label, rect, param.value(), false).clicked) toggle(view.gestures, param);
 }
@@ -119,7 +133,7 @@ void draw_key_row(const FrameView& view, const Rect& row) {
 void draw_sound_panel(const FrameView& view, const MainLayout::SoundPanel& panel) {
   draw_panel_frame(panel.frame, palette::panel_fill, true);
   SamplerParams& params = view.params;
-  const std::array<std::pair<std::string_view, fw::FloatParam*>, 6> rows = {{
+  const std::array<std::pair<std::string_view, params::FloatParam*>, 6> rows = {{
       {"TUNE", &params.tune},
       {"VOLUME", &params.out_gain},
       {"ATTACK", &params.atk},
@@ -143,12 +157,12 @@ void draw_header_panel(const FrameView& view, const MainLayout::HeaderPanel& pan
   text_in(panel.subtitle, "HYBRID VINTAGE SAMPLER", font_size::subtitle, palette::text_dim);
 
   text_in(panel.dac_caption, "DAC:", font_size::widget, palette::text_dim);
-  constexpr std::array<std::string_view, 4> dac_labels = {"AMIGA 500", "SP-1200", "MPC-60",
-                                                          "CLEAN"};
-  for (std::size_t i = 0; i < dac_labels.size(); ++i) {
+  // The buttons name the parameter's profiles in capitals ("AMIGA 500").
+  const auto& profiles = view.params.dac.variants();
+  for (std::size_t i = 0; i < std::min(profiles.size(), panel.dac_buttons.size()); ++i) {
     const int index = static_cast<int>(i);
-    if (flat_button(dac_labels[i], panel.dac_buttons[i], view.params.dac.index() == index, false)
-            .clicked) {
+    const std::string label = base::ascii_upper(profiles[i].name);
+    if (flat_button(label, panel.dac_buttons[i], view.params.dac.index() == index, false).clicked) {
       set_index(view.gestures, view.params.dac, index);
     }
   }
@@ -184,4 +198,4 @@ void draw_lower_panel(const FrameView& view, const MainLayout::LowerPanel& panel
   draw_key_row(view, panel.key_row);
 }
 
-}  // namespace zelvo
+}  // namespace zelvo::editor

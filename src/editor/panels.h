@@ -3,7 +3,7 @@
 #include "editor/frame_view.h"
 #include "editor/main_layout.h"
 
-namespace zelvo {
+namespace zelvo::editor {
 
 // The panels around the waveform, drawn and handled for one frame.
 void draw_sound_panel(const FrameView& view, const MainLayout::SoundPanel& panel);
@@ -11,4 +11,4 @@ void draw_header_panel(const FrameView& view, const MainLayout::HeaderPanel& pan
 void draw_info_bar(const FrameView& view, const MainLayout::InfoBar& bar);
 void draw_lower_panel(const FrameView& view, const MainLayout::LowerPanel& panel);
 
-}  // namespace zelvo
+}  // namespace zelvo::editor

@@ -7,7 +7,10 @@
 #include "platform/uri_list.h"
 #include "sample/sample_loader.h"
 
-namespace zelvo {
+namespace zelvo::editor {
+
+using sample::path_from_utf8;
+
 namespace {
 
 // Unicode's White_Space characters, as UTF-8.
@@ -46,7 +49,7 @@ std::optional<std::filesystem::path> pasted_file(std::string_view text) {
   std::string path_text = pasted_path_text(text);
   // File managers copy files as "file:" URIs, one a line, after "copy" or "cut" in
   // x-special/gnome-copied-files; they are decoded as drops are.
-  if (std::optional<std::string> from_uri = fw::first_local_path_text(path_text, {})) {
+  if (std::optional<std::string> from_uri = platform::first_local_path_text(path_text, {})) {
     path_text = std::move(*from_uri);
   }
   // A NUL would end the path early and name another file.
@@ -59,4 +62,4 @@ std::optional<std::filesystem::path> pasted_file(std::string_view text) {
   return path;
 }
 
-}  // namespace zelvo
+}  // namespace zelvo::editor

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace zelvo {
+namespace zelvo::editor {
 
 // A pasted text as a path: white space trimmed at both ends, then every double
 // quote at both ends removed, so that a path copied with its quotes is taken.
@@ -16,4 +16,4 @@ std::string pasted_path_text(std::string_view text);
 // local "file:" one is taken ("file:///a/b%20c.wav", "copy\nfile:///a/b.wav").
 std::optional<std::filesystem::path> pasted_file(std::string_view text);
 
-}  // namespace zelvo
+}  // namespace zelvo::editor

@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstddef>
 
-namespace zelvo {
+namespace zelvo::editor {
+
+using sample::SampleData;
+using sample::kOverviewBins;
 
 PeakBins peak_window(const SampleData& sample, float a, float b) {
   if (a <= 0.001f && b >= 0.999f) return sample.overview();
@@ -42,4 +45,4 @@ PeakBins peak_window(const SampleData& sample, float a, float b) {
   return bins;
 }
 
-}  // namespace zelvo
+}  // namespace zelvo::editor

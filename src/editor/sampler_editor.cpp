@@ -12,7 +12,16 @@
 #include "platform/shell_drop.h"
 #include "sample/builtin_sample.h"
 
-namespace zelvo {
+namespace zelvo::editor {
+
+using instrument::FeedbackCells;
+using instrument::SampleLoadQueue;
+using instrument::SamplerParams;
+using sample::SampleData;
+using sample::SampleSlot;
+using sample::SharedSample;
+using sample::make_builtin_sample;
+
 namespace {
 
 // A new frame at the latest this long after the last one, even without input.
@@ -23,7 +32,7 @@ constexpr std::chrono::milliseconds kRedrawInterval{16};
 SamplerEditor::SamplerEditor(std::shared_ptr<SamplerParams> params,
                              std::shared_ptr<SampleSlot> slot,
                              std::shared_ptr<FeedbackCells> feedback, SampleLoadQueue& loads,
-                             std::shared_ptr<fw::FileDialog> dialog)
+                             std::shared_ptr<platform::FileDialog> dialog)
     : params_(std::move(params)),
       slot_(std::move(slot)),
       feedback_(std::move(feedback)),
@@ -39,8 +48,8 @@ void SamplerEditor::setup(float scale) {
   ui_.drop_installed = false;
 }
 
-std::chrono::milliseconds SamplerEditor::frame(const fw::EditorInput& input,
-                                               fw::ParamGestures& gestures) {
+std::chrono::milliseconds SamplerEditor::frame(const params::EditorInput& input,
+                                               params::ParamGestures& gestures) {
   gestures_.attach(gestures);
   // A fresh window's context has no drag in progress: one that a closed window cut
   // off never saw its release. (A new scale keeps the window and its drag.)
@@ -70,20 +79,20 @@ std::chrono::milliseconds SamplerEditor::frame(const fw::EditorInput& input,
   return kRedrawInterval;
 }
 
-void SamplerEditor::take_shell_drop(const fw::EditorInput& input) {
+void SamplerEditor::take_shell_drop(const params::EditorInput& input) {
   // Installed only while the pointer is over the editor, so that the window under
   // it is the editor's own.
   if (!ui_.drop_installed && pointer_position()) {
-    const fw::DropTargetInstall install = fw::install_drop_target(input.native_window);
+    const platform::DropTargetInstall install = platform::install_drop_target(input.native_window);
     ui_.drop_installed = install.installed;
     ui_.drop_window = install.window;
   }
   if (ui_.drop_installed) {
-    if (auto path = fw::take_dropped_path(ui_.drop_window)) loading_.load(*path);
+    if (auto path = platform::take_dropped_path(ui_.drop_window)) loading_.load(*path);
   }
 }
 
-void SamplerEditor::take_dropped_and_pasted_files(const fw::EditorInput& input) {
+void SamplerEditor::take_dropped_and_pasted_files(const params::EditorInput& input) {
   // One of each per frame: the first dropped file and the first paste.
   if (!input.dropped_files.empty() && input.dropped_files.front()) {
     loading_.load(*input.dropped_files.front());
@@ -93,4 +102,4 @@ void SamplerEditor::take_dropped_and_pasted_files(const fw::EditorInput& input) 
   }
 }
 
-}  // namespace zelvo
+}  // namespace zelvo::editor

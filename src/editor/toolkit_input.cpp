@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace zelvo {
+namespace zelvo::editor {
 namespace {
 
 constexpr int kPrimary = ImGuiMouseButton_Left;
@@ -88,4 +88,4 @@ void show_sideways_cursor() { ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeEW); 
 IdScope::IdScope(const char* name) { ImGui::PushID(name); }
 IdScope::~IdScope() { ImGui::PopID(); }
 
-}  // namespace zelvo
+}  // namespace zelvo::editor

@@ -4,7 +4,7 @@
 
 #include "editor/geometry.h"
 
-namespace zelvo {
+namespace zelvo::editor {
 
 // The one place where the toolkit's (Dear ImGui's) input becomes the facts the
 // widgets act on. Everything here reads the current context only.
@@ -67,4 +67,4 @@ class IdScope {
   IdScope& operator=(const IdScope&) = delete;
 };
 
-}  // namespace zelvo
+}  // namespace zelvo::editor

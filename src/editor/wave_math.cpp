@@ -4,7 +4,10 @@
 #include <array>
 #include <cmath>
 
-namespace zelvo {
+namespace zelvo::editor {
+
+using sample::SliceMarkers;
+using sample::kMaxSliceMarkers;
 
 float WaveGeometry::x_of(float fraction) const {
   return left() + (fraction - window_start) / visible * wave_width();
@@ -123,4 +126,4 @@ std::string slice_hint_text(std::size_t selected_slice, std::size_t marker_count
          "  |  CLICK: PLAY \u00B7 DRAG: MOVE \u00B7 DBL-CLICK: ADD \u00B7 R-CLICK: DEL";
 }
 
-}  // namespace zelvo
+}  // namespace zelvo::editor

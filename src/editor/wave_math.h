@@ -8,7 +8,7 @@
 #include "editor/geometry.h"
 #include "sample/slice_markers.h"
 
-namespace zelvo {
+namespace zelvo::editor {
 
 inline constexpr float kMaxZoom = 16.0f;
 
@@ -57,18 +57,20 @@ float dragged_end(float fraction, float start);
 
 // Marker `index` (0 < index < count) dragged to `fraction`: 0.002 clear of its
 // neighbours, the last one at most 0.998.
-float dragged_marker(const SliceMarkers& markers, std::size_t index, float fraction);
+float dragged_marker(const sample::SliceMarkers& markers, std::size_t index, float fraction);
 
 // The marker nearest to `pointer_x` within 8 points among those shown; the lower
 // index on a tie.
-std::optional<std::size_t> hovered_marker(const SliceMarkers& markers, const WaveGeometry& geometry,
-                                          float pointer_x);
+std::optional<std::size_t> hovered_marker(const sample::SliceMarkers& markers,
+                                          const WaveGeometry& geometry, float pointer_x);
 
 // A marker added at `fraction` (kept inside 0.005..0.995, sorted in), or nothing
 // when there are 16 already.
-std::optional<SliceMarkers> with_added_marker(const SliceMarkers& markers, float fraction);
+std::optional<sample::SliceMarkers> with_added_marker(const sample::SliceMarkers& markers,
+                                                      float fraction);
 // Marker `index` removed, or nothing for marker 0 or the last remaining one.
-std::optional<SliceMarkers> with_removed_marker(const SliceMarkers& markers, std::size_t index);
+std::optional<sample::SliceMarkers> with_removed_marker(const sample::SliceMarkers& markers,
+                                                        std::size_t index);
 
 // The note a slice plays: 48 for the first, never above 127.
 std::uint32_t slice_note(std::size_t index);
@@ -77,4 +79,4 @@ std::string marker_label(std::size_t index);
 // The help line over the waveform in Slice mode.
 std::string slice_hint_text(std::size_t selected_slice, std::size_t marker_count);
 
-}  // namespace zelvo
+}  // namespace zelvo::editor

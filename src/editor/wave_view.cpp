@@ -9,11 +9,17 @@
 #include "editor/painter.h"
 #include "editor/palette.h"
 #include "editor/peak_window.h"
-#include "editor/sample_actions.h"
 #include "editor/toolkit_input.h"
 #include "editor/wave_math.h"
+#include "instrument/sample_actions.h"
 
-namespace zelvo {
+namespace zelvo::editor {
+
+using dsp::PlayMode;
+using instrument::SamplerParams;
+using instrument::publish_with_slices;
+using sample::SliceMarkers;
+
 namespace {
 
 constexpr float kGrabDistance = 10.0f;
@@ -221,4 +227,4 @@ void draw_wave_view(const FrameView& view, const Rect& wave, const Rect& strip) 
   draw_overview_strip(view, strip, geometry);
 }
 
-}  // namespace zelvo
+}  // namespace zelvo::editor

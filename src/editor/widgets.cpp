@@ -9,7 +9,7 @@
 #include "editor/painter.h"
 #include "editor/palette.h"
 
-namespace zelvo {
+namespace zelvo::editor {
 namespace {
 
 constexpr float kRounding = 2.0f;
@@ -18,7 +18,7 @@ float bar_position(const Rect& rect, float x) {
   return std::clamp((x - rect.x0) / rect.width(), 0.0f, 1.0f);
 }
 
-void draw_value_bar(const fw::FloatParam& param, const Rect& rect, float normalized) {
+void draw_value_bar(const params::FloatParam& param, const Rect& rect, float normalized) {
   fill_rect(rect, palette::bar_fill, kRounding);
   const float filled = std::clamp(normalized * rect.width(), 0.0f, rect.width());
   if (filled > 0.5f) {
@@ -46,7 +46,7 @@ Interaction flat_button(std::string_view label, const Rect& rect, bool active, b
   return facts;
 }
 
-void value_bar(fw::FloatParam& param, fw::ParamGestures& gestures, const Rect& rect,
+void value_bar(params::FloatParam& param, params::ParamGestures& gestures, const Rect& rect,
                const char* tooltip_text) {
   // Bars are named by their parameter, apart from the buttons' labels.
   const IdScope bars("bar");
@@ -87,27 +87,27 @@ void caption_box(std::string_view caption, const Rect& rect) {
   text_left(caption, font_size::widget, palette::text_dim, rect.x0, rect.centre_y());
 }
 
-void labelled_bar(std::string_view caption, const Rect& caption_rect, fw::FloatParam& param,
-                  fw::ParamGestures& gestures, const Rect& bar_rect) {
+void labelled_bar(std::string_view caption, const Rect& caption_rect, params::FloatParam& param,
+                  params::ParamGestures& gestures, const Rect& bar_rect) {
   caption_box(caption, caption_rect);
   value_bar(param, gestures, bar_rect);
 }
 
-void set_in_one_gesture(fw::ParamGestures& gestures, fw::Param& param, float normalized) {
+void set_in_one_gesture(params::ParamGestures& gestures, params::Param& param, float normalized) {
   gestures.begin_edit(param);
   gestures.set_normalized(param, normalized);
   gestures.end_edit(param);
 }
 
-void set_index(fw::ParamGestures& gestures, fw::EnumParam& param, int index) {
+void set_index(params::ParamGestures& gestures, params::EnumParam& param, int index) {
   set_in_one_gesture(gestures, param, param.plain_to_normalized(static_cast<float>(index)));
 }
 
-void cycle(fw::ParamGestures& gestures, fw::EnumParam& param) {
+void cycle(params::ParamGestures& gestures, params::EnumParam& param) {
   set_index(gestures, param, (param.index() + 1) % param.count());
 }
 
-void toggle(fw::ParamGestures& gestures, fw::BoolParam& param) {
+void toggle(params::ParamGestures& gestures, params::BoolParam& param) {
   set_in_one_gesture(gestures, param, param.value() ? 0.0f : 1.0f);
 }
 
@@ -115,4 +115,4 @@ void tooltip(const char* text) {
   if (tooltip_due()) ImGui::SetTooltip("%s", text);
 }
 
-}  // namespace zelvo
+}  // namespace zelvo::editor

@@ -4,12 +4,12 @@
 
 #include "editor/geometry.h"
 #include "editor/toolkit_input.h"
-#include "framework/bool_param.h"
-#include "framework/enum_param.h"
-#include "framework/float_param.h"
-#include "framework/param_gestures.h"
+#include "params/bool_param.h"
+#include "params/enum_param.h"
+#include "params/float_param.h"
+#include "params/param_gestures.h"
 
-namespace zelvo {
+namespace zelvo::editor {
 
 // The editor's four controls. Each reserves its rectangle in the current window,
 // draws itself and reads its facts; none keeps state between frames.
@@ -21,24 +21,24 @@ Interaction flat_button(std::string_view label, const Rect& rect, bool active, b
 
 // A bar that edits one parameter: click or drag to the pointer, Shift-drag for
 // fine steps, double-click to reset, the wheel to nudge.
-void value_bar(fw::FloatParam& param, fw::ParamGestures& gestures, const Rect& rect,
+void value_bar(params::FloatParam& param, params::ParamGestures& gestures, const Rect& rect,
                const char* tooltip = nullptr);
 
 // A fixed-size caption, dim, left-aligned.
 void caption_box(std::string_view caption, const Rect& rect);
 
 // A caption followed by a value bar.
-void labelled_bar(std::string_view caption, const Rect& caption_rect, fw::FloatParam& param,
-                  fw::ParamGestures& gestures, const Rect& bar_rect);
+void labelled_bar(std::string_view caption, const Rect& caption_rect, params::FloatParam& param,
+                  params::ParamGestures& gestures, const Rect& bar_rect);
 
 // One complete begin / set / end gesture.
-void set_in_one_gesture(fw::ParamGestures& gestures, fw::Param& param, float normalized);
-void set_index(fw::ParamGestures& gestures, fw::EnumParam& param, int index);
+void set_in_one_gesture(params::ParamGestures& gestures, params::Param& param, float normalized);
+void set_index(params::ParamGestures& gestures, params::EnumParam& param, int index);
 // The next variant, after the last the first.
-void cycle(fw::ParamGestures& gestures, fw::EnumParam& param);
-void toggle(fw::ParamGestures& gestures, fw::BoolParam& param);
+void cycle(params::ParamGestures& gestures, params::EnumParam& param);
+void toggle(params::ParamGestures& gestures, params::BoolParam& param);
 
 // Shows `text` as a tooltip once the pointer has rested on the last control.
 void tooltip(const char* text);
 
-}  // namespace zelvo
+}  // namespace zelvo::editor

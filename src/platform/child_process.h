@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace fw {
+namespace zelvo::platform {
 
 struct ProgramRun {
   bool started = false;  // false: the program was not found or could not be run
@@ -20,4 +20,4 @@ struct ProgramRun {
 // killed and reaped, and the run ends at once. POSIX only.
 ProgramRun run_program(const std::vector<std::string>& argv, std::stop_token stop = {});
 
-}  // namespace fw
+}  // namespace zelvo::platform

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace fw {
+namespace zelvo::platform {
 
 // A named set of file extensions (without the dot), matched in any letter case.
 struct FileFilter {
@@ -32,4 +32,4 @@ class FileDialog {
 // on Windows the system's IFileOpenDialog.
 std::shared_ptr<FileDialog> make_system_file_dialog();
 
-}  // namespace fw
+}  // namespace zelvo::platform

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <memory>
 
-namespace fw {
+namespace zelvo::platform {
 
 // A repeating timer of the GUI thread's own, for hosts that give a plug-in's
 // editor no timer: it fires from the thread's message loop, which the host pumps,
@@ -24,4 +24,4 @@ class FrameTimer {
   static bool available();
 };
 
-}  // namespace fw
+}  // namespace zelvo::platform

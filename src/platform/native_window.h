@@ -8,14 +8,9 @@
 #include <variant>
 #include <vector>
 
-namespace fw {
+#include "base/window_limits.h"
 
-// A size in physical (device) pixels.
-struct PixelSize {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  friend bool operator==(const PixelSize&, const PixelSize&) = default;
-};
+namespace zelvo::platform {
 
 // The keys a GUI toolkit needs for navigation, editing and shortcuts. The
 // values are small, so they can index a key-state table.
@@ -103,7 +98,7 @@ struct FileDropped {
   std::optional<std::filesystem::path> path;
 };
 struct Resized {
-  PixelSize size;
+  base::PixelSize size;
 };
 // The system lost some of the window's picture (uncovered, mapped again): the
 // next frame must be put on the screen even when it draws the same.
@@ -139,8 +134,8 @@ class NativeWindow {
   virtual void release_current() = 0;
   virtual void swap_buffers() = 0;
 
-  virtual void resize(PixelSize size) = 0;
-  virtual PixelSize size() const = 0;
+  virtual void resize(base::PixelSize size) = 0;
+  virtual base::PixelSize size() const = 0;
   virtual void set_visible(bool visible) = 0;
   // The pointer's shape while it is over the window; cheap when it stays the same.
   virtual void set_cursor(PointerShape shape) = 0;
@@ -164,6 +159,6 @@ class NativeWindow {
 // Opens a child of `parent` (an X11 Window id; an HWND on Windows), hidden until
 // `set_visible(true)`. Null, with nothing left behind, when the window or a 3.3
 // core context cannot be made.
-std::unique_ptr<NativeWindow> open_native_window(std::uintptr_t parent, PixelSize size);
+std::unique_ptr<NativeWindow> open_native_window(std::uintptr_t parent, base::PixelSize size);
 
-}  // namespace fw
+}  // namespace zelvo::platform

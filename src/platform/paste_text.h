@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace fw {
+namespace zelvo::platform {
 
 // Larger clipboard texts are dropped: a paste names a file, and a frame must not
 // chew through megabytes.
@@ -18,4 +18,4 @@ enum class TextEncoding { Utf8, Latin1 };
 // invalid UTF-8 or more than kMaxPasteBytes.
 std::optional<std::string> paste_text_of(std::string_view bytes, TextEncoding encoding);
 
-}  // namespace fw
+}  // namespace zelvo::platform

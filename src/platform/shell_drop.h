@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <optional>
 
-namespace fw {
+namespace zelvo::platform {
 
 // The system shell's own file drop onto an editor window (Windows). Elsewhere
 // nothing is installed: the window's own drop receiver delivers files instead.
@@ -24,4 +24,4 @@ DropTargetInstall install_drop_target(void* native_window);
 // The oldest file dropped on `window` that has not been taken yet, if any.
 std::optional<std::filesystem::path> take_dropped_path(void* window);
 
-}  // namespace fw
+}  // namespace zelvo::platform

@@ -1,30 +1,12 @@
 #include "platform/uri_list.h"
 
-namespace fw {
-namespace {
+#include <utility>
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+#include "base/ascii.h"
+#include "base/hex.h"
+#include "platform/path_text.h"
 
-[[maybe_unused]] bool is_ascii_letter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-bool starts_with_case_blind(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    const char c = text[i];
-    const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    if (lower != prefix[i]) return false;
-  }
-  return true;
-}
-
-}  // namespace
+namespace zelvo::platform {
 
 std::optional<std::string> percent_decoded(std::string_view text) {
   std::string decoded;
@@ -33,8 +15,8 @@ std::optional<std::string> percent_decoded(std::string_view text) {
     char c = text[i];
     if (c == '%') {
       if (i + 2 >= text.size()) return std::nullopt;
-      const int high = hex_value(text[i + 1]);
-      const int low = hex_value(text[i + 2]);
+      const int high = base::hex_digit_value(text[i + 1]);
+      const int low = base::hex_digit_value(text[i + 2]);
       if (high < 0 || low < 0) return std::nullopt;
       c = static_cast<char>(high * 16 + low);
       i += 2;
@@ -46,7 +28,7 @@ std::optional<std::string> percent_decoded(std::string_view text) {
 }
 
 std::optional<std::string> local_path_text_of(std::string_view uri, std::string_view local_host) {
-  if (!starts_with_case_blind(uri, "file:")) return std::nullopt;
+  if (!base::starts_with_ignoring_case(uri, "file:")) return std::nullopt;
   std::string_view rest = uri.substr(5);
   if (rest.starts_with("//")) {
     rest.remove_prefix(2);
@@ -61,13 +43,8 @@ std::optional<std::string> local_path_text_of(std::string_view uri, std::string_
   // A query or fragment is no part of the file's name.
   rest = rest.substr(0, rest.find_first_of("?#"));
   std::optional<std::string> path = percent_decoded(rest);
-#ifdef _WIN32
-  // "/C:/a": the drive goes first.
-  if (path && path->size() >= 3 && (*path)[2] == ':' && is_ascii_letter((*path)[1])) {
-    path->erase(0, 1);
-  }
-#endif
-  return path;
+  if (!path) return std::nullopt;
+  return local_path_of_uri_path(std::move(*path));
 }
 
 std::optional<std::filesystem::path> local_file_of(std::string_view uri,
@@ -98,4 +75,4 @@ std::optional<std::filesystem::path> first_local_file(std::string_view uri_list,
   return std::filesystem::path(*path);
 }
 
-}  // namespace fw
+}  // namespace zelvo::platform

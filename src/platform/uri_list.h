@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace fw {
+namespace zelvo::platform {
 
 // "%20" and friends decoded; nothing when an escape is malformed or decodes to a
 // NUL byte (no file name holds one).
@@ -29,4 +29,4 @@ std::optional<std::filesystem::path> first_local_file(std::string_view uri_list,
 std::optional<std::string> first_local_path_text(std::string_view uri_list,
                                                  std::string_view local_host);
 
-}  // namespace fw
+}  // namespace zelvo::platform

@@ -2,15 +2,18 @@
 
 #include <memory>
 
+#include "instrument/sampler_state.h"
 #include "plugin/sampler_plugin.h"
-#include "plugin/sampler_state.h"
 
-namespace zelvo {
+namespace zelvo::plugin {
+
+using base::kPluginVersion;
+
 namespace {
 
 constexpr const char* kClapFeatures[] = {"instrument", "sampler", "stereo", nullptr};
 
-const fw::PluginDescription kDescription{
+const params::PluginDescription kDescription{
     .name = "Taluvane Zelvo",
     .vendor = "Taluvane",
     .version = kPluginVersion,
@@ -30,12 +33,12 @@ const fw::PluginDescription kDescription{
     .note_input_name = "Note Input",
 };
 
-std::unique_ptr<fw::Plugin> create_sampler() { return std::make_unique<SamplerPlugin>(); }
+std::unique_ptr<params::Plugin> create_sampler() { return std::make_unique<SamplerPlugin>(); }
 
-const fw::PluginInfo kInfo{kDescription, &create_sampler};
+const params::PluginInfo kInfo{kDescription, &create_sampler};
 
 }  // namespace
 
-const fw::PluginInfo& plugin_info() { return kInfo; }
+const params::PluginInfo& plugin_info() { return kInfo; }
 
-}  // namespace zelvo
+}  // namespace zelvo::plugin

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "framework/plugin.h"
+#include "params/plugin.h"
 
-namespace zelvo {
+namespace zelvo::plugin {
 
 // The instrument as hosts see it, and how the format wrappers make instances.
-const fw::PluginInfo& plugin_info();
+const params::PluginInfo& plugin_info();
 
-}  // namespace zelvo
+}  // namespace zelvo::plugin

@@ -2,8 +2,8 @@
 // and VST3's GetPluginFactory with the platform's module functions.
 
 #include "clap/entry.h"
-#include "framework/clap/clap_entry.h"
-#include "framework/vst3/vst3_factory.h"
+#include "formats/clap_entry.h"
+#include "formats/vst3_factory.h"
 #include "plugin/plugin_description.h"
 
 extern "C" {
@@ -11,15 +11,15 @@ extern "C" {
 // Declared for export in clap/entry.h.
 const clap_plugin_entry_t clap_entry = {
     CLAP_VERSION_INIT,
-    [](const char* plugin_path) { return fw::clap::entry_init(plugin_path); },
-    [] { fw::clap::entry_deinit(); },
+    [](const char* plugin_path) { return zelvo::formats::clap::entry_init(plugin_path); },
+    [] { zelvo::formats::clap::entry_deinit(); },
     [](const char* factory_id) {
-      return fw::clap::entry_get_factory(zelvo::plugin_info(), factory_id);
+      return zelvo::formats::clap::entry_get_factory(zelvo::plugin::plugin_info(), factory_id);
     },
 };
 
 SMTG_EXPORT_SYMBOL Steinberg::IPluginFactory* PLUGIN_API GetPluginFactory() {
-  return fw::vst3::plugin_factory(zelvo::plugin_info());
+  return zelvo::formats::vst3::plugin_factory(zelvo::plugin::plugin_info());
 }
 
 #if defined(_WIN32)

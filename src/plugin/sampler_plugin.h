@@ -1,35 +1,36 @@
 #pragma once
 
-#include "framework/plugin.h"
-#include "plugin/sampler_engine.h"
+#include "instrument/sampler_engine.h"
+#include "params/plugin.h"
 
-namespace zelvo {
+namespace zelvo::plugin {
 
 // The instrument as hosts see it: the engine's hooks, the saved state and the
-// editor, as the framework's plug-in interface.
-class SamplerPlugin final : public fw::Plugin {
+// editor, as the formats' plug-in interface.
+class SamplerPlugin final : public params::Plugin {
  public:
-  std::span<fw::Param* const> params() const override { return engine_.params()->all(); }
+  std::span<params::Param* const> params() const override { return engine_.params()->all(); }
   bool initialize(float sample_rate, std::uint32_t max_block_frames) override {
     return engine_.initialize(sample_rate, max_block_frames);
   }
   void reset() override { engine_.reset(); }
   void process(float* const* outputs, std::size_t channel_count, std::size_t frames,
-               std::span<const fw::NoteEvent> events) override {
+               std::span<const params::NoteEvent> events) override {
     engine_.process(outputs, channel_count, frames, events);
   }
   std::string save_state() const override;
-  std::variant<fw::SavedState, fw::StateRefusal> parse_state(std::string_view text) const override;
-  void load_state(fw::SavedState& state) override;
-  std::unique_ptr<fw::Editor> create_editor() override;
+  std::variant<params::SavedState, params::StateRefusal> parse_state(
+      std::string_view text) const override;
+  void load_state(params::SavedState& state) override;
+  std::unique_ptr<params::Editor> create_editor() override;
   // Frees the samples the engine has retired, on the host's main thread.
   void on_main_thread() override { engine_.slot()->drain_retired(); }
 
   // The instrument's parameters by name, as the editor and its presets use them.
-  SamplerParams& sampler_params() const { return *engine_.params(); }
+  instrument::SamplerParams& sampler_params() const { return *engine_.params(); }
 
  private:
-  SamplerEngine engine_;
+  instrument::SamplerEngine engine_;
 };
 
-}  // namespace zelvo
+}  // namespace zelvo::plugin

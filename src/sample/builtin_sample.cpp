@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <vector>
 
-namespace zelvo {
+namespace zelvo::sample {
 namespace {
 
 // One voice of the stab: a detuned sawtooth over a sine an octave lower.
@@ -59,4 +59,4 @@ SampleData make_builtin_sample() {
                     std::move(right));
 }
 
-}  // namespace zelvo
+}  // namespace zelvo::sample

@@ -2,7 +2,7 @@
 
 #include "sample/sample_data.h"
 
-namespace zelvo {
+namespace zelvo::sample {
 
 inline constexpr const char* kBuiltinSampleName = "Built-in Amiga Stab (C3)";
 inline constexpr int kBuiltinSampleFrames = 37485;
@@ -11,4 +11,4 @@ inline constexpr float kBuiltinSampleRate = 44100.0f;
 // Synthesizes the built-in chord stab and analyses it.
 SampleData make_builtin_sample();
 
-}  // namespace zelvo
+}  // namespace zelvo::sample

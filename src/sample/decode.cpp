@@ -1,43 +1,41 @@
 #include "sample/decode.h"
 
-#include <array>
 #include <string_view>
 #include <system_error>
 
-#include "sample/file_io.h"
-#include "sample/path_text.h"
+#include "base/ascii.h"
+#include "base/audio_files.h"
+#include "platform/files.h"
+#include "platform/path_text.h"
 #include "sample/stream_decoders.h"
 #include "sample/upsample.h"
 
-namespace zelvo {
+namespace zelvo::sample {
+
+using platform::FileHandle;
+using platform::OpenFailure;
+using platform::RegularFile;
+using platform::file_name_extension;
+using platform::native_path_text;
+using platform::open_regular_file;
+using platform::path_bytes;
+
 namespace {
-
-constexpr std::array<std::string_view, 4> kAcceptedExtensions = {"wav", "flac", "mp3", "ogg"};
-constexpr std::string_view kExpectedExtensions = " (expected .wav, .flac, .mp3 or .ogg)";
-
-bool is_accepted_extension(std::string_view extension) {
-  for (std::string_view accepted : kAcceptedExtensions) {
-    if (extension == accepted) return true;
-  }
-  return false;
-}
 
 // Why the file name's extension is refused, when it is: there is none (no dot, a
 // leading dot only, a trailing dot), it is not valid Unicode, or, with its ASCII
-// letters lower-cased, it is none of the four.
+// letters lower-cased, it is none of the audio files'.
 std::optional<DecodeError> extension_refusal(const std::filesystem::path& file_name) {
   const auto extension = file_name_extension(file_name.native());
   if (!extension || extension->empty()) {
-    return DecodeError{"No file extension" + std::string(kExpectedExtensions)};
+    return DecodeError{"No file extension" + base::expected_extensions_text()};
   }
   std::optional<std::string> text = native_path_text(*extension);
   if (!text) {
-    return DecodeError{"File extension is not valid text" + std::string(kExpectedExtensions)};
+    return DecodeError{"File extension is not valid text" + base::expected_extensions_text()};
   }
-  for (char& c : *text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  if (is_accepted_extension(*text)) return std::nullopt;
+  *text = base::ascii_lower(*text);
+  if (base::is_audio_file_extension(*text)) return std::nullopt;
   return DecodeError{"Unsupported file extension '." + *text + "'"};
 }
 
@@ -105,4 +103,4 @@ std::variant<SampleData, DecodeError> decode_sample_file(const std::filesystem::
                     std::move(audio.left), std::move(audio.right), std::move(audio.warning));
 }
 
-}  // namespace zelvo
+}  // namespace zelvo::sample

@@ -11,7 +11,7 @@
 
 #include "sample/sample_data.h"
 
-namespace zelvo {
+namespace zelvo::sample {
 
 inline constexpr std::uintmax_t kMaxSampleFileBytes = 104857600;  // 100 MiB
 inline constexpr float kMaxSampleSeconds = 60.0f;
@@ -49,4 +49,4 @@ std::variant<DecodedAudio, DecodeError> decode_audio_frames(const std::filesyste
 std::variant<SampleData, DecodeError> decode_sample_file(const std::filesystem::path& path,
                                                          std::stop_token stop = {});
 
-}  // namespace zelvo
+}  // namespace zelvo::sample

@@ -5,13 +5,17 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <system_error>
 #include <vector>
 
-#include "sample/file_io.h"
+#include "base/errno_text.h"
+#include "platform/files.h"
 #include "sample/stream_decoders.h"
 
-namespace zelvo {
+namespace zelvo::sample {
+
+using platform::seek_file;
+using platform::tell_file;
+
 namespace {
 
 struct Mpg123Closer {
@@ -71,7 +75,7 @@ StreamResult decode_mpeg_stream(std::FILE* file, std::uintmax_t file_size, std::
       !accept_float_output_only(mh)) {
     return decoder_error(mpg123_strerror(mh));
   }
-  if (!seek_file(file, 0, SEEK_SET)) return decoder_error(std::generic_category().message(errno));
+  if (!seek_file(file, 0, SEEK_SET)) return decoder_error(base::errno_text(errno));
   if (mpg123_replace_reader_handle(mh, read_callback, seek_callback, nullptr) != MPG123_OK ||
       mpg123_open_handle(mh, file) != MPG123_OK) {
     return decoder_error(mpg123_strerror(mh));
@@ -123,4 +127,4 @@ StreamResult decode_mpeg_stream(std::FILE* file, std::uintmax_t file_size, std::
   return stream;
 }
 
-}  // namespace zelvo
+}  // namespace zelvo::sample

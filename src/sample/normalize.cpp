@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <vector>
 
-namespace zelvo {
+namespace zelvo::sample {
 namespace {
 
 constexpr float kSoundThreshold = 0.004f;  // about -48 dBFS
@@ -35,7 +35,8 @@ SampleData normalize_and_trim(const SampleData& sample) {
   if (first_sound == w) first_sound = 0;  // nothing reaches the threshold: keep it all
 
   float peak = kMinPeak;
-  for (std::size_t i = first_sound; i < w; ++i) peak = std::max(peak, frame_level(left[i], right[i]));
+  for (std::size_t i = first_sound; i < w; ++i)
+    peak = std::max(peak, frame_level(left[i], right[i]));
   const float gain = std::min(kTargetPeak / peak, kMaxGain);
 
   std::vector<float> new_left;
@@ -50,4 +51,4 @@ SampleData normalize_and_trim(const SampleData& sample) {
                     std::move(new_right));
 }
 
-}  // namespace zelvo
+}  // namespace zelvo::sample

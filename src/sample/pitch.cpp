@@ -9,7 +9,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace zelvo {
+namespace zelvo::sample {
 namespace {
 
 constexpr std::size_t kMinFrames = 1024;
@@ -121,7 +121,8 @@ std::optional<PitchInfo> pitch_info_for_frequency(float frequency) {
   const int octave = (midi - index) / 12 - 1;
 
   PitchInfo info;
-  info.note_name = std::string(kNoteNames[static_cast<std::size_t>(index)]) + std::to_string(octave);
+  info.note_name =
+      std::string(kNoteNames[static_cast<std::size_t>(index)]) + std::to_string(octave);
   info.frequency = frequency;
   info.cents = (n - rounded) * 100.0f;
   info.tune_to_c = std::clamp(std::round(n / 12.0f) * 12.0f - n, -6.0f, 6.0f);
@@ -166,4 +167,4 @@ std::optional<PitchInfo> detect_pitch(const std::vector<float>& left,
   return pitch_info_for_frequency(rate / static_cast<float>(best.lag));
 }
 
-}  // namespace zelvo
+}  // namespace zelvo::sample

@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-namespace zelvo {
+namespace zelvo::sample {
 
 struct PitchInfo {
-  std::string note_name;  // nearest equal-tempered note, "A4" for 440 Hz
-  float frequency = 0.0f; // detected fundamental in Hz
-  float cents = 0.0f;     // deviation from note_name, -50..+50
-  float tune_to_c = 0.0f; // semitones to the nearest C, -6..+6
+  std::string note_name;   // nearest equal-tempered note, "A4" for 440 Hz
+  float frequency = 0.0f;  // detected fundamental in Hz
+  float cents = 0.0f;      // deviation from note_name, -50..+50
+  float tune_to_c = 0.0f;  // semitones to the nearest C, -6..+6
 };
 
 // Note name, cents and semitones to the nearest C of a frequency in Hz; nothing for a
@@ -22,4 +22,4 @@ std::optional<PitchInfo> pitch_info_for_frequency(float frequency);
 std::optional<PitchInfo> detect_pitch(const std::vector<float>& left,
                                       const std::vector<float>& right, float rate);
 
-}  // namespace zelvo
+}  // namespace zelvo::sample

@@ -7,7 +7,7 @@
 #include "sample/pitch.h"
 #include "sample/slicing.h"
 
-namespace zelvo {
+namespace zelvo::sample {
 
 std::array<float, kOverviewBins> compute_overview(const std::vector<float>& left,
                                                   const std::vector<float>& right) {
@@ -52,4 +52,4 @@ SampleData SampleData::with_slices(SliceMarkers markers) const {
   return copy;
 }
 
-}  // namespace zelvo
+}  // namespace zelvo::sample

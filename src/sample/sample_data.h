@@ -10,7 +10,7 @@
 #include "sample/pitch.h"
 #include "sample/slice_markers.h"
 
-namespace zelvo {
+namespace zelvo::sample {
 
 using FrameArray = std::shared_ptr<const std::vector<float>>;
 
@@ -68,4 +68,4 @@ using SharedSample = std::shared_ptr<const SampleData>;
 std::array<float, kOverviewBins> compute_overview(const std::vector<float>& left,
                                                   const std::vector<float>& right);
 
-}  // namespace zelvo
+}  // namespace zelvo::sample

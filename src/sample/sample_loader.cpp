@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-namespace zelvo {
+namespace zelvo::sample {
 
 LoadResult run_sample_load(const std::filesystem::path& path, SampleSlot& slot,
                            const SampleDecoder& decode, std::stop_token stop,
@@ -34,4 +34,4 @@ std::optional<std::filesystem::path> path_from_utf8(std::string_view text) {
   }
 }
 
-}  // namespace zelvo
+}  // namespace zelvo::sample

@@ -10,7 +10,7 @@
 #include "sample/decode.h"
 #include "sample/sample_slot.h"
 
-namespace zelvo {
+namespace zelvo::sample {
 
 // Turns a file into a sample for a load; decode_sample_file unless a test or tool
 // puts another here. It polls `stop` and gives up early once it is requested.
@@ -39,4 +39,4 @@ LoadResult run_sample_load(const std::filesystem::path& path, SampleSlot& slot,
 // nothing when the text cannot be converted.
 std::optional<std::filesystem::path> path_from_utf8(std::string_view text);
 
-}  // namespace zelvo
+}  // namespace zelvo::sample

@@ -4,15 +4,14 @@
 #include <array>
 #include <utility>
 
-namespace zelvo {
+#include "platform/realtime_mutex.h"
+
+namespace zelvo::sample {
 
 SampleSlot::SampleSlot(SharedSample initial_display) : display_(std::move(initial_display)) {
   retired_.reserve(kRetiredCapacity);
-#ifdef _WIN32
-  // winpthreads makes a mutex's system object on its first lock, and allocates for
-  // it: the first lock of those the audio thread tries is taken here instead.
-  for (std::mutex* mutex : {&pending_mutex_, &retired_mutex_}) const std::lock_guard lock(*mutex);
-#endif
+  platform::prepare_for_audio_thread(pending_mutex_);
+  platform::prepare_for_audio_thread(retired_mutex_);
 }
 
 void SampleSlot::publish(SharedSample sample) {
@@ -73,4 +72,4 @@ std::size_t SampleSlot::retired_count() const {
   return lock.owns_lock() ? retired_.size() : 0;
 }
 
-}  // namespace zelvo
+}  // namespace zelvo::sample

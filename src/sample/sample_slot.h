@@ -6,7 +6,7 @@
 
 #include "sample/sample_data.h"
 
-namespace zelvo {
+namespace zelvo::sample {
 
 // The holders through which a sample built on another thread reaches the audio
 // thread. The audio side only ever try-locks; publishers take `retired`, then
@@ -50,4 +50,4 @@ class SampleSlot {
   std::vector<SharedSample> retired_;
 };
 
-}  // namespace zelvo
+}  // namespace zelvo::sample

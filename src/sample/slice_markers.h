@@ -2,7 +2,7 @@
 
 #include <vector>
 
-namespace zelvo {
+namespace zelvo::sample {
 
 inline constexpr std::size_t kMaxSliceMarkers = 16;
 
@@ -10,4 +10,4 @@ inline constexpr std::size_t kMaxSliceMarkers = 16;
 // A slice ends where the next one starts, the last one at the end of the sample.
 using SliceMarkers = std::vector<float>;
 
-}  // namespace zelvo
+}  // namespace zelvo::sample

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace zelvo {
+namespace zelvo::sample {
 namespace {
 
 constexpr std::size_t kMinFrames = 512;
@@ -35,10 +35,14 @@ std::vector<float> window_rms(const std::vector<float>& left, const std::vector<
 
 const char* chop_mode_label(ChopMode mode) {
   switch (mode) {
-    case ChopMode::Transient: return "CHOP: TRANSIENT";
-    case ChopMode::Beat16: return "CHOP: BEAT (16)";
-    case ChopMode::Region8: return "CHOP: REGION (8)";
-    case ChopMode::Manual: return "CHOP: MANUAL";
+    case ChopMode::Transient:
+      return "CHOP: TRANSIENT";
+    case ChopMode::Beat16:
+      return "CHOP: BEAT (16)";
+    case ChopMode::Region8:
+      return "CHOP: REGION (8)";
+    case ChopMode::Manual:
+      return "CHOP: MANUAL";
   }
   return "CHOP: TRANSIENT";
 }
@@ -60,8 +64,7 @@ SliceMarkers detect_transients(const std::vector<float>& left, const std::vector
   const std::size_t count = w / window;
   if (count < kMinWindows) return markers;
   // 90 ms between onsets; a negative rate makes no sense but must not wrap.
-  const auto min_gap =
-      static_cast<std::size_t>(std::max(std::ceil(rate_d * 0.09 / window_d), 0.0));
+  const auto min_gap = static_cast<std::size_t>(std::max(std::ceil(rate_d * 0.09 / window_d), 0.0));
 
   const std::vector<float> rms = window_rms(left, right, window, count);
   float peak = kMinPeak;
@@ -95,4 +98,4 @@ SliceMarkers even_slices(float start, float end, std::size_t count) {
   return markers;
 }
 
-}  // namespace zelvo
+}  // namespace zelvo::sample

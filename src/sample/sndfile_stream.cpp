@@ -8,10 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "sample/file_io.h"
+#include "platform/files.h"
 #include "sample/stream_decoders.h"
 
-namespace zelvo {
+namespace zelvo::sample {
+
+using platform::file_length;
+using platform::seek_file;
+using platform::tell_file;
+
 namespace {
 
 // Interleaved samples per read; the frames per read shrink as channels grow.
@@ -113,7 +118,8 @@ bool starts_like_mpeg_audio(std::FILE* file) {
 
 }  // namespace
 
-StreamResult decode_sndfile_stream(std::FILE* file, std::uintmax_t file_size, std::stop_token stop) {
+StreamResult decode_sndfile_stream(std::FILE* file, std::uintmax_t file_size,
+                                   std::stop_token stop) {
   SF_VIRTUAL_IO io{virtual_length, virtual_seek, virtual_read, nullptr, virtual_tell};
   SF_INFO info{};
   SndfileHandle sound;
@@ -148,8 +154,9 @@ StreamResult decode_sndfile_stream(std::FILE* file, std::uintmax_t file_size, st
 
   DecodedStream stream;
   // libsndfile refuses rates below 1 on open, so the fallback is for completeness.
-  stream.sample_rate = info.samplerate > 0 ? static_cast<float>(static_cast<unsigned>(info.samplerate))
-                                           : kUndeclaredSampleRate;
+  stream.sample_rate = info.samplerate > 0
+                           ? static_cast<float>(static_cast<unsigned>(info.samplerate))
+                           : kUndeclaredSampleRate;
   const std::uint64_t cap = frame_cap_for(stream.sample_rate);
   StereoFrameSink sink(cap);
   sink.reserve(frames_to_reserve(info.frames, cap, plausible_frames(info, file_size)));
@@ -176,4 +183,4 @@ StreamResult decode_sndfile_stream(std::FILE* file, std::uintmax_t file_size, st
   return stream;
 }
 
-}  // namespace zelvo
+}  // namespace zelvo::sample

@@ -5,7 +5,7 @@
 #include <limits>
 #include <new>
 
-namespace zelvo {
+namespace zelvo::sample {
 namespace {
 
 // Copies channel 0 and channel `right_offset` of each frame; a non-zero
@@ -95,4 +95,4 @@ void StereoFrameSink::take(std::vector<float>& left, std::vector<float>& right) 
   right = std::move(right_);
 }
 
-}  // namespace zelvo
+}  // namespace zelvo::sample

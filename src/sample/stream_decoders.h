@@ -6,15 +6,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
-#include <stop_token>
 #include <variant>
 #include <vector>
 
 #include "sample/decode.h"
 
-namespace zelvo {
+namespace zelvo::sample {
 
 inline constexpr float kUndeclaredSampleRate = 44100.0f;
 
@@ -97,4 +97,4 @@ StreamResult decode_vorbis_stream(std::FILE* file, std::uintmax_t file_size, std
 // encoder delay and padding.
 StreamResult decode_mpeg_stream(std::FILE* file, std::uintmax_t file_size, std::stop_token stop);
 
-}  // namespace zelvo
+}  // namespace zelvo::sample

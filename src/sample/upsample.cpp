@@ -7,7 +7,7 @@
 
 #include "sample/sample_data.h"
 
-namespace zelvo {
+namespace zelvo::sample {
 namespace {
 
 // Source frames on each side of an output frame.
@@ -98,4 +98,4 @@ std::vector<float> upsample(const std::vector<float>& frames, std::uint32_t fact
   return out;
 }
 
-}  // namespace zelvo
+}  // namespace zelvo::sample

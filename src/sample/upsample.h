@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace zelvo {
+namespace zelvo::sample {
 
 // The whole factor that raises `rate` to at least kMinStoredSampleRate: the
 // smallest one that does, or 1 for a rate there already (or not a positive number).
@@ -17,4 +17,4 @@ std::uint32_t upsampling_factor(float rate);
 // Frames outside the sample count as silence.
 std::vector<float> upsample(const std::vector<float>& frames, std::uint32_t factor);
 
-}  // namespace zelvo
+}  // namespace zelvo::sample

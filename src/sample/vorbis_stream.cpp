@@ -12,10 +12,13 @@
 #include <string_view>
 #include <vector>
 
-#include "sample/file_io.h"
+#include "platform/files.h"
 #include "sample/stream_decoders.h"
 
-namespace zelvo {
+namespace zelvo::sample {
+
+using platform::seek_file;
+
 namespace {
 
 // Most frames taken from the decoder per read; a Vorbis packet yields at most 4096.
@@ -38,7 +41,9 @@ struct OtherCodec {
 };
 constexpr std::array<OtherCodec, 4> kOtherCodecs = {{
     {"OpusHead", "Opus"},
-    {"\x7f" "FLAC", "FLAC"},
+    {"\x7f"
+     "FLAC",
+     "FLAC"},
     {"fLaC", "FLAC"},
     {"Speex   ", "Speex"},
 }};
@@ -134,8 +139,8 @@ DecodeError not_vorbis_error(const std::optional<FirstPage>& first_page) {
   }
   // A Vorbis header that the library did not take (a first page not marked as a
   // stream's beginning, say) is a broken header.
-  const std::string_view text = packet.starts_with(kVorbisIdMagic) ? kMalformedText
-                                                                   : kUnknownCodecText;
+  const std::string_view text =
+      packet.starts_with(kVorbisIdMagic) ? kMalformedText : kUnknownCodecText;
   return DecodeError{"Unsupported audio format: " + std::string(text)};
 }
 
@@ -217,4 +222,4 @@ StreamResult decode_vorbis_stream(std::FILE* file, std::uintmax_t file_size, std
   return stream;
 }
 
-}  // namespace zelvo
+}  // namespace zelvo::sample

@@ -1,10 +1,13 @@
 #include <array>
 #include <cstring>
 
-#include "sample/file_io.h"
+#include "platform/files.h"
 #include "sample/stream_decoders.h"
 
-namespace zelvo {
+namespace zelvo::sample {
+
+using platform::seek_file;
+
 namespace {
 
 // Chunks looked at before the data chunk; real files have a handful.
@@ -61,4 +64,4 @@ std::optional<std::uint64_t> wav_declared_data_bytes(std::FILE* file) {
   return std::nullopt;
 }
 
-}  // namespace zelvo
+}  // namespace zelvo::sample

@@ -7,6 +7,9 @@
 
 namespace zelvo::test {
 
+using namespace zelvo::editor;
+using namespace zelvo::sample;
+
 SharedSample sine_sample(const char* name) {
   std::vector<float> left(44100);
   for (std::size_t i = 0; i < left.size(); ++i) {

@@ -12,17 +12,17 @@
 #include "editor/main_layout.h"
 #include "editor/sampler_editor.h"
 #include "imgui_harness.h"
-#include "plugin/feedback_cells.h"
-#include "plugin/sample_load_queue.h"
-#include "plugin/sampler_params.h"
+#include "instrument/feedback_cells.h"
+#include "instrument/sample_load_queue.h"
+#include "instrument/sampler_params.h"
 #include "sample/sample_slot.h"
 
 namespace zelvo::test {
 
 // A LOAD dialog that only counts how often it is shown.
-class CountingDialog final : public fw::FileDialog {
+class CountingDialog final : public platform::FileDialog {
  public:
-  std::optional<std::filesystem::path> pick_file(const std::vector<fw::FileFilter>&,
+  std::optional<std::filesystem::path> pick_file(const std::vector<platform::FileFilter>&,
                                                  const std::filesystem::path& folder,
                                                  std::stop_token) override {
     {
@@ -38,7 +38,7 @@ class CountingDialog final : public fw::FileDialog {
 };
 
 // One second of a 440 Hz sine at half scale, stereo: pitch A4, peak 0.5.
-SharedSample sine_sample(const char* name = "sine.wav");
+sample::SharedSample sine_sample(const char* name = "sine.wav");
 
 // An instance's editor with its handles, drawn in a headless context at 840 x 518.
 // Loads decode nothing: each gives a short sample named after the file.
@@ -49,21 +49,22 @@ class EditorTest : public ::testing::Test {
   void frame();
   std::function<void()> body();
   // Clicks the middle of `rect`, then lets the double-click time pass.
-  void click(const Rect& rect, int button = 0);
-  void publish(SharedSample sample) { slot->publish(std::move(sample)); }
-  void publish_slices(SliceMarkers markers);
+  void click(const editor::Rect& rect, int button = 0);
+  void publish(sample::SharedSample sample) { slot->publish(std::move(sample)); }
+  void publish_slices(sample::SliceMarkers markers);
 
-  std::shared_ptr<SamplerParams> params = std::make_shared<SamplerParams>();
-  std::shared_ptr<SampleSlot> slot = std::make_shared<SampleSlot>(sine_sample());
-  std::shared_ptr<FeedbackCells> feedback = std::make_shared<FeedbackCells>();
-  SampleLoadQueue loads{slot, params->sample_path};
+  std::shared_ptr<instrument::SamplerParams> params = std::make_shared<instrument::SamplerParams>();
+  std::shared_ptr<sample::SampleSlot> slot = std::make_shared<sample::SampleSlot>(sine_sample());
+  std::shared_ptr<instrument::FeedbackCells> feedback =
+      std::make_shared<instrument::FeedbackCells>();
+  instrument::SampleLoadQueue loads{slot, params->sample_path};
   std::shared_ptr<CountingDialog> dialog = std::make_shared<CountingDialog>();
-  SamplerEditor editor{params, slot, feedback, loads, dialog};
+  editor::SamplerEditor editor{params, slot, feedback, loads, dialog};
   std::unique_ptr<ImGuiHarness> ui;
   RecordingGestures gestures;
-  fw::EditorInput input;  // for the next frame only
-  float window_zoom = 1.0f;  // the zoom the window draws at
-  MainLayout layout;
+  params::EditorInput input;  // for the next frame only
+  float window_zoom = 1.0f;   // the zoom the window draws at
+  editor::MainLayout layout;
 };
 
 }  // namespace zelvo::test

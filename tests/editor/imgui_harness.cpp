@@ -11,6 +11,8 @@
 
 namespace zelvo::test {
 
+using namespace zelvo::editor;
+
 ImGuiHarness::ImGuiHarness(float width, float height, float scale, const Setup& setup) {
   ImGuiContext* previous = ImGui::GetCurrentContext();
   context_ = ImGui::CreateContext();

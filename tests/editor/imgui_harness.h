@@ -9,7 +9,7 @@
 
 #include "editor/geometry.h"
 #include "editor/palette.h"
-#include "framework/param_gestures.h"
+#include "params/param_gestures.h"
 
 namespace zelvo::test {
 
@@ -56,14 +56,14 @@ class ImGuiHarness {
   // What the last frame drew: solid axis-aligned rectangles of one colour, in
   // drawing order, and every vertex colour within a rectangle.
   struct SolidRect {
-    Rect rect;
+    editor::Rect rect;
     unsigned int colour;
   };
   const std::vector<SolidRect>& solid_rects() const { return solid_rects_; }
-  std::vector<SolidRect> solid_rects_in(const Rect& area, Rgba colour) const;
-  bool drew_colour_in(const Rect& area, Rgba colour) const;
+  std::vector<SolidRect> solid_rects_in(const editor::Rect& area, editor::Rgba colour) const;
+  bool drew_colour_in(const editor::Rect& area, editor::Rgba colour) const;
   // The smallest rectangle that holds every vertex the last frame drew.
-  Rect drawn_bounds() const;
+  editor::Rect drawn_bounds() const;
 
  private:
   void capture_draw_data();
@@ -81,17 +81,17 @@ class ImGuiHarness {
 
 // Records every gesture ("begin id", "set id", "end id") with the values set, and
 // applies the values.
-class RecordingGestures final : public fw::ParamGestures {
+class RecordingGestures final : public params::ParamGestures {
  public:
   std::vector<std::string> calls;
   std::vector<float> values;
-  void begin_edit(fw::Param& param) override { calls.push_back("begin " + param.id()); }
-  void set_normalized(fw::Param& param, float normalized) override {
+  void begin_edit(params::Param& param) override { calls.push_back("begin " + param.id()); }
+  void set_normalized(params::Param& param, float normalized) override {
     calls.push_back("set " + param.id());
     values.push_back(normalized);
     param.set_normalized(normalized);
   }
-  void end_edit(fw::Param& param) override { calls.push_back("end " + param.id()); }
+  void end_edit(params::Param& param) override { calls.push_back("end " + param.id()); }
   void clear() {
     calls.clear();
     values.clear();

@@ -15,6 +15,11 @@
 #include "support/temp_dir.h"
 
 namespace zelvo::test {
+
+using namespace zelvo::editor;
+using namespace zelvo::instrument;
+using namespace zelvo::sample;
+
 namespace {
 
 using Calls = std::vector<std::string>;
@@ -121,7 +126,8 @@ TEST_F(EditorFrame, AProjectsSampleThatCannotBeLoadedShowsUntilAnotherIs) {
   const std::string shown = status();
   EXPECT_EQ(shown, "ERROR: PROJECT SAMPLE Gone Kick.wav NOT LOADED: Failed to stat file: " +
                        std::make_error_code(std::errc::no_such_file_or_directory).message());
-  EXPECT_LE(text_width(shown, font_size::status), layout.header.status.width()) << "all of it shows";
+  EXPECT_LE(text_width(shown, font_size::status), layout.header.status.width())
+      << "all of it shows";
   EXPECT_EQ(shown_name(), "sine.wav");
   click(layout.info.load);
   loads.wait_until_idle();

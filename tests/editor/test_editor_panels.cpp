@@ -8,6 +8,11 @@
 #include "sample/normalize.h"
 
 namespace zelvo::test {
+
+using namespace zelvo::dsp;
+using namespace zelvo::editor;
+using namespace zelvo::sample;
+
 namespace {
 
 using Calls = std::vector<std::string>;
@@ -124,7 +129,7 @@ TEST_F(EditorPanels, EveryControlDoesItsAction) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     // Every case starts from a fresh instance's values and the original sample.
-    for (fw::Param* param : params->all()) param->set_plain(param->default_plain());
+    for (params::Param* param : params->all()) param->set_plain(param->default_plain());
     publish(original);
     editor.ui_state() = EditorUiState{};
     feedback->preview_note.store(0);

@@ -2,19 +2,22 @@
 // taken by the editor's frames and loaded with the real decoder.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
 
 #include "editor/load_status.h"
 #include "editor_fixture.h"
-#include "platform/win32/shell_drop.h"
+#include "platform/shell_drop_win32.h"
 #include "sample/decode.h"
 #include "support/audio_fixtures.h"
 #include "support/temp_dir.h"
 #include "windows/drop_fixtures.h"
 
 namespace zelvo::test {
+
+using namespace zelvo::sample;
+
 namespace {
 
 class EditorShellDrop : public EditorTest {
@@ -65,13 +68,13 @@ TEST_F(EditorShellDrop, InstallsOnTheWindowUnderTheCursorOnlyOnceThePointerIsOve
   frame();
   frame();
   EXPECT_FALSE(editor.ui_state().drop_installed);
-  EXPECT_FALSE(fw::drop_target_registered(window.handle()));
+  EXPECT_FALSE(platform::drop_target_registered(window.handle()));
 
   hover_editor();
   frame();
   EXPECT_TRUE(editor.ui_state().drop_installed);
   EXPECT_EQ(editor.ui_state().drop_window, window.handle());
-  EXPECT_TRUE(fw::drop_target_registered(window.handle()));
+  EXPECT_TRUE(platform::drop_target_registered(window.handle()));
 }
 
 TEST_F(EditorShellDrop, AReopenedEditorTakesTheDropsOfItsNewWindow) {
@@ -113,8 +116,7 @@ TEST_F(EditorShellDrop, ADroppedFileLoadsLikeOneChosenInTheDialog) {
        "LOADED t\u00F6ne \u266A.wav (0.10s \u00B7 "},
       {"notes.txt", "LOADING NOTES.TXT...", "ERROR: Unsupported file extension '.txt'"},
       {"folder.wav", "LOADING FOLDER.WAV...", "ERROR: Failed to stat file: Is a directory"},
-      {"gone.wav", "LOADING GONE.WAV...",
-       "ERROR: Failed to stat file: No such file or directory"},
+      {"gone.wav", "LOADING GONE.WAV...", "ERROR: Failed to stat file: No such file or directory"},
   };
   hover_editor();
   frame();

@@ -3,9 +3,12 @@
 
 #include "editor/toolkit_input.h"
 #include "editor_fixture.h"
-#include "framework/editor.h"
+#include "params/editor.h"
 
 namespace zelvo::test {
+
+using namespace zelvo::editor;
+
 namespace {
 
 class EditorZoomTest : public EditorTest {
@@ -15,22 +18,22 @@ class EditorZoomTest : public EditorTest {
     const ImGuiContext& g = *ImGui::GetCurrentContext();
     return g.OpenPopupStack.empty() ? nullptr : g.OpenPopupStack.back().Window;
   }
-  // Where the menu shows zoom `index` of fw::kEditorZooms: below the title, a row
+  // Where the menu shows zoom `index` of params::kEditorZooms: below the title, a row
   // of the menu's text (10.5) and spacing (4) each.
   Point row_of(const ImGuiWindow& window, std::size_t index) const {
     const float top = window.Pos.y + 6.0f + static_cast<float>(index + 1) * 14.5f;
     return {window.Pos.x + window.Size.x / 2.0f, top + 5.0f};
   }
-  void press_key(fw::Key key) {
-    ui->set_key(fw::toolkit_key_slot(key), true);
+  void press_key(platform::Key key) {
+    ui->set_key(params::toolkit_key_slot(key), true);
     frame();
-    ui->set_key(fw::toolkit_key_slot(key), false);
+    ui->set_key(params::toolkit_key_slot(key), false);
     frame();
   }
 };
 
 TEST_F(EditorZoomTest, TheBadgeOpensAMenuOfTheFiveZoomsBelowItAndAClickChoosesOne) {
-  for (std::size_t index = 0; index < fw::kEditorZooms.size(); ++index) {
+  for (std::size_t index = 0; index < params::kEditorZooms.size(); ++index) {
     SCOPED_TRACE(index);
     window_zoom = 1.5f;
     click(layout.header.badge);
@@ -53,7 +56,7 @@ TEST_F(EditorZoomTest, TheBadgeOpensAMenuOfTheFiveZoomsBelowItAndAClickChoosesOn
     ui->click(row.x, row.y, body());
     ui->idle(30, body());
     EXPECT_EQ(menu(), nullptr);
-    const float zoom = fw::kEditorZooms[index];
+    const float zoom = params::kEditorZooms[index];
     EXPECT_EQ(editor.take_zoom_request(), zoom == 1.5f ? std::nullopt : std::optional(zoom));
   }
 }
@@ -79,7 +82,7 @@ TEST_F(EditorZoomTest, CtrlWheelAndCtrlPlusOrMinusStepThroughTheZoomsToTheEnds) 
       ui->set_ctrl(false);
     };
   };
-  const auto key = [&](fw::Key pressed, bool ctrl) {
+  const auto key = [&](platform::Key pressed, bool ctrl) {
     return [=, this] {
       ui->set_ctrl(ctrl);
       press_key(pressed);
@@ -94,10 +97,10 @@ TEST_F(EditorZoomTest, CtrlWheelAndCtrlPlusOrMinusStepThroughTheZoomsToTheEnds) 
       {"down at the smallest", 1.0f, wheel(-1.0f, true), std::nullopt},
       {"without Ctrl", 1.0f, wheel(1.0f, false), std::nullopt},
       {"away from the window", 1.0f, wheel(1.0f, true, false), std::nullopt},
-      {"Ctrl + plus", 1.25f, key(fw::Key::Plus, true), 1.5f},
-      {"Ctrl + plus at the largest", 2.0f, key(fw::Key::Plus, true), std::nullopt},
-      {"Ctrl + minus", 2.0f, key(fw::Key::Minus, true), 1.75f},
-      {"minus alone", 2.0f, key(fw::Key::Minus, false), std::nullopt},
+      {"Ctrl + plus", 1.25f, key(platform::Key::Plus, true), 1.5f},
+      {"Ctrl + plus at the largest", 2.0f, key(platform::Key::Plus, true), std::nullopt},
+      {"Ctrl + minus", 2.0f, key(platform::Key::Minus, true), 1.75f},
+      {"minus alone", 2.0f, key(platform::Key::Minus, false), std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.action);

@@ -4,7 +4,7 @@
 
 #include "editor/main_layout.h"
 
-namespace zelvo {
+namespace zelvo::editor {
 namespace {
 
 // A monospace font as wide as DejaVu Sans Mono: 0.6 of the size a character.
@@ -125,8 +125,8 @@ TEST(MainLayout, WaveformHeightKeepsRoomForTheStripAndTheLowerPanel) {
   };
   // 288 is what the minimum height leaves below the information bar; above it the
   // waveform takes everything the strip and the lower panel (177) leave.
-  const Case cases[] = {{326.0f, 149.0f}, {100.0f, 111.0f}, {288.0f, 111.0f},
-                        {600.0f, 423.0f}, {16192.0f, 16015.0f}};
+  const Case cases[] = {
+      {326.0f, 149.0f}, {100.0f, 111.0f}, {288.0f, 111.0f}, {600.0f, 423.0f}, {16192.0f, 16015.0f}};
   for (const Case& c : cases) EXPECT_EQ(waveform_height(c.available), c.height) << c.available;
 }
 
@@ -138,8 +138,12 @@ TEST(MainLayout, EverySizeFromTheMinimumUpLaysOutWholeWithNoBandBelowTheKeys) {
   struct Case {
     float width, height;
   };
-  const Case cases[] = {{kMinimumWidth, kMinimumHeight}, {840.0f, 518.0f}, {1100.0f, 686.0f},
-                        {1400.0f, 858.0f}, {2000.0f, 1200.0f}, {760.0f, 16384.0f},
+  const Case cases[] = {{kMinimumWidth, kMinimumHeight},
+                        {840.0f, 518.0f},
+                        {1100.0f, 686.0f},
+                        {1400.0f, 858.0f},
+                        {2000.0f, 1200.0f},
+                        {760.0f, 16384.0f},
                         {16384.0f, 16384.0f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
@@ -223,4 +227,4 @@ TEST(MainLayout, KeyRowCellsShareTheRowThreeApart) {
 TEST(MainLayout, VersionBadgeShowsMajorAndMinor) { EXPECT_EQ(version_badge_text(), "v1.2"); }
 
 }  // namespace
-}  // namespace zelvo
+}  // namespace zelvo::editor

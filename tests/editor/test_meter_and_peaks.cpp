@@ -7,7 +7,10 @@
 #include "editor/level_meter.h"
 #include "editor/peak_window.h"
 
-namespace zelvo {
+namespace zelvo::editor {
+
+using namespace zelvo::sample;
+
 namespace {
 
 TEST(LevelMeter, LightsSegmentsByDecibels) {
@@ -94,4 +97,4 @@ TEST(PeakWindow, DegenerateWindowsStayInsideTheSample) {
 }
 
 }  // namespace
-}  // namespace zelvo
+}  // namespace zelvo::editor

@@ -2,7 +2,11 @@
 
 #include "editor/panel_texts.h"
 
-namespace zelvo {
+namespace zelvo::editor {
+
+using namespace zelvo::dsp;
+using namespace zelvo::sample;
+
 namespace {
 
 TEST(PanelTexts, TuneButtonShowsNoteAndWholeSignedCents) {
@@ -32,4 +36,4 @@ TEST(PanelTexts, SampleInformationShowsLengthAndRate) {
 }
 
 }  // namespace
-}  // namespace zelvo
+}  // namespace zelvo::editor

@@ -9,7 +9,7 @@
 #include "editor/pasted_path.h"
 #include "support/temp_dir.h"
 
-namespace zelvo {
+namespace zelvo::editor {
 namespace {
 
 TEST(PastedPath, TrimsWhiteSpaceThenQuotes) {
@@ -110,4 +110,4 @@ TEST(PastedPath, AUriMayNameAFileWhoseNameIsNotUtf8) {
 #endif
 
 }  // namespace
-}  // namespace zelvo
+}  // namespace zelvo::editor

@@ -2,7 +2,10 @@
 
 #include "editor/wave_math.h"
 
-namespace zelvo {
+namespace zelvo::editor {
+
+using namespace zelvo::sample;
+
 namespace {
 
 // An 840-wide view: the wave area is 822 wide, the meter 18.
@@ -149,4 +152,4 @@ TEST(MarkerTexts, NameSlicesFromC3AndTheHintCountsThem) {
 }
 
 }  // namespace
-}  // namespace zelvo
+}  // namespace zelvo::editor

@@ -6,9 +6,12 @@
 
 #include "editor/widgets.h"
 #include "imgui_harness.h"
-#include "plugin/sampler_params.h"
+#include "instrument/sampler_params.h"
 
-namespace zelvo {
+namespace zelvo::editor {
+
+using namespace zelvo::instrument;
+
 namespace {
 
 using Calls = std::vector<std::string>;
@@ -189,4 +192,4 @@ TEST_F(Widgets, ButtonsShowTheirStateAndClickOnlyWithoutADrag) {
 }
 
 }  // namespace
-}  // namespace zelvo
+}  // namespace zelvo::editor

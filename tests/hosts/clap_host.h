@@ -22,7 +22,7 @@
 #include "clap/ext/timer-support.h"
 #include "clap/plugin-factory.h"
 #include "clap/plugin.h"
-#include "framework/clap/posix_fd_support.h"
+#include "formats/clap_posix_fd_support.h"
 
 namespace zelvo::test {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/json_text.h"
 #include "hosts/hosted_editor.h"
+#include "params/json_text.h"
 #include "support/audio_fixtures.h"
 #include "support/temp_dir.h"
 
@@ -27,7 +27,8 @@ std::vector<float> drum_loop() {
   const auto frames = static_cast<std::size_t>(8 * beat * kRate);
   std::vector<float> stereo(frames * 2, 0.0f);
   std::uint32_t noise = 12345;
-  const auto hit = [&](double at, double seconds, double pitch_hz, double tone, double hiss, double pan) {
+  const auto hit = [&](double at, double seconds, double pitch_hz, double tone, double hiss,
+                       double pan) {
     const auto first = static_cast<std::size_t>(at * kRate);
     const auto length = static_cast<std::size_t>(seconds * kRate);
     for (std::size_t i = 0; i < length && first + i < frames; ++i) {
@@ -36,7 +37,8 @@ std::vector<float> drum_loop() {
       noise = noise * 1664525u + 1013904223u;
       const double white = static_cast<double>(noise >> 8) / 8388608.0 - 1.0;
       const double sweep = pitch_hz * (1.0 + 2.0 * std::exp(-t * 40.0));
-      const double v = envelope * (tone * std::sin(2.0 * std::numbers::pi * sweep * t) + hiss * white);
+      const double v =
+          envelope * (tone * std::sin(2.0 * std::numbers::pi * sweep * t) + hiss * white);
       stereo[2 * (first + i)] += static_cast<float>(v * (1.0 - pan));
       stereo[2 * (first + i) + 1] += static_cast<float>(v * (1.0 + pan));
     }
@@ -59,19 +61,22 @@ int main(int argc, char** argv) {
   }
   zelvo::test::TempDir dir;
   const auto loop = dir / "Amen Break 170.wav";
-  if (const std::string error = zelvo::test::write_audio_file(loop, AudioFormat::Wav, kRate, 2, drum_loop());
+  if (const std::string error =
+          zelvo::test::write_audio_file(loop, AudioFormat::Wav, kRate, 2, drum_loop());
       !error.empty()) {
     std::fprintf(stderr, "cannot write the loop: %s\n", error.c_str());
     return 1;
   }
   // A project as a host reopens it: the loop, Slice mode, the SP-1200 profile.
-  const std::string project = R"({"params":{"play_mode":{"string":"slice"},"dac":{"string":"sp1200"},)"
-                              R"("bits":{"f32":12},"rate":{"f32":26040},"led":{"bool":false}},)"
-                              R"("fields":{"sample-path":)" +
-                              fw::json_quote(fw::json_quote(loop.string())) + "}}";
+  const std::string project =
+      R"({"params":{"play_mode":{"string":"slice"},"dac":{"string":"sp1200"},)"
+      R"("bits":{"f32":12},"rate":{"f32":26040},"led":{"bool":false}},)"
+      R"("fields":{"sample-path":)" +
+      zelvo::params::json_quote(zelvo::params::json_quote(loop.string())) + "}}";
 
   auto editor = zelvo::test::HostedEditor::make(zelvo::test::Format::Clap);
-  if (!editor->created() || !editor->activate() || !editor->load_state(project) || !editor->open()) {
+  if (!editor->created() || !editor->activate() || !editor->load_state(project) ||
+      !editor->open()) {
     std::fprintf(stderr, "the editor did not open\n");
     return 1;
   }
@@ -82,7 +87,8 @@ int main(int argc, char** argv) {
   }
   // The restore lands, then a slice plays, so that the meters and the playhead show.
   editor->pump(std::chrono::milliseconds(600));
-  for (int block = 0; block < 12; ++block) editor->play(block == 0 ? std::optional<int>(50) : std::nullopt);
+  for (int block = 0; block < 12; ++block)
+    editor->play(block == 0 ? std::optional<int>(50) : std::nullopt);
   editor->pump(std::chrono::milliseconds(100));
   const auto shot = editor->parent()->screenshot();
   if (!shot || !shot->save_png(argv[1])) {

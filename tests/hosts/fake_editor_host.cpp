@@ -1,4 +1,4 @@
-// fw::EditorHost without a display, for the in-process format tests (see
+// editor_host::EditorHost without a display, for the in-process format tests (see
 // fake_editor_host.h). Linked instead of the real window host.
 
 #include "hosts/fake_editor_host.h"
@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "framework/editor_host.h"
+#include "editor_host/editor_host.h"
 
 namespace zelvo::test {
 
@@ -26,8 +26,9 @@ void reset_fake_windows() { fake_windows() = FakeWindows{}; }
 
 }  // namespace zelvo::test
 
-namespace fw {
+namespace zelvo::editor_host {
 
+using namespace zelvo::params;
 using zelvo::test::fake_windows;
 
 namespace {
@@ -132,4 +133,4 @@ void EditorHost::tick() {
 
 int EditorHost::connection_fd() const { return window_ != nullptr ? window_->pipe[0] : -1; }
 
-}  // namespace fw
+}  // namespace zelvo::editor_host

@@ -193,9 +193,11 @@ class Vst3HostedEditor final : public HostedEditor {
     sb::ViewRect rect(0, 0, static_cast<sb::int32>(width), static_cast<sb::int32>(height));
     view_->checkSizeConstraint(&rect);
     if (parent_ != nullptr)
-      parent_->resize(static_cast<unsigned>(rect.getWidth()), static_cast<unsigned>(rect.getHeight()));
+      parent_->resize(static_cast<unsigned>(rect.getWidth()),
+                      static_cast<unsigned>(rect.getHeight()));
     view_->onSize(&rect);
-    return {static_cast<std::uint32_t>(rect.getWidth()), static_cast<std::uint32_t>(rect.getHeight())};
+    return {static_cast<std::uint32_t>(rect.getWidth()),
+            static_cast<std::uint32_t>(rect.getHeight())};
   }
 
   void grant_resizes(bool grant) override {

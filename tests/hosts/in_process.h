@@ -1,10 +1,10 @@
 #pragma once
 
 #include "clap/plugin-factory.h"
-#include "framework/instance_core.h"
+#include "formats/instance_core.h"
 #include "hosts/clap_host.h"
 #include "hosts/vst3_host.h"
-#include "plugin/sampler_params.h"
+#include "instrument/sampler_params.h"
 
 namespace zelvo::test {
 
@@ -15,10 +15,10 @@ const clap_plugin_factory_t* in_process_clap_factory();
 sb::IPluginFactory* in_process_vst3_factory();
 
 // The core of an instance made by one of these factories.
-fw::InstanceCore& core_of(const ClapPlugin& plugin);
-fw::InstanceCore& core_of(const Vst3Plugin& plugin);
+formats::InstanceCore& core_of(const ClapPlugin& plugin);
+formats::InstanceCore& core_of(const Vst3Plugin& plugin);
 
 // The instrument's parameters behind a core, as the editor sees them.
-SamplerParams& sampler_params_of(fw::InstanceCore& core);
+instrument::SamplerParams& sampler_params_of(formats::InstanceCore& core);
 
 }  // namespace zelvo::test

@@ -7,11 +7,14 @@
 #include "hosts/clap_host.h"
 #include "hosts/in_process.h"
 #include "hosts/vst3_host.h"
-#include "plugin/sampler_engine.h"
-#include "plugin/sampler_state.h"
+#include "instrument/sampler_engine.h"
+#include "instrument/sampler_state.h"
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
 
 namespace zelvo::test {
+
+using namespace zelvo::instrument;
+
 namespace {
 
 class ClapDriver final : public InstrumentDriver {
@@ -51,7 +54,7 @@ class ClapDriver final : public InstrumentDriver {
   }
   std::optional<std::string> save_state() override { return plugin_.save_state(); }
   bool load_state(std::string_view bytes) override { return plugin_.load_state(bytes); }
-  fw::InstanceCore* core() override {
+  formats::InstanceCore* core() override {
     return plugin_.created() && in_process_ ? &core_of(plugin_) : nullptr;
   }
 
@@ -157,7 +160,7 @@ class Vst3Driver final : public InstrumentDriver {
   }
   std::optional<std::string> save_state() override { return plugin_.save_state(); }
   bool load_state(std::string_view bytes) override { return plugin_.load_state(bytes); }
-  fw::InstanceCore* core() override {
+  formats::InstanceCore* core() override {
     return plugin_.created() && in_process_ ? &core_of(plugin_) : nullptr;
   }
 
@@ -195,16 +198,16 @@ class EngineDriver final : public InstrumentDriver {
       const auto note = static_cast<std::uint8_t>(e.note);
       switch (e.kind) {
         case HostEvent::Kind::NoteOn:
-          events_.push_back(fw::NoteEvent::note_on(e.offset, note, e.value));
+          events_.push_back(params::NoteEvent::note_on(e.offset, note, e.value));
           break;
         case HostEvent::Kind::NoteOff:
-          events_.push_back(fw::NoteEvent::note_off(e.offset, note));
+          events_.push_back(params::NoteEvent::note_off(e.offset, note));
           break;
         case HostEvent::Kind::Bend:
-          events_.push_back(fw::NoteEvent::pitch_bend(e.offset, e.value));
+          events_.push_back(params::NoteEvent::pitch_bend(e.offset, e.value));
           break;
         case HostEvent::Kind::Wheel:
-          events_.push_back(fw::NoteEvent::control_change(e.offset, 1, e.value));
+          events_.push_back(params::NoteEvent::control_change(e.offset, 1, e.value));
           break;
         case HostEvent::Kind::Param:
         case HostEvent::Kind::Mod:
@@ -213,7 +216,7 @@ class EngineDriver final : public InstrumentDriver {
     }
     std::stable_sort(
         events_.begin(), events_.end(),
-        [](const fw::NoteEvent& a, const fw::NoteEvent& b) { return a.offset < b.offset; });
+        [](const params::NoteEvent& a, const params::NoteEvent& b) { return a.offset < b.offset; });
     flush(block.events);
   }
   bool play(std::uint32_t frames, float* left, float* right) override {
@@ -223,7 +226,7 @@ class EngineDriver final : public InstrumentDriver {
   }
   void flush(const std::vector<HostEvent>& events) override {
     for (const HostEvent& e : events) {
-      fw::Param* param = find(e.param_id);
+      params::Param* param = find(e.param_id);
       if (param == nullptr) continue;
       if (e.kind == HostEvent::Kind::Param) param->set_normalized(e.value);
       if (e.kind == HostEvent::Kind::Mod) param->set_modulation_offset(e.value);
@@ -231,24 +234,26 @@ class EngineDriver final : public InstrumentDriver {
   }
 
   double normalized_value(std::uint32_t param_id) override {
-    const fw::Param* param = find(param_id);
+    const params::Param* param = find(param_id);
     return param != nullptr ? param->unmodulated_normalized() : -1.0;
   }
-  std::optional<std::string> save_state() override { return zelvo::save_state(engine_); }
+  std::optional<std::string> save_state() override {
+    return zelvo::instrument::save_state(engine_);
+  }
   bool load_state(std::string_view bytes) override {
-    return zelvo::load_state(engine_, bytes).accepted;
+    return zelvo::instrument::load_state(engine_, bytes).accepted;
   }
 
  private:
-  fw::Param* find(std::uint32_t param_id) const {
-    for (fw::Param* param : engine_.params()->all()) {
+  params::Param* find(std::uint32_t param_id) const {
+    for (params::Param* param : engine_.params()->all()) {
       if (param->numeric_id() == param_id) return param;
     }
     return nullptr;
   }
 
   SamplerEngine engine_;
-  std::vector<fw::NoteEvent> events_;
+  std::vector<params::NoteEvent> events_;
 };
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/instance_core.h"
+#include "formats/instance_core.h"
 
 namespace zelvo::test {
 
@@ -58,7 +58,7 @@ class InstrumentDriver {
   virtual bool load_state(std::string_view bytes) = 0;
 
   // The plug-in's own core, for instances made in-process; null otherwise.
-  virtual fw::InstanceCore* core() { return nullptr; }
+  virtual formats::InstanceCore* core() { return nullptr; }
 };
 
 enum class Way { ClapNotes, ClapMidi, Vst3, Engine };

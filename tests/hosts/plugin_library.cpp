@@ -16,7 +16,8 @@ namespace zelvo::test {
 
 void* open_library(const std::string& path, std::string& error) {
   HMODULE library = LoadLibraryW(wide_text(path).c_str());
-  if (library == nullptr) error = "LoadLibraryW failed with error " + std::to_string(GetLastError());
+  if (library == nullptr)
+    error = "LoadLibraryW failed with error " + std::to_string(GetLastError());
   return reinterpret_cast<void*>(library);
 }
 

@@ -136,6 +136,15 @@ TEST_F(Clap, AGuiThatCannotOpenItsWindowIsRefused) {
   gui->destroy(plugin.raw());
 }
 
+// The CLAP flags of a row's flags.
+clap_param_info_flags clap_flags(unsigned flags) {
+  clap_param_info_flags out = 0;
+  if (flags & kAutomatable) out |= CLAP_PARAM_IS_AUTOMATABLE;
+  if (flags & kModulatable) out |= CLAP_PARAM_IS_MODULATABLE;
+  if (flags & kStepped) out |= CLAP_PARAM_IS_STEPPED;
+  return out;
+}
+
 TEST_F(Clap, ParameterTableMatchesTheInstrument) {
   ClapPlugin plugin;
   ASSERT_TRUE(plugin.created());
@@ -149,18 +158,14 @@ TEST_F(Clap, ParameterTableMatchesTheInstrument) {
     EXPECT_EQ(info->id, expected_numeric_id(e));
     EXPECT_STREQ(info->name, std::string(e.name).c_str());
     EXPECT_STREQ(info->module, "");
-    EXPECT_TRUE(info->flags & CLAP_PARAM_IS_AUTOMATABLE);
-    EXPECT_FALSE(info->flags &
-                 (CLAP_PARAM_IS_HIDDEN | CLAP_PARAM_IS_READONLY | CLAP_PARAM_IS_BYPASS));
+    EXPECT_EQ(info->flags, clap_flags(e.flags));
     if (e.steps > 0) {
       // Stepped values are the steps themselves: 0..count-1.
-      EXPECT_TRUE(info->flags & CLAP_PARAM_IS_STEPPED);
       EXPECT_EQ(info->min_value, 0.0);
       EXPECT_EQ(info->max_value, e.steps);
       EXPECT_EQ(info->default_value, e.default_plain);
     } else {
       // Continuous values are normalized, so that hosts automate the skew.
-      EXPECT_FALSE(info->flags & CLAP_PARAM_IS_STEPPED);
       EXPECT_EQ(info->min_value, 0.0);
       EXPECT_EQ(info->max_value, 1.0);
       EXPECT_NEAR(info->default_value, expected_normalized_default(e), 1e-6);

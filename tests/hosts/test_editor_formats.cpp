@@ -157,7 +157,7 @@ TEST_F(ClapEditor, WorksWithTimersAlone) {
   EXPECT_EQ(plugin.host().timers().size(), 1u);
   EXPECT_TRUE(plugin.host().fds().empty());
   // A grip drag cannot ask a host that has no gui extension.
-  fake_windows().grip_drag = fw::EditorSize::Size{900, 600};
+  fake_windows().grip_drag = params::EditorSize::Size{900, 600};
   plugin.run_timers();
   EXPECT_EQ(fake_windows().grip_granted, false);
   EXPECT_EQ(gui_size(plugin), Size(840, 518));
@@ -171,13 +171,19 @@ TEST_F(ClapEditor, SizesArePhysicalPixelsClampedToTheMinimumAndASaneMaximum) {
     float zoom = 1.0f;  // the editor's, on the host's scale
   };
   const Case cases[] = {
-      {1.0, {100, 100}, {760, 480}},         {1.0, {1000, 600}, {1000, 600}},
-      {1.0, {0, 0}, {760, 480}},             {1.0, {100000, 700}, {16384, 700}},
+      {1.0, {100, 100}, {760, 480}},
+      {1.0, {1000, 600}, {1000, 600}},
+      {1.0, {0, 0}, {760, 480}},
+      {1.0, {100000, 700}, {16384, 700}},
       {1.0, {4294967295u, 4294967295u}, {16384, 16384}},
-      {2.0, {100, 100}, {1520, 960}},        {2.0, {1999, 1201}, {2000, 1202}},
-      {1.25, {950, 600}, {950, 600}},        {1.25, {949, 599}, {950, 600}},
-      {2.0, {100, 100}, {2280, 1440}, 1.5f}, {1.0, {100000, 700}, {16384, 960}, 2.0f},
-      {4.0, {0, 4294967295u}, {3040, 16384}}, {0.5, {4294967295u, 0}, {16384, 240}},
+      {2.0, {100, 100}, {1520, 960}},
+      {2.0, {1999, 1201}, {2000, 1202}},
+      {1.25, {950, 600}, {950, 600}},
+      {1.25, {949, 599}, {950, 600}},
+      {2.0, {100, 100}, {2280, 1440}, 1.5f},
+      {1.0, {100000, 700}, {16384, 960}, 2.0f},
+      {4.0, {0, 4294967295u}, {3040, 16384}},
+      {0.5, {4294967295u, 0}, {16384, 240}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.scale << ": " << c.asked.first << "x" << c.asked.second);
@@ -192,7 +198,7 @@ TEST_F(ClapEditor, SizesArePhysicalPixelsClampedToTheMinimumAndASaneMaximum) {
     // set_size takes the adjusted size, and says whether it was the one asked for.
     EXPECT_EQ(gui->set_size(plugin.raw(), c.asked.first, c.asked.second), c.asked == c.adjusted);
     EXPECT_EQ(gui_size(plugin), c.adjusted);
-    const fw::EditorSize::Size logical = core_of(plugin).editor().size().get();
+    const params::EditorSize::Size logical = core_of(plugin).editor().size().get();
     const auto units = [&](std::uint32_t pixels) {
       return static_cast<std::uint32_t>(std::lround(pixels / (c.scale * c.zoom)));
     };
@@ -208,8 +214,8 @@ TEST_F(ClapEditor, ScalesOutsideTheWindowsRangeAreRefusedAndKeepTheScale) {
   ASSERT_TRUE(gui->create(plugin.raw(), CLAP_WINDOW_API_X11, false));
   ASSERT_TRUE(gui->set_scale(plugin.raw(), 1.5));
   // Only what the window draws at is taken, so that true means applied as asked.
-  for (double scale : {0.0, -1.0, kNan, kInfinity, -kInfinity, 1e-300, 0.25, 0.4999, 4.0001,
-                       10.0, 1e300}) {
+  for (double scale :
+       {0.0, -1.0, kNan, kInfinity, -kInfinity, 1e-300, 0.25, 0.4999, 4.0001, 10.0, 1e300}) {
     EXPECT_FALSE(gui->set_scale(plugin.raw(), scale)) << scale;
     EXPECT_EQ(gui_size(plugin), Size(1260, 777)) << scale;
   }
@@ -336,11 +342,10 @@ TEST_F(ClapEditor, AParentDestroyedFirstEndsTheFramesAndIsReported) {
 TEST_F(ClapEditor, TheGripAsksTheHostInPhysicalPixels) {
   ClapPlugin plugin = make();
   std::vector<Size> resized;
-  plugin.host().answer_resizes(true, [&](std::uint32_t w, std::uint32_t h) {
-    resized.emplace_back(w, h);
-  });
+  plugin.host().answer_resizes(
+      true, [&](std::uint32_t w, std::uint32_t h) { resized.emplace_back(w, h); });
   ASSERT_TRUE(open(plugin, 2.0));
-  fake_windows().grip_drag = fw::EditorSize::Size{1000, 600};
+  fake_windows().grip_drag = params::EditorSize::Size{1000, 600};
   plugin.run_timers();
   EXPECT_EQ(fake_windows().grip_granted, true);
   EXPECT_EQ(plugin.host().resize_requests(), (std::vector<Size>{{2000, 1200}}));
@@ -349,7 +354,7 @@ TEST_F(ClapEditor, TheGripAsksTheHostInPhysicalPixels) {
 
   // A host that refuses leaves the size as it was.
   plugin.host().answer_resizes(false);
-  fake_windows().grip_drag = fw::EditorSize::Size{1200, 700};
+  fake_windows().grip_drag = params::EditorSize::Size{1200, 700};
   plugin.run_timers();
   EXPECT_EQ(fake_windows().grip_granted, false);
   EXPECT_EQ(gui_size(plugin), Size(2000, 1200));
@@ -394,8 +399,7 @@ class Vst3Editor : public EditorFormats {
 
   ViewHandle view() { return ViewHandle(plugin_.controller().createView(vst::ViewType::kEditor)); }
 
-  static sb::tresult attach(ViewHandle& view, PlugFrame& frame,
-                            std::uintptr_t parent = kParent) {
+  static sb::tresult attach(ViewHandle& view, PlugFrame& frame, std::uintptr_t parent = kParent) {
     view->setFrame(&frame);
     return view->attached(reinterpret_cast<void*>(parent), sb::kPlatformTypeX11EmbedWindowID);
   }
@@ -510,8 +514,8 @@ TEST_F(Vst3Editor, SizesAreClampedToTheMinimumAndASaneMaximum) {
       {{0, kMax - 100, 1000, kMax}, {0, kMax - 480, 1000, kMax}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.asked.left << "," << c.asked.top << ","
-                                    << c.asked.right << "," << c.asked.bottom);
+    SCOPED_TRACE(testing::Message() << c.asked.left << "," << c.asked.top << "," << c.asked.right
+                                    << "," << c.asked.bottom);
     sb::ViewRect rect = c.asked;
     EXPECT_EQ(view->checkSizeConstraint(&rect), sb::kResultTrue);
     EXPECT_EQ(rect.left, c.adjusted.left);
@@ -554,14 +558,14 @@ TEST_F(Vst3Editor, TheGripAsksTheFrameWhichResizesTheView) {
   ViewHandle view = this->view();
   PlugFrame frame;
   ASSERT_EQ(attach(view, frame), sb::kResultOk);
-  fake_windows().grip_drag = fw::EditorSize::Size{1000, 600};
+  fake_windows().grip_drag = params::EditorSize::Size{1000, 600};
   frame.run_timers();
   EXPECT_EQ(fake_windows().grip_granted, true);
   EXPECT_EQ(frame.resize_requests(), (std::vector<std::pair<sb::int32, sb::int32>>{{1000, 600}}));
   EXPECT_EQ(size_of(view), Size(1000, 600));
 
   frame.answer_resizes(false);
-  fake_windows().grip_drag = fw::EditorSize::Size{1200, 700};
+  fake_windows().grip_drag = params::EditorSize::Size{1200, 700};
   frame.run_timers();
   EXPECT_EQ(fake_windows().grip_granted, false);
   EXPECT_EQ(size_of(view), Size(1000, 600));

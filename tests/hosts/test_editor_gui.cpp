@@ -31,7 +31,9 @@ TEST_P(EditorGui, OpensInTheHostsWindowAndShowsThePalette) {
   EXPECT_EQ(shot->at(5, 5), kPanelFill);
   EXPECT_EQ(shot->at(kHeaderLeft + 5, 5), kPanelFill);
   // The waveform's bars, below the upper row.
-  EXPECT_GT(count(*shot, kSignal, 0, kUpperRowHeight + 30, 800, static_cast<int>(shot->height()) - 150), 200);
+  EXPECT_GT(
+      count(*shot, kSignal, 0, kUpperRowHeight + 30, 800, static_cast<int>(shot->height()) - 150),
+      200);
   // The first DAC profile's button is active.
   const auto active = active_dac_button(*shot);
   ASSERT_TRUE(active);
@@ -69,8 +71,8 @@ TEST_P(EditorGui, AClickOnADacButtonIsAGestureTheHostHears) {
   EXPECT_TRUE(editor_->pump_until([&] { return editor_->normalized_value(dac) > 0.3; }, 2s));
   EXPECT_NEAR(editor_->normalized_value(dac), 1.0 / 3.0, 1e-6);
   EXPECT_EQ(editor_->gestures(), (std::vector<HostGesture>{{HostGesture::Kind::Begin, dac},
-                                                          {HostGesture::Kind::Value, dac},
-                                                          {HostGesture::Kind::End, dac}}));
+                                                           {HostGesture::Kind::Value, dac},
+                                                           {HostGesture::Kind::End, dac}}));
   // And the editor shows it.
   editor_->pump(100ms);
   const auto after = editor_->parent()->screenshot();

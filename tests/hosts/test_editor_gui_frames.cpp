@@ -56,8 +56,8 @@ bool viewable(const HostedEditor& editor) {
 void begin_a_drag(HostedEditor& editor) {
   const X11Parent& parent = *editor.parent();
   const auto at = [&](int x) {
-    return xdotool({"mousemove", std::to_string(parent.x() + x),
-                    std::to_string(parent.y() + kTuneY)});
+    return xdotool(
+        {"mousemove", std::to_string(parent.x() + x), std::to_string(parent.y() + kTuneY)});
   };
   ASSERT_TRUE(at(kTuneX));
   editor.pump(50ms);

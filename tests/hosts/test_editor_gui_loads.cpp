@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/json_text.h"
 #include "hosts/editor_gui_fixture.h"
+#include "params/json_text.h"
 #include "platform/child_process.h"
 #include "support/audio_fixtures.h"
 #include "support/temp_dir.h"
@@ -155,8 +155,8 @@ TEST_P(EditorGui, AFileWhoseNameIsNoTextIsSavedExactlyAndFoundAgain) {
 
 // The system dialog's window, once it shows.
 std::optional<std::string> dialog_window() {
-  const fw::ProgramRun run =
-      fw::run_program({"xdotool", "search", "--onlyvisible", "--class", "zenity"});
+  const platform::ProgramRun run =
+      platform::run_program({"xdotool", "search", "--onlyvisible", "--class", "zenity"});
   if (run.exit_status != 0 || run.output.empty()) return std::nullopt;
   return run.output.substr(0, run.output.find('\n'));
 }
@@ -194,9 +194,9 @@ TEST_P(EditorGui, LoadOpensTheSystemDialogAndLoadsTheChosenFile) {
 TEST_P(EditorGui, AProjectWhoseSampleIsGoneSaysSoAndLoadOpensItsFolder) {
   const TempDir dir;
   const std::filesystem::path file = tone_file(dir);
-  const std::string project =
-      R"({"fields":{"sample-path":)" + fw::json_quote(fw::json_quote((dir / "Gone.wav").string())) +
-      "}}";
+  const std::string project = R"({"fields":{"sample-path":)" +
+                              params::json_quote(params::json_quote((dir / "Gone.wav").string())) +
+                              "}}";
   open_and_settle(*editor_);
   const auto before = editor_->parent()->screenshot();
   ASSERT_TRUE(editor_->load_state(project));
@@ -204,9 +204,9 @@ TEST_P(EditorGui, AProjectWhoseSampleIsGoneSaysSoAndLoadOpensItsFolder) {
   EXPECT_TRUE(editor_->pump_until(
       [&] { return status_change(*before, *editor_->parent()->screenshot()) > 50; }, 3s));
   const auto shot = editor_->parent()->screenshot();
-  const std::filesystem::path png =
-      std::filesystem::path(::testing::TempDir()) /
-      (std::string("editor_gone_sample_") + (GetParam() == Format::Clap ? "clap" : "vst3") + ".png");
+  const std::filesystem::path png = std::filesystem::path(::testing::TempDir()) /
+                                    (std::string("editor_gone_sample_") +
+                                     (GetParam() == Format::Clap ? "clap" : "vst3") + ".png");
   shot->save_png(png);
   std::printf("screenshot: %s\n", png.c_str());
 

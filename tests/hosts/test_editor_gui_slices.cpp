@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/json_text.h"
 #include "hosts/editor_gui_fixture.h"
+#include "params/json_text.h"
 #include "support/audio_fixtures.h"
 #include "support/temp_dir.h"
 
@@ -74,7 +74,7 @@ TEST_P(EditorGui, ADoubleClickAddsASliceAndARightClickTakesItAway) {
   ASSERT_EQ(write_audio_file(file, AudioFormat::Wav, kRate, 1, swelling_tone()), "");
   const std::string project = R"({"params":{"play_mode":{"string":"slice"}},)"
                               R"("fields":{"sample-path":)" +
-                              fw::json_quote(fw::json_quote(file.string())) + "}}";
+                              params::json_quote(params::json_quote(file.string())) + "}}";
   ASSERT_TRUE(editor_->activate());
   ASSERT_TRUE(editor_->load_state(project));
   open_and_settle(*editor_);

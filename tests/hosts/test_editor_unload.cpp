@@ -157,10 +157,9 @@ TEST_P(TwoCopies, UnloadingEitherLeavesNoHandlerOfItsInTheChain) {
   XSetErrorHandler(nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Orders, TwoCopies, ::testing::Values(0, 1),
-                         [](const auto& order) {
-                           return order.param == 0 ? "ClapFileFirst" : "Vst3FileFirst";
-                         });
+INSTANTIATE_TEST_SUITE_P(Orders, TwoCopies, ::testing::Values(0, 1), [](const auto& order) {
+  return order.param == 0 ? "ClapFileFirst" : "Vst3FileFirst";
+});
 
 // A host that closes the editor, unloads the library and exits: what runs at
 // exit (a sanitizer's list of exit handlers too) must not reach into it.

@@ -18,6 +18,9 @@
 #include "hosts/vst3_host.h"
 
 namespace zelvo::test {
+
+using namespace zelvo::formats;
+
 namespace {
 
 using Kind = HostEvent::Kind;
@@ -102,6 +105,33 @@ TEST_P(FormatsAgree, EventsOutOfOrderPlayAsSorted) {
 INSTANTIATE_TEST_SUITE_P(Ways, FormatsAgree,
                          ::testing::Values(Way::ClapNotes, Way::ClapMidi, Way::Vst3),
                          [](const auto& way) { return std::string(way_name(way.param)); });
+
+// A MIDI note-on of velocity 0 is a note-off: sent as MIDI to the CLAP plug-in,
+// or as the note-on of velocity 0 a VST3 host makes of it, the note ends. A CLAP
+// note event of velocity 0 is a note-on, as CLAP has it.
+TEST(FormatsNotes, AVelocityZeroNoteOnEndsTheNote) {
+  const struct {
+    Way way;
+    bool ends;
+  } cases[] = {{Way::ClapMidi, true}, {Way::Vst3, true}, {Way::ClapNotes, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(way_name(c.way));
+    auto driver = make_driver(c.way);
+    ASSERT_TRUE(driver->activate(48000.0, 4800));
+    // 0.1 s held, then the velocity-0 note-on and 0.1 s more, past the 0.08 s release.
+    const std::vector<HostBlock> blocks = {
+        {4800, {note_on(0, 60, 100)}}, {4800, {note_on(0, 60, 0)}}, {512, {}}};
+    const std::vector<float> out = render_all(*driver, blocks);
+    const auto peak = [&](std::size_t from, std::size_t to) {
+      float p = 0.0f;
+      for (std::size_t i = from; i < to; ++i) p = std::max(p, std::fabs(out[i]));
+      return p;
+    };
+    ASSERT_GT(peak(0, 2 * 4800), 0.05f) << "the note sounds";
+    const std::size_t last = 4 * 4800;  // the last block, left then right
+    EXPECT_EQ(peak(last, out.size()) == 0.0f, c.ends) << "silent after the release";
+  }
+}
 
 // A state with every kind of value moved away from its default.
 std::string changed_state(InstrumentDriver& driver) {

@@ -10,18 +10,21 @@
 #include <thread>
 #include <vector>
 
-#include "editor/presets.h"
 #include "hosts/clap_host.h"
 #include "hosts/expected_params.h"
 #include "hosts/in_process.h"
 #include "hosts/instrument_drivers.h"
 #include "hosts/vst3_host.h"
-#include "plugin/sampler_engine.h"
+#include "instrument/presets.h"
+#include "instrument/sampler_engine.h"
 
 namespace zelvo::test {
+
+using namespace zelvo::instrument;
+
 namespace {
 
-using Kind = fw::ParamGesture::Kind;
+using Kind = params::ParamGesture::Kind;
 
 constexpr double kRate = 48000.0;
 constexpr std::uint32_t kBlock = 256;
@@ -37,25 +40,25 @@ std::vector<float> stereo_block(Play&& play) {
 }
 
 // Gestures as the editor made them, with each step's value once it applied.
-class RecordingGestures final : public fw::ParamGestures {
+class RecordingGestures final : public params::ParamGestures {
  public:
-  std::vector<fw::ParamGesture> steps;
+  std::vector<params::ParamGesture> steps;
 
-  void begin_edit(fw::Param& param) override { record(Kind::Begin, param); }
-  void set_normalized(fw::Param& param, float normalized) override {
+  void begin_edit(params::Param& param) override { record(Kind::Begin, param); }
+  void set_normalized(params::Param& param, float normalized) override {
     param.set_normalized(normalized);
     record(Kind::Value, param);
   }
-  void end_edit(fw::Param& param) override { record(Kind::End, param); }
+  void end_edit(params::Param& param) override { record(Kind::End, param); }
 
  private:
-  void record(Kind kind, const fw::Param& param) {
+  void record(Kind kind, const params::Param& param) {
     steps.push_back({kind, &param, param.unmodulated_normalized(), param.unmodulated_plain()});
   }
 };
 
 // One begin / value / end per listed parameter, the first being the DAC's.
-void expect_one_gesture_per_parameter(const std::vector<fw::ParamGesture>& steps) {
+void expect_one_gesture_per_parameter(const std::vector<params::ParamGesture>& steps) {
   ASSERT_FALSE(steps.empty());
   ASSERT_EQ(steps.size() % 3, 0u);
   EXPECT_EQ(steps.front().param->id(), "dac");
@@ -76,7 +79,7 @@ struct Reference {
 
   // Applies a preset here and, through the editor's gestures, to an instance;
   // returns the steps the instance's host must hear of.
-  std::vector<fw::ParamGesture> apply(std::size_t preset, fw::InstanceCore& instance) {
+  std::vector<params::ParamGesture> apply(std::size_t preset, formats::InstanceCore& instance) {
     gestures.steps.clear();
     apply_preset(preset, *engine.params(), gestures);
     expect_one_gesture_per_parameter(gestures.steps);
@@ -85,17 +88,17 @@ struct Reference {
   }
   std::vector<float> note_block() {
     return stereo_block([this](float* const* outputs) {
-      const fw::NoteEvent note = fw::NoteEvent::note_on(0, 60, 1.0f);
-      engine.process(outputs, 2, kBlock, std::span<const fw::NoteEvent>(&note, 1));
+      const params::NoteEvent note = params::NoteEvent::note_on(0, 60, 1.0f);
+      engine.process(outputs, 2, kBlock, std::span<const params::NoteEvent>(&note, 1));
     });
   }
 };
 
 // CLAP's output events for these steps: values in host units, whole steps for
 // stepped parameters.
-std::vector<ClapOutputEvent> as_clap_events(const std::vector<fw::ParamGesture>& steps) {
+std::vector<ClapOutputEvent> as_clap_events(const std::vector<params::ParamGesture>& steps) {
   std::vector<ClapOutputEvent> events;
-  for (const fw::ParamGesture& step : steps) {
+  for (const params::ParamGesture& step : steps) {
     const clap_id id = step.param->numeric_id();
     switch (step.kind) {
       case Kind::Begin:
@@ -113,9 +116,9 @@ std::vector<ClapOutputEvent> as_clap_events(const std::vector<fw::ParamGesture>&
   return events;
 }
 
-std::vector<Vst3HostCall> as_vst3_calls(const std::vector<fw::ParamGesture>& steps) {
+std::vector<Vst3HostCall> as_vst3_calls(const std::vector<params::ParamGesture>& steps) {
   std::vector<Vst3HostCall> calls;
-  for (const fw::ParamGesture& step : steps) {
+  for (const params::ParamGesture& step : steps) {
     const vst::ParamID id = step.param->numeric_id();
     switch (step.kind) {
       case Kind::Begin:
@@ -156,7 +159,7 @@ TEST(Gestures, ClapReportsPresetsAsOutputEventsAndPlaysThemAtOnce) {
   ASSERT_TRUE(plugin.created());
   Reference reference;
 
-  const std::vector<fw::ParamGesture> first = reference.apply(0, core_of(plugin));
+  const std::vector<params::ParamGesture> first = reference.apply(0, core_of(plugin));
   EXPECT_GT(plugin.host().flush_requests(), 0);
   EXPECT_TRUE(plugin.host().events().empty());
   for (const ClapOutputEvent& e : as_clap_events(first)) {
@@ -171,7 +174,7 @@ TEST(Gestures, ClapReportsPresetsAsOutputEventsAndPlaysThemAtOnce) {
   plugin.host().forget();
   ASSERT_TRUE(plugin.activate(kRate, kBlock));
   reference.engine.initialize(static_cast<float>(kRate), kBlock);
-  const std::vector<fw::ParamGesture> second = reference.apply(1, core_of(plugin));
+  const std::vector<params::ParamGesture> second = reference.apply(1, core_of(plugin));
   EXPECT_EQ(plugin.host().flush_requests(), 0) << "a processing host flushes by itself";
   const std::vector<float> expected = reference.note_block();
   EXPECT_EQ(clap_note_block(plugin), expected);
@@ -187,7 +190,7 @@ TEST(Gestures, Vst3ReportsPresetsThroughTheHandlerAndPlaysThemAtOnce) {
   ASSERT_TRUE(plugin.created());
   Reference reference;
 
-  const std::vector<fw::ParamGesture> first = reference.apply(0, core_of(plugin));
+  const std::vector<params::ParamGesture> first = reference.apply(0, core_of(plugin));
   EXPECT_EQ(plugin.handler().calls(), as_vst3_calls(first));
   for (const Vst3HostCall& call : as_vst3_calls(first)) {
     if (call.kind == Vst3HostCall::Kind::PerformEdit) {
@@ -198,7 +201,7 @@ TEST(Gestures, Vst3ReportsPresetsThroughTheHandlerAndPlaysThemAtOnce) {
   plugin.handler().forget();
   ASSERT_TRUE(plugin.activate(kRate, kBlock));
   reference.engine.initialize(static_cast<float>(kRate), kBlock);
-  const std::vector<fw::ParamGesture> second = reference.apply(1, core_of(plugin));
+  const std::vector<params::ParamGesture> second = reference.apply(1, core_of(plugin));
   EXPECT_EQ(plugin.handler().calls(), as_vst3_calls(second));
   EXPECT_EQ(vst3_note_block(plugin), reference.note_block());
 }
@@ -207,9 +210,9 @@ TEST(Gestures, Vst3ReportsPresetsThroughTheHandlerAndPlaysThemAtOnce) {
 // the host hears of the first ones the queue kept.
 TEST(Gestures, AFullQueueDropsTheMessagesButNotTheValues) {
   ClapPlugin plugin(kClapId, in_process_clap_factory());
-  fw::InstanceCore& core = core_of(plugin);
-  fw::Param& res = *core.params().find(expected_numeric_id("res"));
-  const std::size_t steps = fw::InstanceCore::kGestureCapacity + 500;
+  formats::InstanceCore& core = core_of(plugin);
+  params::Param& res = *core.params().find(expected_numeric_id("res"));
+  const std::size_t steps = formats::InstanceCore::kGestureCapacity + 500;
   for (std::size_t k = 1; k <= steps; ++k) {
     core.gestures().set_normalized(res, static_cast<float>(k) / static_cast<float>(steps));
   }
@@ -217,7 +220,7 @@ TEST(Gestures, AFullQueueDropsTheMessagesButNotTheValues) {
   ClapEvents none;
   plugin.flush(none);
   const std::vector<ClapOutputEvent> events = plugin.host().events();
-  ASSERT_EQ(events.size(), fw::InstanceCore::kGestureCapacity);
+  ASSERT_EQ(events.size(), formats::InstanceCore::kGestureCapacity);
   EXPECT_EQ(events.back().value, static_cast<float>(events.size()) / static_cast<float>(steps));
   plugin.flush(none);
   EXPECT_EQ(plugin.host().events().size(), events.size()) << "the queue is empty again";
@@ -227,8 +230,8 @@ TEST(Gestures, AFullQueueDropsTheMessagesButNotTheValues) {
 // thread is called back and asks for a flush.
 TEST(Gestures, ClapAsksForAFlushForGesturesLeftWhenProcessingStops) {
   ClapPlugin plugin(kClapId, in_process_clap_factory());
-  fw::InstanceCore& core = core_of(plugin);
-  fw::Param& res = *core.params().find(expected_numeric_id("res"));
+  formats::InstanceCore& core = core_of(plugin);
+  params::Param& res = *core.params().find(expected_numeric_id("res"));
   ASSERT_TRUE(plugin.activate(kRate, kBlock));
   core.gestures().set_normalized(res, 0.5f);
   EXPECT_EQ(plugin.host().flush_requests(), 0);
@@ -246,8 +249,8 @@ TEST(Gestures, ClapAsksForAFlushForGesturesLeftWhenProcessingStops) {
 // arrives once, in order.
 TEST(FormatsThreads, EditorGesturesWhileTheAudioThreadProcesses) {
   ClapPlugin plugin(kClapId, in_process_clap_factory());
-  fw::InstanceCore& core = core_of(plugin);
-  fw::Param& cutoff = *core.params().find(expected_numeric_id("cutoff"));
+  formats::InstanceCore& core = core_of(plugin);
+  params::Param& cutoff = *core.params().find(expected_numeric_id("cutoff"));
   ASSERT_TRUE(plugin.activate(kRate, 64));
   constexpr int kGestures = 300;  // three steps each, within the queue
   std::atomic<bool> done{false};

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <utility>
@@ -132,9 +132,9 @@ TEST_P(EachFormat, ProcessNeverAllocates) {
     SCOPED_TRACE(source == Source::Library ? "library" : "in-process");
     auto driver = make_driver(GetParam(), source);
     ASSERT_TRUE(driver->activate(48000.0, 512));
-    fw::InstanceCore* core = driver->core();
+    formats::InstanceCore* core = driver->core();
     ASSERT_EQ(core != nullptr, source == Source::InProcess);
-    fw::Param* res = core ? core->params().find(expected_numeric_id("res")) : nullptr;
+    params::Param* res = core ? core->params().find(expected_numeric_id("res")) : nullptr;
     std::vector<float> left(512), right(512);
     std::size_t allocations = 0;
     for (int block = 0; block < 200; ++block) {
@@ -265,7 +265,8 @@ TEST_P(EachFormat, HostileStatesAreReadWithoutHoldingUpTheAudio) {
     }
     EXPECT_GE(sounding_while_loading.load(), 20) << "the audio thread should have run meanwhile";
     if (hostile.accepted) {
-      EXPECT_LE(silent_ns.load() / 100, loading_us) << silent_while_loading.load() << " silent blocks";
+      EXPECT_LE(silent_ns.load() / 100, loading_us)
+          << silent_while_loading.load() << " silent blocks";
     } else {
       EXPECT_EQ(silent_while_loading.load(), 0);
     }

@@ -16,6 +16,9 @@
 #include "support/windows_paths.h"
 
 namespace zelvo::test {
+
+using namespace zelvo::platform;
+
 namespace {
 
 constexpr double kRate = 44100.0;  // zelvo's defaults
@@ -83,11 +86,14 @@ std::vector<TimedNote> timed_notes(const std::string& notes) {
     char colon = 0;
     std::stringstream parts(word);
     parts >> note >> colon >> start >> colon >> duration >> colon >> velocity;
-    const auto frame = [](double seconds) { return static_cast<std::int64_t>(std::round(seconds * kRate)); };
+    const auto frame = [](double seconds) {
+      return static_cast<std::int64_t>(std::round(seconds * kRate));
+    };
     out.push_back({frame(start), {HostEvent::Kind::NoteOn, 0, note, static_cast<float>(velocity)}});
     out.push_back({frame(start + duration), {HostEvent::Kind::NoteOff, 0, note}});
   }
-  std::stable_sort(out.begin(), out.end(), [](const TimedNote& a, const TimedNote& b) { return a.frame < b.frame; });
+  std::stable_sort(out.begin(), out.end(),
+                   [](const TimedNote& a, const TimedNote& b) { return a.frame < b.frame; });
   return out;
 }
 
@@ -97,9 +103,11 @@ std::vector<HostBlock> blocks_for(const std::vector<TimedNote>& notes, std::size
   std::size_t next = 0;
   for (std::size_t first = 0; first < frames; first += kBlock) {
     HostBlock block{static_cast<std::uint32_t>(std::min<std::size_t>(kBlock, frames - first)), {}};
-    while (next < notes.size() && notes[next].frame < static_cast<std::int64_t>(first + block.frames)) {
+    while (next < notes.size() &&
+           notes[next].frame < static_cast<std::int64_t>(first + block.frames)) {
       HostEvent event = notes[next++].event;
-      event.offset = static_cast<std::uint32_t>(static_cast<std::size_t>(notes[next - 1].frame) - first);
+      event.offset =
+          static_cast<std::uint32_t>(static_cast<std::size_t>(notes[next - 1].frame) - first);
       block.events.push_back(event);
     }
     blocks.push_back(block);

@@ -12,13 +12,18 @@
 #include "editor/load_status.h"
 #include "editor/sampler_editor.h"
 #include "hosts/instrument_drivers.h"
-#include "plugin/sampler_engine.h"
-#include "plugin/sampler_state.h"
+#include "instrument/sampler_engine.h"
+#include "instrument/sampler_state.h"
 #include "sample/decode.h"
 #include "support/audio_fixtures.h"
 #include "support/temp_dir.h"
 
 namespace zelvo::test {
+
+using namespace zelvo::editor;
+using namespace zelvo::instrument;
+using namespace zelvo::sample;
+
 namespace {
 
 constexpr std::uint32_t kBlock = 256;
@@ -28,12 +33,13 @@ std::vector<float> engine_note_block(const std::filesystem::path& file) {
   SamplerEngine engine;
   engine.initialize(44100.0f, kBlock);
   auto decoded = decode_sample_file(file);
-  engine.slot()->publish(std::make_shared<const SampleData>(std::get<SampleData>(std::move(decoded))));
+  engine.slot()->publish(
+      std::make_shared<const SampleData>(std::get<SampleData>(std::move(decoded))));
   std::vector<float> left(kBlock), right(kBlock);
   float* channels[2] = {left.data(), right.data()};
   engine.process(channels, 2, kBlock, {});
-  const fw::NoteEvent note = fw::NoteEvent::note_on(0, 60, 100.0f / 127.0f);
-  engine.process(channels, 2, kBlock, std::span<const fw::NoteEvent>(&note, 1));
+  const params::NoteEvent note = params::NoteEvent::note_on(0, 60, 100.0f / 127.0f);
+  engine.process(channels, 2, kBlock, std::span<const params::NoteEvent>(&note, 1));
   left.insert(left.end(), right.begin(), right.end());
   return left;
 }

@@ -64,9 +64,16 @@ std::string project_state() {
 
 const void* host_get_extension(const clap_host_t*, const char*) { return nullptr; }
 void host_request(const clap_host_t*) {}
-const clap_host_t kHost{CLAP_VERSION_INIT,   nullptr,        "zelvo unload host", "Taluvane",
-                        "https://taluvane.example", "1.0",   &host_get_extension,
-                        &host_request,        &host_request, &host_request};
+const clap_host_t kHost{CLAP_VERSION_INIT,
+                        nullptr,
+                        "zelvo unload host",
+                        "Taluvane",
+                        "https://taluvane.example",
+                        "1.0",
+                        &host_get_extension,
+                        &host_request,
+                        &host_request,
+                        &host_request};
 
 struct ReadStream {
   const std::string* bytes;
@@ -87,7 +94,8 @@ void clap_session(const std::string& state) {
   std::string error;
   void* library = open_library(kClapPluginPath, error);
   ASSERT_NE(library, nullptr) << error;
-  const auto* entry = static_cast<const clap_plugin_entry_t*>(library_symbol(library, "clap_entry"));
+  const auto* entry =
+      static_cast<const clap_plugin_entry_t*>(library_symbol(library, "clap_entry"));
   ASSERT_NE(entry, nullptr);
   ASSERT_TRUE(entry->init(kClapPluginPath));
   const auto* factory =
@@ -126,8 +134,8 @@ class StateStream final : public sb::IBStream {
   sb::uint32 PLUGIN_API addRef() override { return 1; }
   sb::uint32 PLUGIN_API release() override { return 1; }
   sb::tresult PLUGIN_API read(void* buffer, sb::int32 count, sb::int32* done) override {
-    const std::size_t n = std::min(static_cast<std::size_t>(std::max(count, 0)),
-                                   bytes_.size() - position_);
+    const std::size_t n =
+        std::min(static_cast<std::size_t>(std::max(count, 0)), bytes_.size() - position_);
     std::memcpy(buffer, bytes_.data() + position_, n);
     position_ += n;
     if (done != nullptr) *done = static_cast<sb::int32>(n);

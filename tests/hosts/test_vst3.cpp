@@ -186,6 +186,12 @@ TEST_F(Vst3, PitchBendAndModWheelMapToHiddenParameters) {
   EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
 }
 
+// The VST3 flags of a row's flags: steps show as the step count alone, and
+// VST3 has no flag for modulation.
+sb::int32 vst3_flags(unsigned flags) {
+  return (flags & kAutomatable) != 0 ? vst::ParameterInfo::kCanAutomate : 0;
+}
+
 TEST_F(Vst3, ParameterTableMatchesTheInstrument) {
   Vst3Plugin plugin;
   vst::IEditController& c = plugin.controller();
@@ -197,7 +203,7 @@ TEST_F(Vst3, ParameterTableMatchesTheInstrument) {
     EXPECT_EQ(info->id, expected_numeric_id(e));
     EXPECT_EQ(utf8(info->title), e.name);
     EXPECT_EQ(info->stepCount, e.steps);  // count-1 for enums, 1 for switches
-    EXPECT_EQ(info->flags, vst::ParameterInfo::kCanAutomate);
+    EXPECT_EQ(info->flags, vst3_flags(e.flags));
     EXPECT_EQ(info->unitId, vst::kRootUnitId);
     EXPECT_NEAR(info->defaultNormalizedValue, expected_normalized_default(e), 1e-6);
     EXPECT_EQ(c.getParamNormalized(info->id), info->defaultNormalizedValue);

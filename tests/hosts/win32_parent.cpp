@@ -32,10 +32,10 @@ Win32Parent::Win32Parent(unsigned width, unsigned height, int x, int y) : x_(x),
   register_class();
   // Never activated by a click: Wine hands activated windows to a window manager
   // and, there being none under Xvfb, waits two seconds for it when they go.
-  window_ = CreateWindowExW(WS_EX_NOACTIVATE, kClassName, L"Zelvo test host",
-                            WS_POPUP | WS_CLIPCHILDREN, x, y, static_cast<int>(width),
-                            static_cast<int>(height), nullptr, nullptr, GetModuleHandleW(nullptr),
-                            nullptr);
+  window_ =
+      CreateWindowExW(WS_EX_NOACTIVATE, kClassName, L"Zelvo test host", WS_POPUP | WS_CLIPCHILDREN,
+                      x, y, static_cast<int>(width), static_cast<int>(height), nullptr, nullptr,
+                      GetModuleHandleW(nullptr), nullptr);
   ShowWindow(window_, SW_SHOWNOACTIVATE);
   UpdateWindow(window_);
   pump_messages();

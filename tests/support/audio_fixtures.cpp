@@ -9,9 +9,7 @@
 
 // libvorbisenc loses one setup block when it encodes six channels (seen with
 // libvorbis 1.3.7); the leak is in the fixture writer, not in code under test.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:vorbis_encode_setup_init\n";
-}
+extern "C" const char* __lsan_default_suppressions() { return "leak:vorbis_encode_setup_init\n"; }
 
 namespace zelvo::test {
 namespace {
@@ -106,7 +104,8 @@ std::string write_sndfile_format(const std::filesystem::path& path, int format, 
   if (!sf_format_check(&info)) return "libsndfile cannot write this format, rate and channel count";
   SNDFILE* sound = open_sound_file(path, SFM_WRITE, &info);
   if (sound == nullptr) return sf_strerror(nullptr);
-  const auto frames = static_cast<sf_count_t>(interleaved.size() / static_cast<std::size_t>(channels));
+  const auto frames =
+      static_cast<sf_count_t>(interleaved.size() / static_cast<std::size_t>(channels));
   // Written in blocks: libvorbis crashes on one very large write.
   constexpr sf_count_t kBlockFrames = 4096;
   std::string error;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ const char* file_extension(AudioFormat format);
 
 // "Wav", "Flac", "OggVorbis", "Mp3": usable in test names.
 const char* format_label(AudioFormat format);
+inline void PrintTo(AudioFormat format, std::ostream* out) { *out << format_label(format); }
 
 // MP3 holds one or two channels only.
 bool format_supports_channels(AudioFormat format, int channels);
@@ -44,8 +46,8 @@ std::vector<float> make_noise(std::size_t frames, int channels, std::uint32_t se
 
 // Writes interleaved samples in any libsndfile format code (SF_FORMAT_AIFF |
 // SF_FORMAT_PCM_16 and so on), for containers and codecs outside the four.
-[[nodiscard]] std::string write_sndfile_format(const std::filesystem::path& path, int sndfile_format,
-                                               int rate, int channels,
+[[nodiscard]] std::string write_sndfile_format(const std::filesystem::path& path,
+                                               int sndfile_format, int rate, int channels,
                                                const std::vector<float>& interleaved);
 
 // write_audio_file of make_tones(frames, channels, rate).

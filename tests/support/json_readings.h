@@ -1,6 +1,6 @@
 #pragma once
 
-// What a JSON text reads as, by nlohmann's parser and by fw::JsonReader, in one
+// What a JSON text reads as, by nlohmann's parser and by params::JsonReader, in one
 // form to compare: the value's compact text (integers kept as integers) or what
 // stopped the reading. Used by the state tests and the state fuzzer.
 
@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "framework/json_reader.h"
+#include "params/json_reader.h"
 
 namespace zelvo::test {
 
@@ -35,13 +35,13 @@ inline std::string nlohmann_reading(std::string_view text) {
 namespace detail {
 
 // The value the reader is at, as a DOM; nothing once the walk has stopped.
-inline std::optional<nlohmann::json> read_value(fw::JsonReader& reader, bool& long_key) {
-  using Kind = fw::JsonReader::Kind;
+inline std::optional<nlohmann::json> read_value(params::JsonReader& reader, bool& long_key) {
+  using Kind = params::JsonReader::Kind;
   switch (reader.next_kind()) {
     case Kind::Object: {
       if (!reader.enter_object()) return std::nullopt;
       nlohmann::json object = nlohmann::json::object();
-      fw::JsonKey key;
+      params::JsonKey key;
       while (reader.next_member(key)) {
         long_key = long_key || key.cut;
         auto value = read_value(reader, long_key);
@@ -71,9 +71,12 @@ inline std::optional<nlohmann::json> read_value(fw::JsonReader& reader, bool& lo
       const auto number = reader.read_number();
       if (!number) return std::nullopt;
       switch (number->kind) {
-        case fw::JsonNumber::Kind::Unsigned: return nlohmann::json(number->unsigned_value);
-        case fw::JsonNumber::Kind::Negative: return nlohmann::json(number->negative_value);
-        case fw::JsonNumber::Kind::Real: return nlohmann::json(number->value);
+        case params::JsonNumber::Kind::Unsigned:
+          return nlohmann::json(number->unsigned_value);
+        case params::JsonNumber::Kind::Negative:
+          return nlohmann::json(number->negative_value);
+        case params::JsonNumber::Kind::Real:
+          return nlohmann::json(number->value);
       }
       return std::nullopt;
     }
@@ -94,14 +97,17 @@ inline std::optional<nlohmann::json> read_value(fw::JsonReader& reader, bool& lo
 }  // namespace detail
 
 inline std::string reader_reading(std::string_view text, std::size_t max_depth) {
-  fw::JsonReader reader(text, max_depth);
+  params::JsonReader reader(text, max_depth);
   bool long_key = false;
   const auto value = detail::read_value(reader, long_key);
   if (value && reader.finish()) return long_key ? std::string(kReadLongKey) : value->dump();
   switch (reader.fault()) {
-    case fw::JsonFault::NumberOutOfRange: return std::string(kReadOutOfRange);
-    case fw::JsonFault::TooDeep: return std::string(kReadTooDeep);
-    default: return std::string(kReadMalformed);
+    case params::JsonFault::NumberOutOfRange:
+      return std::string(kReadOutOfRange);
+    case params::JsonFault::TooDeep:
+      return std::string(kReadTooDeep);
+    default:
+      return std::string(kReadMalformed);
   }
 }
 

@@ -16,6 +16,7 @@
 #endif
 
 namespace zelvo::test {
+
 namespace {
 
 #ifdef _WIN32
@@ -114,14 +115,16 @@ ToolRun run_zelvo(const std::vector<std::string>& args, const ToolSetting& setti
 ToolRun run_zelvo(const std::vector<std::string>& args, const ToolSetting& setting) {
   TempDir dir;
   std::string command;
-  if (!setting.working_dir.empty()) command += "cd " + quoted(setting.working_dir.string()) + " && ";
+  if (!setting.working_dir.empty())
+    command += "cd " + quoted(setting.working_dir.string()) + " && ";
   if (setting.max_file_kib > 0) {
     // Ignored, the signal lets the failing write return an error, as a full disk does.
     command += "trap '' XFSZ && ulimit -f " + std::to_string(setting.max_file_kib * 2) + " && ";
   }
   command += "timeout 20 " + quoted(ZELVO_EXE);
   for (const auto& a : args) command += " " + quoted(a);
-  command += " </dev/null >" + quoted((dir / "out").string()) + " 2>" + quoted((dir / "err").string());
+  command +=
+      " </dev/null >" + quoted((dir / "out").string()) + " 2>" + quoted((dir / "err").string());
   ToolRun run;
   const int raw = std::system(command.c_str());
   run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

@@ -7,18 +7,18 @@ namespace zelvo::test {
 
 // The context of a fresh instance at `rate`, with its derived values filled in
 // as the audio callback does.
-inline VoiceContext context_at(float rate) {
-  VoiceContext c;
+inline dsp::VoiceContext context_at(float rate) {
+  dsp::VoiceContext c;
   c.sample_rate = rate;
-  c.converter.led_coefficient = led_coefficient_for(rate);
+  c.converter.led_coefficient = dsp::led_coefficient_for(rate);
   return c;
 }
 
 // A context whose converter passes frames through unchanged (Clean, 24 bits,
 // no rate reduction, no LED filter), so tests see the playback itself.
-inline VoiceContext transparent_context(float rate) {
-  VoiceContext c = context_at(rate);
-  c.converter.dac = DacProfile::Clean;
+inline dsp::VoiceContext transparent_context(float rate) {
+  dsp::VoiceContext c = context_at(rate);
+  c.converter.dac = dsp::DacProfile::Clean;
   c.converter.bits = 24.0f;
   c.converter.rate = 44100.0f;
   c.converter.led = false;

@@ -2,9 +2,9 @@
 
 #include <ostream>
 
-#include "framework/editor_size.h"
+#include "params/editor_size.h"
 
-namespace fw {
+namespace zelvo::params {
 // For the checks and their messages (found by argument-dependent lookup).
 inline bool operator==(const EditorSize::Size& a, const EditorSize::Size& b) {
   return a.width == b.width && a.height == b.height;
@@ -12,4 +12,4 @@ inline bool operator==(const EditorSize::Size& a, const EditorSize::Size& b) {
 inline std::ostream& operator<<(std::ostream& out, const EditorSize::Size& size) {
   return out << size.width << " x " << size.height;
 }
-}  // namespace fw
+}  // namespace zelvo::params

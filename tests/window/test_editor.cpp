@@ -49,7 +49,8 @@ void TestEditor::setup(float scale) {
   ImGui::GetIO().FontGlobalScale = 1.0f / scale;
 }
 
-std::chrono::milliseconds TestEditor::frame(const fw::EditorInput& input, fw::ParamGestures&) {
+std::chrono::milliseconds TestEditor::frame(const params::EditorInput& input,
+                                            params::ParamGestures&) {
   const ImGuiIO& io = ImGui::GetIO();
   FrameSeen seen;
   seen.context = ImGui::GetCurrentContext();
@@ -65,8 +66,8 @@ std::chrono::milliseconds TestEditor::frame(const fw::EditorInput& input, fw::Pa
   seen.ctrl = io.KeyCtrl;
   seen.shift = io.KeyShift;
   seen.tab_pressed = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Tab), false);
-  seen.plus_pressed = ImGui::IsKeyPressed(fw::toolkit_key_slot(fw::Key::Plus), false);
-  seen.minus_pressed = ImGui::IsKeyPressed(fw::toolkit_key_slot(fw::Key::Minus), false);
+  seen.plus_pressed = ImGui::IsKeyPressed(params::toolkit_key_slot(platform::Key::Plus), false);
+  seen.minus_pressed = ImGui::IsKeyPressed(params::toolkit_key_slot(platform::Key::Minus), false);
   seen.delta_time = io.DeltaTime;
   seen.zoom = input.zoom;
   frames.push_back(seen);

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "framework/editor.h"
+#include "params/editor.h"
 
 namespace zelvo::test {
 
@@ -34,7 +34,7 @@ struct FrameSeen {
 // A small editor of known looks: its window filled with kBackground, a red and a
 // green block at known logical places, optionally many more widgets to make a
 // frame as busy as a real editor's. It records what every frame saw.
-class TestEditor final : public fw::Editor {
+class TestEditor final : public params::Editor {
  public:
   static constexpr unsigned kBackground[3] = {15, 18, 24};
   struct Block {
@@ -46,10 +46,11 @@ class TestEditor final : public fw::Editor {
 
   explicit TestEditor(bool busy = false) : busy_(busy) {}
 
-  fw::EditorSize& size() override { return size_; }
-  fw::EditorSize::Size min_size() const override { return {760, 480}; }
+  params::EditorSize& size() override { return size_; }
+  params::EditorSize::Size min_size() const override { return {760, 480}; }
   void setup(float scale) override;
-  std::chrono::milliseconds frame(const fw::EditorInput& input, fw::ParamGestures&) override;
+  std::chrono::milliseconds frame(const params::EditorInput& input,
+                                  params::ParamGestures&) override;
   std::optional<float> take_zoom_request() override { return std::exchange(zoom_request, {}); }
 
   // A value every frame shows, as a meter does: a bar this many logical pixels
@@ -67,7 +68,7 @@ class TestEditor final : public fw::Editor {
   std::optional<float> zoom_request;
 
  private:
-  fw::EditorSize size_{840, 518};
+  params::EditorSize size_{840, 518};
   bool busy_;
 };
 

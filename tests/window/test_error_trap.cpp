@@ -53,9 +53,9 @@ class ErrorTrapTest : public ::testing::Test {
 
 TEST_F(ErrorTrapTest, SwallowsItsConnectionsErrorsEvenLateOnesAndPassesOthersOn) {
   {
-    const fw::ErrorTrap trap(ours);
+    const platform::ErrorTrap trap(ours);
     {
-      const fw::ErrorTrap inner(ours);
+      const platform::ErrorTrap inner(ours);
       make_an_error(ours);
     }
     // Not waited for here: the error comes while the trap ends.
@@ -74,7 +74,7 @@ TEST_F(ErrorTrapTest, SwallowsItsConnectionsErrorsEvenLateOnesAndPassesOthersOn)
 
 TEST_F(ErrorTrapTest, AHandlerChainedOnTopMeanwhileStaysAndItsErrorsGoOnBelow) {
   {
-    const fw::ErrorTrap trap(ours);
+    const platform::ErrorTrap trap(ours);
     found_by_top = XSetErrorHandler(&count_on_top);
   }
   EXPECT_EQ(XSetErrorHandler(&count_on_top), &count_on_top);
@@ -84,7 +84,7 @@ TEST_F(ErrorTrapTest, AHandlerChainedOnTopMeanwhileStaysAndItsErrorsGoOnBelow) {
   EXPECT_EQ(errors_below[host.display()], 1);
   // A later trap neither loops through the handler on top nor loses the errors.
   {
-    const fw::ErrorTrap trap(ours);
+    const platform::ErrorTrap trap(ours);
     make_an_error(ours);
     make_an_error(host.display());
     XSync(host.display(), False);

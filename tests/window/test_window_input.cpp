@@ -14,7 +14,7 @@
 namespace zelvo::test {
 namespace {
 
-using Size = fw::EditorSize::Size;
+using Size = params::EditorSize::Size;
 
 class WindowInput : public WindowTest {
  protected:
@@ -338,7 +338,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(WindowInput, TwoWindowsShareOneConnectionAndEachTakesOnlyItsOwnInput) {
   TestEditor other_editor;
-  fw::EditorHost other(other_editor, gestures, [](Size) { return false; });
+  editor_host::EditorHost other(other_editor, gestures, [](Size) { return false; });
   const Window other_parent = host.make_parent(960, 0, 900, 600);
   ASSERT_TRUE(open());
   ASSERT_TRUE(other.open(other_parent, 1.0f));
@@ -363,7 +363,8 @@ TEST_F(WindowInput, TwoWindowsShareOneConnectionAndEachTakesOnlyItsOwnInput) {
   }));
   ASSERT_TRUE(xdotool({"key", "ctrl+v"}));
   EXPECT_TRUE(pump_until(
-      other, [&] { return !other_editor.pasted.empty(); }, std::chrono::seconds(5), [&] {
+      other, [&] { return !other_editor.pasted.empty(); }, std::chrono::seconds(5),
+      [&] {
         tick_this();
         owner.serve();
       }));

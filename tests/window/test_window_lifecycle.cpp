@@ -36,7 +36,7 @@ TEST_P(WindowLooks, OpensAtTheSavedSizeAndShowsTheEditorsColoursAndTheGrip) {
   const auto physical = [&](float logical) {
     return static_cast<unsigned>(std::lround(logical * scale));
   };
-  EXPECT_EQ(host.size_of(child()), (fw::EditorSize::Size{physical(800), physical(500)}));
+  EXPECT_EQ(host.size_of(child()), (params::EditorSize::Size{physical(800), physical(500)}));
   const FrameSeen& last = editor.frames.back();
   EXPECT_FLOAT_EQ(last.display_size.x, 800.0f);
   EXPECT_FLOAT_EQ(last.display_size.y, 500.0f);
@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(Scales, WindowLooks, ::testing::Values(1.0f, 1.5f, 2.0f
 TEST_F(WindowTest, SetSizeGrowsAndShrinksTheWindowButNeverBelowTheMinimum) {
   ASSERT_TRUE(open());
   struct Case {
-    fw::EditorSize::Size asked, kept;
+    params::EditorSize::Size asked, kept;
   };
   const Case cases[] = {
       {{1200, 800}, {1200, 800}}, {{800, 500}, {800, 500}},   {{700, 300}, {760, 480}},
@@ -87,10 +87,10 @@ TEST_F(WindowTest, SetSizeGrowsAndShrinksTheWindowButNeverBelowTheMinimum) {
   }
   // Absurd sizes are cut to what a GL viewport can take.
   window.set_size({100000, 100000});
-  EXPECT_EQ(window.size(), (fw::EditorSize::Size{16384, 16384}));
+  EXPECT_EQ(window.size(), (params::EditorSize::Size{16384, 16384}));
   window.set_size({900, 600});
   ASSERT_TRUE(draw_frames(1));
-  EXPECT_EQ(host.size_of(child()), (fw::EditorSize::Size{900, 600}));
+  EXPECT_EQ(host.size_of(child()), (params::EditorSize::Size{900, 600}));
 }
 
 TEST_F(WindowTest, OddScalesAreClampedAndANewScaleRebuildsTheFonts) {
@@ -119,8 +119,8 @@ TEST_F(WindowTest, OddScalesAreClampedAndANewScaleRebuildsTheFonts) {
     EXPECT_EQ(host.size_of(child()).width, width);
     // Drawn with the new fonts' texture: the red block is where it belongs.
     const auto at = [&](float logical) { return static_cast<unsigned>(logical * c.kept); };
-    EXPECT_TRUE(near(Screenshot(host.display(), parent).at(at(150), at(125)),
-                     TestEditor::kRed.rgb));
+    EXPECT_TRUE(
+        near(Screenshot(host.display(), parent).at(at(150), at(125)), TestEditor::kRed.rgb));
   }
   // One setup at the open and one per change of scale.
   EXPECT_EQ(editor.setups, (std::vector<float>{1.0f, 2.0f, 4.0f, 0.5f, 1.25f}));
@@ -129,12 +129,12 @@ TEST_F(WindowTest, OddScalesAreClampedAndANewScaleRebuildsTheFonts) {
 struct ZoomCase {
   const char* name;
   float scale;
-  fw::EditorSize::Size size;  // before
+  params::EditorSize::Size size;  // before
   bool grant;
   float zoom_asked;
   float zoom;  // after
-  fw::EditorSize::Size kept;
-  fw::EditorSize::Size window;  // physical pixels
+  params::EditorSize::Size kept;
+  params::EditorSize::Size window;  // physical pixels
 };
 
 void PrintTo(const ZoomCase& c, std::ostream* os) { *os << c.name; }
@@ -152,7 +152,7 @@ TEST_P(Zoom, AsksTheHostForTheZoomedSizeOrKeepsThePixelsItHas) {
   ASSERT_TRUE(draw_frames(1));
   editor.zoom_request = c.zoom_asked;
   ASSERT_TRUE(draw_frames(3));
-  EXPECT_EQ(requests, (std::vector<fw::EditorSize::Size>{c.size}));
+  EXPECT_EQ(requests, (std::vector<params::EditorSize::Size>{c.size}));
   EXPECT_EQ(window.zoom(), c.zoom);
   EXPECT_EQ(editor.size().zoom(), c.zoom);
   EXPECT_EQ(editor.size().get(), c.kept);
@@ -175,9 +175,21 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ZoomCase{"Granted", 1.0f, {840, 518}, true, 1.25f, 1.25f, {840, 518}, {1050, 648}},
         ZoomCase{"GrantedAtScale2", 2.0f, {840, 518}, true, 1.5f, 1.5f, {840, 518}, {2520, 1554}},
-        ZoomCase{"RefusedWhereTheLayoutStillFits", 1.0f, {1400, 858}, false, 1.5f, 1.5f,
-                 {933, 572}, {1400, 858}},
-        ZoomCase{"RefusedBelowTheMinimum", 1.0f, {840, 518}, false, 1.25f, 1.0f, {840, 518},
+        ZoomCase{"RefusedWhereTheLayoutStillFits",
+                 1.0f,
+                 {1400, 858},
+                 false,
+                 1.5f,
+                 1.5f,
+                 {933, 572},
+                 {1400, 858}},
+        ZoomCase{"RefusedBelowTheMinimum",
+                 1.0f,
+                 {840, 518},
+                 false,
+                 1.25f,
+                 1.0f,
+                 {840, 518},
                  {840, 518}}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
 
@@ -224,7 +236,8 @@ TEST_F(WindowTest, OpensAndClosesAHundredTimesLeavingNothingBehind) {
 
 TEST_F(WindowTest, TwoWindowsAtOnceEachDrawInAToolkitContextOfTheirOwn) {
   TestEditor other_editor;
-  fw::EditorHost other(other_editor, gestures, [](fw::EditorSize::Size) { return false; });
+  editor_host::EditorHost other(other_editor, gestures,
+                                [](params::EditorSize::Size) { return false; });
   const Window other_parent = host.make_parent(960, 0, 900, 600);
   ASSERT_TRUE(open());
   ASSERT_TRUE(other.open(other_parent, 1.0f));
@@ -274,7 +287,7 @@ class ParentDestroyedFirst : public WindowTest,
 
 TEST_P(ParentDestroyedFirst, LeavesTheProcessAliveAndNothingOpen) {
   const int descriptors = open_file_descriptors();
-  auto doomed = std::make_unique<fw::EditorHost>(editor, gestures, nullptr);
+  auto doomed = std::make_unique<editor_host::EditorHost>(editor, gestures, nullptr);
   ASSERT_TRUE(doomed->open(parent, 1.0f));
   ASSERT_TRUE(pump_until(*doomed, [&] { return editor.frames.size() >= 2; }));
   host.destroy(parent);
@@ -312,7 +325,7 @@ INSTANTIATE_TEST_SUITE_P(Hosts, ParentDestroyedFirst,
 TEST_F(WindowTest, AnInstanceDestroyedWithItsEditorOpenTakesTheWindowAlong) {
   const int descriptors = open_file_descriptors();
   {
-    fw::EditorHost doomed(editor, gestures, nullptr);
+    editor_host::EditorHost doomed(editor, gestures, nullptr);
     ASSERT_TRUE(doomed.open(parent, 1.0f));
     ASSERT_TRUE(pump_until(doomed, [&] { return editor.frames.size() >= 2; }));
     EXPECT_EQ(host.children(parent).size(), 1u);
@@ -348,8 +361,8 @@ TEST_F(WindowTest, ErrorsOnOtherConnectionsStillReachTheHandlerInstalledBefore) 
 
 TEST(EditorWindowOpen, FailsWithNothingLeftOpenWithoutAUsableParentOrGlContext) {
   TestEditor editor;
-  fw::DirectGestures gestures;
-  fw::EditorHost window(editor, gestures, nullptr);
+  params::DirectGestures gestures;
+  editor_host::EditorHost window(editor, gestures, nullptr);
   {
     // A parent that does not exist, and none at all.
     XHost host;

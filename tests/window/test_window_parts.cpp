@@ -9,21 +9,25 @@
 #include <functional>
 #include <limits>
 
-#include "framework/editor_host.h"
-#include "framework/presented_frame.h"
-#include "framework/size_grip.h"
-#include "framework/toolkit_input.h"
+#include "editor_host/editor_host.h"
+#include "editor_host/presented_frame.h"
+#include "editor_host/size_grip.h"
+#include "editor_host/toolkit_input.h"
 #include "platform/paste_text.h"
 #include "platform/uri_list.h"
 #include "window/size_checks.h"
 #include "window/test_editor.h"
 
 namespace zelvo::test {
+
+using namespace zelvo::editor_host;
+using namespace zelvo::platform;
+
 namespace {
 
-using fw::WindowEvent;
-using namespace fw::window_event;
-using Size = fw::EditorSize::Size;
+using platform::WindowEvent;
+using namespace platform::window_event;
+using Size = params::EditorSize::Size;
 
 TEST(UriList, GivesTheFirstLocalFileDecoded) {
   struct Case {
@@ -48,7 +52,8 @@ TEST(UriList, GivesTheFirstLocalFileDecoded) {
       {"", std::nullopt},
   };
   for (const Case& c : cases) {
-    const std::optional<std::filesystem::path> found = fw::first_local_file(c.list, "thishost");
+    const std::optional<std::filesystem::path> found =
+        platform::first_local_file(c.list, "thishost");
     ASSERT_EQ(found.has_value(), c.path.has_value()) << c.list;
     if (c.path) {
       EXPECT_EQ(found->string(), *c.path) << c.list;
@@ -59,10 +64,10 @@ TEST(UriList, GivesTheFirstLocalFileDecoded) {
 TEST(PasteText, KeepsValidTextAndDropsBinaryInvalidOrOverlongData) {
   struct Case {
     std::string bytes;
-    fw::TextEncoding encoding;
+    platform::TextEncoding encoding;
     std::optional<std::string> text;
   };
-  using fw::TextEncoding;
+  using platform::TextEncoding;
   const Case cases[] = {
       {"/tmp/a b.wav", TextEncoding::Utf8, "/tmp/a b.wav"},
       {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb9", TextEncoding::Utf8,
@@ -76,12 +81,12 @@ TEST(PasteText, KeepsValidTextAndDropsBinaryInvalidOrOverlongData) {
       {"\xff", TextEncoding::Utf8, std::nullopt},
       {"caf\xe9", TextEncoding::Latin1, "caf\xc3\xa9"},
       {"", TextEncoding::Utf8, ""},
-      {std::string(fw::kMaxPasteBytes, 'x'), TextEncoding::Utf8,
-       std::string(fw::kMaxPasteBytes, 'x')},
-      {std::string(fw::kMaxPasteBytes + 1, 'x'), TextEncoding::Utf8, std::nullopt},
+      {std::string(platform::kMaxPasteBytes, 'x'), TextEncoding::Utf8,
+       std::string(platform::kMaxPasteBytes, 'x')},
+      {std::string(platform::kMaxPasteBytes + 1, 'x'), TextEncoding::Utf8, std::nullopt},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(fw::paste_text_of(c.bytes, c.encoding), c.text) << c.bytes.substr(0, 40);
+    EXPECT_EQ(platform::paste_text_of(c.bytes, c.encoding), c.text) << c.bytes.substr(0, 40);
   }
 }
 
@@ -89,7 +94,7 @@ TEST(PasteText, KeepsValidTextAndDropsBinaryInvalidOrOverlongData) {
 class ToolkitInputTest : public ::testing::Test {
  protected:
   ToolkitInputTest() : context_(ImGui::CreateContext()) {
-    fw::ToolkitInput::map_keys(ImGui::GetIO());
+    editor_host::ToolkitInput::map_keys(ImGui::GetIO());
   }
   ~ToolkitInputTest() override { ImGui::DestroyContext(context_); }
 
@@ -111,8 +116,8 @@ class ToolkitInputTest : public ::testing::Test {
   }
 
   ImGuiContext* context_;
-  fw::ToolkitInput input;
-  fw::EditorInput editor_input;
+  editor_host::ToolkitInput input;
+  params::EditorInput editor_input;
 };
 
 TEST_F(ToolkitInputTest, AClickWithinOneFrameIsSpreadOverTwo) {
@@ -124,21 +129,23 @@ TEST_F(ToolkitInputTest, AClickWithinOneFrameIsSpreadOverTwo) {
                                          ButtonChanged{1, false, 50, 60}};
   EXPECT_EQ(frames_for(drag), (std::vector<std::size_t>{1, 2}));
   // Different buttons, keys and text share a frame; a key pressed twice does not.
-  const std::vector<WindowEvent> typing = {
-      KeyChanged{fw::Key::A, true, {}},  CharacterTyped{U'a'},
-      KeyChanged{fw::Key::A, false, {}}, KeyChanged{fw::Key::Tab, true, {}},
-      ButtonChanged{0, true, 1, 1},      ButtonChanged{2, true, 1, 1}};
+  const std::vector<WindowEvent> typing = {KeyChanged{platform::Key::A, true, {}},
+                                           CharacterTyped{U'a'},
+                                           KeyChanged{platform::Key::A, false, {}},
+                                           KeyChanged{platform::Key::Tab, true, {}},
+                                           ButtonChanged{0, true, 1, 1},
+                                           ButtonChanged{2, true, 1, 1}};
   EXPECT_EQ(frames_for(typing), (std::vector<std::size_t>{2, 4}));
   // Ctrl let go right after a turn of the wheel: the turn is seen with Ctrl held.
-  const fw::Modifiers ctrl{true, false, false, false};
-  const std::vector<WindowEvent> ctrl_wheel = {
-      ModifiersChanged{ctrl}, WheelTurned{-1, 0}, WheelTurned{-1, 0}, ModifiersChanged{{}},
-      KeyChanged{fw::Key::Minus, true, ctrl}};
+  const platform::Modifiers ctrl{true, false, false, false};
+  const std::vector<WindowEvent> ctrl_wheel = {ModifiersChanged{ctrl}, WheelTurned{-1, 0},
+                                               WheelTurned{-1, 0}, ModifiersChanged{{}},
+                                               KeyChanged{platform::Key::Minus, true, ctrl}};
   EXPECT_EQ(frames_for(ctrl_wheel), (std::vector<std::size_t>{3, 2}));
   // Ctrl let go before the key it went with, as xdotool plays a shortcut.
   const std::vector<WindowEvent> shortcut = {
-      ModifiersChanged{ctrl}, KeyChanged{fw::Key::Minus, true, ctrl}, ModifiersChanged{{}},
-      KeyChanged{fw::Key::Minus, false, {}}};
+      ModifiersChanged{ctrl}, KeyChanged{platform::Key::Minus, true, ctrl}, ModifiersChanged{{}},
+      KeyChanged{platform::Key::Minus, false, {}}};
   EXPECT_EQ(frames_for(shortcut), (std::vector<std::size_t>{2, 2}));
 }
 
@@ -152,7 +159,7 @@ TEST_F(ToolkitInputTest, EventsSetTheToolkitsInputInLogicalPixels) {
   EXPECT_EQ(io.MouseWheel, 2.5f);
   EXPECT_EQ(io.MouseWheelH, -1.0f);
   frames_for({ModifiersChanged{{true, false, true, false}},
-              KeyChanged{fw::Key::Tab, true, {true, true, false, true}}});
+              KeyChanged{platform::Key::Tab, true, {true, true, false, true}}});
   EXPECT_TRUE(io.KeyCtrl);
   EXPECT_TRUE(io.KeyShift);
   EXPECT_FALSE(io.KeyAlt);
@@ -182,7 +189,7 @@ TEST_F(ToolkitInputTest, EveryToolkitKeyHasASlotOfItsOwn) {
 }
 
 TEST(SizeGrip, ADragFromTheCornerAsksForTheSizePlusTheTravel) {
-  fw::SizeGrip grip;
+  editor_host::SizeGrip grip;
   const Size window{840, 518};
   // Beside the triangle (above its diagonal) and outside the corner: not the grip's.
   EXPECT_FALSE(grip.handle(ButtonChanged{0, true, 826, 505}, 1.0f, window));
@@ -211,18 +218,21 @@ TEST(SizeGrip, ADragFromTheCornerAsksForTheSizePlusTheTravel) {
 }
 
 TEST(SizeGrip, ShowsTheDiagonalWhilePointedAtOrDragged) {
-  fw::SizeGrip grip;
+  editor_host::SizeGrip grip;
   const Size window{840, 518};
-  const std::optional<fw::PointerShape> diagonal = fw::PointerShape::ResizeDiagonal;
-  const std::optional<fw::PointerShape> none;
+  const std::optional<platform::PointerShape> diagonal = platform::PointerShape::ResizeDiagonal;
+  const std::optional<platform::PointerShape> none;
   struct Step {
     WindowEvent event;
-    std::optional<fw::PointerShape> cursor;
+    std::optional<platform::PointerShape> cursor;
   };
   const Step steps[] = {
-      {PointerMoved{400, 300}, none},         {PointerMoved{836, 514}, diagonal},
-      {PointerMoved{826, 505}, none},         {PointerMoved{836, 514}, diagonal},
-      {PointerLeft{}, none},                  {ButtonChanged{0, true, 836, 514}, diagonal},
+      {PointerMoved{400, 300}, none},
+      {PointerMoved{836, 514}, diagonal},
+      {PointerMoved{826, 505}, none},
+      {PointerMoved{836, 514}, diagonal},
+      {PointerLeft{}, none},
+      {ButtonChanged{0, true, 836, 514}, diagonal},
       {PointerMoved{300, 200}, diagonal},  // the drag goes on away from the corner
       {ButtonChanged{0, false, 300, 200}, none},
   };
@@ -267,7 +277,7 @@ TEST_F(PresentedFrameTest, AFrameIsTheSameOnlyWhenItDrawsExactlyTheSame) {
   };
   const ImU32 red = IM_COL32(200, 20, 20, 255);
   const Drawing base = drawing(red, 10.0f, "TUNE 0.50");
-  fw::PresentedFrame presented;
+  editor_host::PresentedFrame presented;
   EXPECT_FALSE(presented.same_as(frame(base)));  // none kept yet
   presented.keep(frame(base));
   EXPECT_TRUE(presented.same_as(frame(base)));
@@ -323,8 +333,8 @@ TEST_F(PresentedFrameTest, AFrameIsTheSameOnlyWhenItDrawsExactlyTheSame) {
 class ClosedHost : public ::testing::Test {
  protected:
   TestEditor editor;
-  fw::DirectGestures gestures;
-  fw::EditorHost host{editor, gestures, nullptr};
+  params::DirectGestures gestures;
+  editor_host::EditorHost host{editor, gestures, nullptr};
 };
 
 TEST_F(ClosedHost, SizesAreKeptWithinTheMinimumAndWhatAViewportTakes) {

@@ -61,7 +61,11 @@ TEST_F(WindowPresents, OnlyFramesThatDrawSomethingNewOrMendTheScreen) {
   };
   const Case cases[] = {
       {"a value the frame shows", [&] { editor.level += 20.0f; }, 1},
-      {"a new size", [&] { window.set_size({900, 600}); }, 1},
+      {"a new size",
+       [&] {
+         window.set_size({900, 600});
+       },
+       1},
       {"a new scale", [&] { window.set_scale(1.5f); }, 1},
       {"part of the picture lost",
        [&] {
@@ -135,7 +139,8 @@ TEST_F(WindowPresents, ATopLevelStaysWatchedWhileAnyEditorInItIsOpen) {
   // Two editors of one connection in one top-level: the first one closing must
   // not take the watch of the top-level from the other.
   TestEditor other_editor;
-  fw::EditorHost other(other_editor, gestures, [](fw::EditorSize::Size) { return false; });
+  editor_host::EditorHost other(other_editor, gestures,
+                                [](params::EditorSize::Size) { return false; });
   const Window holder = XCreateSimpleWindow(host.display(), parent, 0, 0, 900, 600, 0, 0, 0);
   XMapWindow(host.display(), holder);
   XSync(host.display(), False);

@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "framework/editor_host.h"
-#include "framework/param_gestures.h"
+#include "editor_host/editor_host.h"
+#include "params/param_gestures.h"
 #include "window/size_checks.h"
 #include "window/test_editor.h"
 #include "window/x_host.h"
@@ -19,7 +19,7 @@ class WindowTest : public ::testing::Test {
  protected:
   WindowTest()
       : parent(host.make_parent(0, 0, 1900, 1060)),
-        window(editor, gestures, [this](fw::EditorSize::Size size) {
+        window(editor, gestures, [this](params::EditorSize::Size size) {
           requests.push_back(size);
           return grant;
         }) {}
@@ -35,10 +35,10 @@ class WindowTest : public ::testing::Test {
   XHost host;
   Window parent;
   TestEditor editor;
-  fw::DirectGestures gestures;
-  std::vector<fw::EditorSize::Size> requests;
+  params::DirectGestures gestures;
+  std::vector<params::EditorSize::Size> requests;
   bool grant = true;
-  fw::EditorHost window;
+  editor_host::EditorHost window;
 };
 
 inline bool near(const Rgb& seen, const unsigned (&expected)[3], unsigned tolerance = 3) {

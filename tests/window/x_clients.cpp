@@ -85,8 +85,8 @@ void ClipboardOwner::answer(const XSelectionRequestEvent& request) {
                     static_cast<int>(offered.size()));
   } else if (request.target == gnome_files_ && offer_.gnome_files != nullptr) {
     const std::string files = offer_.gnome_files;
-    XChangeProperty(display_, request.requestor, request.property, gnome_files_, 8,
-                    PropModeReplace, reinterpret_cast<const unsigned char*>(files.data()),
+    XChangeProperty(display_, request.requestor, request.property, gnome_files_, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(files.data()),
                     static_cast<int>(files.size()));
     delivered_ = true;
   } else if ((utf8 || latin1) && bytes_.size() <= kPiece) {

@@ -5,9 +5,9 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <stb_image_write.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <stb_image_write.h>
 
 #include <cstdlib>
 #include <stdexcept>
@@ -96,7 +96,7 @@ std::vector<Window> XHost::children(Window parent) const {
   return found;
 }
 
-fw::EditorSize::Size XHost::size_of(Window window) const {
+params::EditorSize::Size XHost::size_of(Window window) const {
   XWindowAttributes attributes{};
   if (XGetWindowAttributes(display_, window, &attributes) == 0) return {0, 0};
   return {static_cast<std::uint32_t>(attributes.width),
@@ -127,8 +127,8 @@ bool OwnXServer::start(const std::vector<std::string>& options) {
   int fds[2];
   if (pipe(fds) != 0) return false;
   // The server picks a free display number itself and writes it to the pipe.
-  std::vector<std::string> argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten",
-                                   "tcp", "-noreset"};
+  std::vector<std::string> argv = {"Xvfb",      "-displayfd", std::to_string(fds[1]),
+                                   "-nolisten", "tcp",        "-noreset"};
   argv.insert(argv.end(), options.begin(), options.end());
   std::vector<char*> args;
   for (std::string& a : argv) args.push_back(a.data());
@@ -170,7 +170,7 @@ bool OwnXServer::start(const std::vector<std::string>& options) {
   return false;
 }
 
-bool pump_until(fw::EditorHost& host, const std::function<bool()>& done,
+bool pump_until(editor_host::EditorHost& host, const std::function<bool()>& done,
                 std::chrono::milliseconds timeout, const std::function<void()>& serve) {
   const auto give_up = std::chrono::steady_clock::now() + timeout;
   while (true) {
@@ -182,7 +182,7 @@ bool pump_until(fw::EditorHost& host, const std::function<bool()>& done,
   }
 }
 
-void pump_for(fw::EditorHost& host, std::chrono::milliseconds time,
+void pump_for(editor_host::EditorHost& host, std::chrono::milliseconds time,
               const std::function<void()>& serve) {
   pump_until(
       host, [] { return false; }, time, serve);
@@ -191,7 +191,7 @@ void pump_for(fw::EditorHost& host, std::chrono::milliseconds time,
 bool xdotool(const std::vector<std::string>& arguments) {
   std::vector<std::string> argv = {"xdotool"};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  const fw::ProgramRun run = fw::run_program(argv);
+  const platform::ProgramRun run = platform::run_program(argv);
   return run.started && run.exit_status == 0;
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/editor_host.h"
+#include "editor_host/editor_host.h"
 #include "hosts/pixel_box.h"
 
 // Last: Xlib's macros (None, Bool, Status) clash with names in other headers.
@@ -46,7 +46,7 @@ class XHost {
   Window make_parent(int x, int y, unsigned width, unsigned height);
   void destroy(Window window);
   std::vector<Window> children(Window parent) const;
-  fw::EditorSize::Size size_of(Window window) const;
+  params::EditorSize::Size size_of(Window window) const;
 
  private:
   Display* display_;
@@ -73,11 +73,11 @@ class OwnXServer {
 
 // Ticks `host` (and runs `serve`, for the test's own X clients) every few
 // milliseconds until `done` holds or the time is up; true when it held.
-bool pump_until(fw::EditorHost& host, const std::function<bool()>& done,
+bool pump_until(editor_host::EditorHost& host, const std::function<bool()>& done,
                 std::chrono::milliseconds timeout = std::chrono::seconds(5),
                 const std::function<void()>& serve = {});
 // Ticks for a while, for checks that something does not happen.
-void pump_for(fw::EditorHost& host, std::chrono::milliseconds time,
+void pump_for(editor_host::EditorHost& host, std::chrono::milliseconds time,
               const std::function<void()>& serve = {});
 
 // Runs xdotool with these arguments; true when it succeeded.

@@ -25,9 +25,9 @@ int main(int argc, char** argv) {
   window_class.hInstance = GetModuleHandleW(nullptr);
   window_class.lpszClassName = L"ZelvoForeignWindow";
   if (!RegisterClassW(&window_class)) return 1;
-  HWND window = CreateWindowExW(0, window_class.lpszClassName, L"foreign", WS_POPUP, left, top,
-                                right - left, bottom - top, nullptr, nullptr,
-                                window_class.hInstance, nullptr);
+  HWND window =
+      CreateWindowExW(0, window_class.lpszClassName, L"foreign", WS_POPUP, left, top, right - left,
+                      bottom - top, nullptr, nullptr, window_class.hInstance, nullptr);
   if (!window) return 1;
   // Not activated: Wine would wait for a window manager when it goes.
   ShowWindow(window, SW_SHOWNOACTIVATE);

@@ -26,8 +26,8 @@ bool read_ppm(const std::filesystem::path& file, unsigned& width, unsigned& heig
   if (!(in >> magic >> width >> height >> max) || magic != "P6" || max != 255) return false;
   in.get();  // the one whitespace after the header
   rgb.resize(std::size_t{width} * height * 3);
-  return static_cast<bool>(in.read(reinterpret_cast<char*>(rgb.data()),
-                                   static_cast<std::streamsize>(rgb.size())));
+  return static_cast<bool>(
+      in.read(reinterpret_cast<char*>(rgb.data()), static_cast<std::streamsize>(rgb.size())));
 }
 
 }  // namespace

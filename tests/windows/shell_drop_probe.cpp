@@ -3,5 +3,5 @@
 #include "platform/shell_drop.h"
 
 extern "C" __declspec(dllexport) bool probe_install_drop_target() {
-  return fw::install_drop_target(nullptr).installed;
+  return zelvo::platform::install_drop_target(nullptr).installed;
 }

@@ -47,8 +47,8 @@ void expect_a_dac_click_is_a_gesture(HostedEditor& editor) {
   EXPECT_TRUE(editor.pump_until([&] { return editor.normalized_value(dac) > 0.3; }, 2s));
   EXPECT_NEAR(editor.normalized_value(dac), 1.0 / 3.0, 1e-6);
   EXPECT_EQ(editor.gestures(), (std::vector<HostGesture>{{HostGesture::Kind::Begin, dac},
-                                                        {HostGesture::Kind::Value, dac},
-                                                        {HostGesture::Kind::End, dac}}));
+                                                         {HostGesture::Kind::Value, dac},
+                                                         {HostGesture::Kind::End, dac}}));
 }
 
 bool have_display() { return std::getenv("DISPLAY") != nullptr; }
@@ -90,10 +90,10 @@ TEST_P(WineEditor, OpensAsOneVisibleChildOfTheHostsWindow) {
 
 TEST_P(WineEditor, DrawsThePaletteAtKnownPlaces) {
   open_and_settle(*editor_);
-  const std::string picture = std::string(ZELVO_CAPTURE_DIR) + "/editor_" +
-                              (GetParam() == Format::Clap ? "clap" : "vst3");
-  const auto shot = GlCapture::take(kDefaultWidth, kDefaultHeight, picture,
-                                    [&] { editor_->pump(20ms); });
+  const std::string picture =
+      std::string(ZELVO_CAPTURE_DIR) + "/editor_" + (GetParam() == Format::Clap ? "clap" : "vst3");
+  const auto shot =
+      GlCapture::take(kDefaultWidth, kDefaultHeight, picture, [&] { editor_->pump(20ms); });
   ASSERT_TRUE(shot);
   std::printf("screenshot: %s.png\n", picture.c_str());
   // Inside the sound panel's outline, and in the header panel.

@@ -6,16 +6,19 @@
 
 #include "drop_fixtures.h"
 #include "platform/shell_drop.h"
-#include "platform/win32/shell_drop.h"
+#include "platform/shell_drop_win32.h"
 #include "support/windows_paths.h"
 
 namespace zelvo::test {
+
+using namespace zelvo::platform;
+
 namespace {
 
 using Paths = std::vector<std::filesystem::path>;
 
 LONG_PTR window_proc_of(HWND window) { return GetWindowLongPtrW(window, GWLP_WNDPROC); }
-LONG_PTR drop_proc() { return reinterpret_cast<LONG_PTR>(&fw::drop_window_proc); }
+LONG_PTR drop_proc() { return reinterpret_cast<LONG_PTR>(&platform::drop_window_proc); }
 bool accepts_files(HWND window) {
   return (GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_ACCEPTFILES) != 0;
 }
@@ -23,23 +26,23 @@ bool accepts_files(HWND window) {
 // Every path queued for `window`, oldest first, one take each.
 Paths take_all(HWND window) {
   Paths taken;
-  while (auto path = fw::take_dropped_path(window)) taken.push_back(*path);
+  while (auto path = platform::take_dropped_path(window)) taken.push_back(*path);
   return taken;
 }
 
 // Installs on `window`, with the cursor over it.
 void install_on(const TestWindow& window) {
   window.point_at();
-  const fw::DropTargetInstall install = fw::install_drop_target(nullptr);
+  const platform::DropTargetInstall install = platform::install_drop_target(nullptr);
   ASSERT_TRUE(install.installed);
   ASSERT_EQ(install.window, window.handle());
 }
 
 TEST(ShellDrop, InstallsOnTheWindowUnderTheCursorAndLeavesARegisteredWindowAsItIs) {
   TestWindow window;
-  ASSERT_FALSE(fw::drop_target_registered(window.handle()));
+  ASSERT_FALSE(platform::drop_target_registered(window.handle()));
   install_on(window);
-  EXPECT_TRUE(fw::drop_target_registered(window.handle()));
+  EXPECT_TRUE(platform::drop_target_registered(window.handle()));
   EXPECT_EQ(window_proc_of(window.handle()), drop_proc());
   EXPECT_TRUE(accepts_files(window.handle()));
 
@@ -66,9 +69,11 @@ TEST(ShellDrop, QueuesTheFirstFileOfEachDropExactlyAndHandsThemOutOldestFirst) {
     std::vector<std::vector<std::wstring>> drops;
     Paths taken;
   } cases[] = {
-      {"three files in one drop", {{L"C:\\one.wav", L"C:\\two.wav", L"C:\\three.wav"}},
+      {"three files in one drop",
+       {{L"C:\\one.wav", L"C:\\two.wav", L"C:\\three.wav"}},
        {L"C:\\one.wav"}},
-      {"two drops before a frame", {{L"C:\\first.wav"}, {L"C:\\second.flac"}},
+      {"two drops before a frame",
+       {{L"C:\\first.wav"}, {L"C:\\second.flac"}},
        {L"C:\\first.wav", L"C:\\second.flac"}},
       {"no extension test", {{L"C:\\notes.txt"}}, {L"C:\\notes.txt"}},
       {"a drop of no files", {{}}, {}},
@@ -87,7 +92,7 @@ TEST(ShellDrop, QueuesTheFirstFileOfEachDropExactlyAndHandsThemOutOldestFirst) {
     EXPECT_EQ(take_all(window.handle()), c.taken);
     EXPECT_TRUE(window.seen.empty()) << "the window's own procedure saw a drop";
   }
-  EXPECT_EQ(fw::take_dropped_path(nullptr), std::nullopt);
+  EXPECT_EQ(platform::take_dropped_path(nullptr), std::nullopt);
 }
 
 TEST(ShellDrop, OtherMessagesReachThePreviousProcedureWithTheRegistryUnlocked) {
@@ -100,7 +105,7 @@ TEST(ShellDrop, OtherMessagesReachThePreviousProcedureWithTheRegistryUnlocked) {
   window.on_message = [&](UINT message) {
     if (message != WM_USER) return;
     taken_inside = take_all(window.handle());
-    EXPECT_TRUE(fw::install_drop_target(nullptr).installed);
+    EXPECT_TRUE(platform::install_drop_target(nullptr).installed);
   };
   EXPECT_EQ(SendMessageW(window.handle(), WM_USER, 7, 8), TestWindow::kUserResult);
   EXPECT_EQ(taken_inside, (Paths{L"C:\\kick.wav"}));
@@ -115,8 +120,8 @@ TEST(ShellDrop, ADestroyedWindowLeavesTheRegistryWithItsOwnProcedureBackFirst) {
   window.destroy();
   EXPECT_EQ(window.seen, (std::vector<UINT>{WM_NCDESTROY}));
   EXPECT_TRUE(window.own_proc_at_destroy);
-  EXPECT_FALSE(fw::drop_target_registered(handle));
-  EXPECT_EQ(fw::take_dropped_path(handle), std::nullopt);
+  EXPECT_FALSE(platform::drop_target_registered(handle));
+  EXPECT_EQ(platform::take_dropped_path(handle), std::nullopt);
 }
 
 // A procedure that, while its window is destroyed, talks to another window that
@@ -141,7 +146,7 @@ TEST(ShellDrop, ADestroyedWindowsProcedureMayReachOtherDropWindows) {
   EXPECT_EQ(answer, TestWindow::kUserResult);
   EXPECT_EQ(taken_inside, (Paths{L"C:\\snare.wav"}));
   EXPECT_TRUE(second.own_proc_at_destroy);
-  EXPECT_FALSE(fw::drop_target_registered(second_handle));
+  EXPECT_FALSE(platform::drop_target_registered(second_handle));
 }
 
 // The plug-in's library may be unloaded while a window it installed on lives on
@@ -183,8 +188,8 @@ class ForeignWindow {
     std::wstring command = L"\"" + wide_text(beside_program(ZELVO_FOREIGN_WINDOW_EXE)) + L"\" " +
                            std::to_wstring(rect.left) + L" " + std::to_wstring(rect.top) + L" " +
                            std::to_wstring(rect.right) + L" " + std::to_wstring(rect.bottom);
-    const bool started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0,
-                                        nullptr, nullptr, &startup, &process_);
+    const bool started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                        nullptr, &startup, &process_);
     CloseHandle(write_end);
     std::string line;
     char c = 0;
@@ -216,12 +221,12 @@ TEST(ShellDrop, AWindowOfAnotherProcessIsRefusedAndLeftAlone) {
   GetWindowRect(foreign.handle(), &rect);
   SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
 
-  const fw::DropTargetInstall install = fw::install_drop_target(ours.handle());
+  const platform::DropTargetInstall install = platform::install_drop_target(ours.handle());
   EXPECT_FALSE(install.installed);
   EXPECT_EQ(install.window, foreign.handle());
   EXPECT_FALSE(accepts_files(foreign.handle()));
-  EXPECT_FALSE(fw::drop_target_registered(foreign.handle()));
-  EXPECT_FALSE(fw::drop_target_registered(ours.handle()));
+  EXPECT_FALSE(platform::drop_target_registered(foreign.handle()));
+  EXPECT_FALSE(platform::drop_target_registered(ours.handle()));
 }
 
 TEST(ShellDrop, TheCursorOverNoWindowOfOursInstallsNothing) {
@@ -230,11 +235,11 @@ TEST(ShellDrop, TheCursorOverNoWindowOfOursInstallsNothing) {
   // shell's (explorer.exe): there is a window under the cursor, so the foreground
   // window is not asked.
   SetCursorPos(700, 600);
-  const fw::DropTargetInstall install = fw::install_drop_target(ours.handle());
+  const platform::DropTargetInstall install = platform::install_drop_target(ours.handle());
   EXPECT_FALSE(install.installed);
   EXPECT_EQ(install.window, GetDesktopWindow());
-  EXPECT_FALSE(fw::drop_target_registered(ours.handle()));
-  EXPECT_FALSE(fw::drop_target_registered(GetDesktopWindow()));
+  EXPECT_FALSE(platform::drop_target_registered(ours.handle()));
+  EXPECT_FALSE(platform::drop_target_registered(GetDesktopWindow()));
 }
 
 }  // namespace

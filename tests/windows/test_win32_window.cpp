@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <windows.h>
-#include <shlobj.h>
 #include <GL/gl.h>
+#include <shlobj.h>
+#include <windows.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -23,7 +23,7 @@ namespace zelvo::test {
 namespace {
 
 using namespace std::chrono_literals;
-namespace we = fw::window_event;
+namespace we = platform::window_event;
 
 constexpr int kLeft = 20, kTop = 20;
 constexpr unsigned kWidth = 400, kHeight = 300;
@@ -88,9 +88,9 @@ void put_files_on_clipboard(const std::vector<std::wstring>& names) {
 }
 
 template <typename Event>
-std::vector<Event> only(const std::vector<fw::WindowEvent>& events) {
+std::vector<Event> only(const std::vector<platform::WindowEvent>& events) {
   std::vector<Event> found;
-  for (const fw::WindowEvent& event : events) {
+  for (const platform::WindowEvent& event : events) {
     if (const auto* e = std::get_if<Event>(&event)) found.push_back(*e);
   }
   return found;
@@ -102,7 +102,7 @@ class Win32Window : public ::testing::Test {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display for Wine";
     parent_ = std::make_unique<Win32Parent>(kWidth, kHeight, kLeft, kTop);
     SetForegroundWindow(reinterpret_cast<HWND>(parent_->window()));
-    window_ = fw::open_native_window(parent_->window(), {kWidth, kHeight});
+    window_ = platform::open_native_window(parent_->window(), {kWidth, kHeight});
     ASSERT_NE(window_, nullptr);
     // Hidden until shown, as a CLAP host has it before show.
     EXPECT_FALSE(IsWindowVisible(child()));
@@ -111,8 +111,8 @@ class Win32Window : public ::testing::Test {
   }
 
   // What the window collected while the message loop ran for `duration`.
-  std::vector<fw::WindowEvent> events(std::chrono::milliseconds duration = 100ms) {
-    std::vector<fw::WindowEvent> collected;
+  std::vector<platform::WindowEvent> events(std::chrono::milliseconds duration = 100ms) {
+    std::vector<platform::WindowEvent> collected;
     pump_messages_for(duration);
     window_->poll(collected);
     return collected;
@@ -129,7 +129,7 @@ class Win32Window : public ::testing::Test {
   }
 
   std::unique_ptr<Win32Parent> parent_;
-  std::unique_ptr<fw::NativeWindow> window_;
+  std::unique_ptr<platform::NativeWindow> window_;
 };
 
 TEST_F(Win32Window, IsAChildWithACoreContextAndGoesWithEverything) {
@@ -152,7 +152,7 @@ TEST_F(Win32Window, IsAChildWithACoreContextAndGoesWithEverything) {
   wchar_t class_name[128] = {};
   ASSERT_GT(GetClassNameW(child(), class_name, 128), 0);
   // A second window shares the class; the class goes with the last window.
-  auto second = fw::open_native_window(parent_->window(), {100, 100});
+  auto second = platform::open_native_window(parent_->window(), {100, 100});
   ASSERT_NE(second, nullptr);
   window_.reset();
   EXPECT_EQ(parent_->children().size(), 1u);
@@ -207,13 +207,13 @@ TEST_F(Win32Window, TheClientAreaShowsThePointerShapeAskedFor) {
   move_pointer(kLeft + 50, kTop + 60);
   events();
   struct Case {
-    fw::PointerShape shape;
+    platform::PointerShape shape;
     const wchar_t* system_cursor;
   };
   // IDC_SIZEWE, IDC_SIZENWSE, IDC_ARROW
-  const Case cases[] = {{fw::PointerShape::ResizeHorizontal, MAKEINTRESOURCEW(32644)},
-                        {fw::PointerShape::ResizeDiagonal, MAKEINTRESOURCEW(32642)},
-                        {fw::PointerShape::Arrow, MAKEINTRESOURCEW(32512)}};
+  const Case cases[] = {{platform::PointerShape::ResizeHorizontal, MAKEINTRESOURCEW(32644)},
+                        {platform::PointerShape::ResizeDiagonal, MAKEINTRESOURCEW(32642)},
+                        {platform::PointerShape::Arrow, MAKEINTRESOURCEW(32512)}};
   for (const Case& c : cases) {
     const HCURSOR expected = LoadCursorW(nullptr, c.system_cursor);
     // At once, the pointer being over the window.
@@ -240,10 +240,10 @@ TEST_F(Win32Window, KeysAndTextWithSurrogatePairsJoined) {
   const auto seen = events();
   const auto keys = only<we::KeyChanged>(seen);
   ASSERT_EQ(keys.size(), 4u);
-  EXPECT_EQ(keys[0].key, fw::Key::Left);
+  EXPECT_EQ(keys[0].key, platform::Key::Left);
   EXPECT_TRUE(keys[0].down);
   EXPECT_FALSE(keys[1].down);
-  EXPECT_EQ(keys[2].key, fw::Key::A);
+  EXPECT_EQ(keys[2].key, platform::Key::A);
   EXPECT_TRUE(keys[2].modifiers.ctrl);
   const auto typed = only<we::CharacterTyped>(seen);
   ASSERT_EQ(typed.size(), 2u);  // Ctrl+A types nothing
@@ -269,7 +269,7 @@ TEST_F(Win32Window, FilesCopiedInExplorerPasteAsTheirFirstFile) {
   click(10, 10);
   events();
   send({key(VK_CONTROL, true), key('V', true), key('V', false), key(VK_CONTROL, false)});
-  const std::vector<fw::WindowEvent> seen = events();
+  const std::vector<platform::WindowEvent> seen = events();
   const auto dropped = only<we::FileDropped>(seen);
   ASSERT_EQ(dropped.size(), 1u);
   EXPECT_EQ(dropped[0].path, std::filesystem::path(L"C:\\Samples\\k\u00fcck.wav"));
@@ -314,11 +314,11 @@ TEST_F(Win32Window, SizesFocusAndTheParentDestroyingIt) {
   // Our own resize says nothing; one the host makes is news.
   window_->resize({300, 200});
   EXPECT_TRUE(only<we::Resized>(events()).empty());
-  EXPECT_EQ(window_->size(), (fw::PixelSize{300, 200}));
+  EXPECT_EQ(window_->size(), (base::PixelSize{300, 200}));
   SetWindowPos(child(), nullptr, 0, 0, 350, 250, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   const auto resized = only<we::Resized>(events());
   ASSERT_EQ(resized.size(), 1u);
-  EXPECT_EQ(resized[0].size, (fw::PixelSize{350, 250}));
+  EXPECT_EQ(resized[0].size, (base::PixelSize{350, 250}));
 
   click(10, 10);
   events();

@@ -2,25 +2,31 @@
 
 #include <string>
 
-#include "framework/param_text.h"
+#include "base/ascii.h"
+#include "params/param_text.h"
 #include "sample/sample_loader.h"
 
 namespace zelvo::cli {
+
+using instrument::SamplerParams;
+using sample::ChopMode;
+using sample::path_from_utf8;
+
 namespace {
 
 std::optional<float> read_bool(std::string_view text) {
   for (const char* on : {"on", "true", "1"}) {
-    if (fw::equals_ignoring_case(text, on)) return 1.0f;
+    if (base::equals_ignoring_case(text, on)) return 1.0f;
   }
   for (const char* off : {"off", "false", "0"}) {
-    if (fw::equals_ignoring_case(text, off)) return 0.0f;
+    if (base::equals_ignoring_case(text, off)) return 0.0f;
   }
   return std::nullopt;
 }
 
-std::optional<float> read_enum(const fw::EnumParam& param, std::string_view text) {
+std::optional<float> read_enum(const params::EnumParam& param, std::string_view text) {
   if (auto index = param.text_to_plain(text)) return index;  // variant ID or display name
-  const auto number = fw::parse_number(text);
+  const auto number = params::parse_number(text);
   if (number && *number == static_cast<float>(static_cast<int>(*number)) && *number >= 0.0f &&
       *number < static_cast<float>(param.count())) {
     return *number;
@@ -36,20 +42,20 @@ std::optional<UsageError> apply_set(SamplerParams& params, std::string_view assi
     return UsageError{"--set expects ID=VALUE, got '" + std::string(assignment) + "'"};
   }
   const std::string_view id = assignment.substr(0, equals);
-  const std::string_view text = fw::trim(assignment.substr(equals + 1));
-  fw::Param* param = params.find(id);
+  const std::string_view text = params::trim(assignment.substr(equals + 1));
+  params::Param* param = params.find(id);
   if (param == nullptr) return UsageError{"unknown parameter '" + std::string(id) + "'"};
 
   std::optional<float> value;
   switch (param->kind()) {
-    case fw::ParamKind::Float:
-      value = fw::parse_number(text);
+    case params::ParamKind::Float:
+      value = params::parse_number(text);
       break;
-    case fw::ParamKind::Bool:
+    case params::ParamKind::Bool:
       value = read_bool(text);
       break;
-    case fw::ParamKind::Enum:
-      value = read_enum(static_cast<const fw::EnumParam&>(*param), text);
+    case params::ParamKind::Enum:
+      value = read_enum(static_cast<const params::EnumParam&>(*param), text);
       break;
   }
   if (!value) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "plugin/sampler_params.h"
+#include "instrument/sampler_params.h"
 #include "sample/slicing.h"
 
 namespace zelvo::cli {
@@ -18,7 +18,7 @@ struct UsageError {
 // Applies one `--set ID=VALUE`: the plain value as given, clamped into the range,
 // the way a saved state restores it. Floats in plain units; bools on/off/true/
 // false/1/0; enums by variant ID, display name or index.
-std::optional<UsageError> apply_set(SamplerParams& params, std::string_view assignment);
+std::optional<UsageError> apply_set(instrument::SamplerParams& params, std::string_view assignment);
 
 // A path given on the command line. Arguments are UTF-8 text (on Windows main
 // converts them from the UTF-16 command line), which a path built from a plain
@@ -26,6 +26,6 @@ std::optional<UsageError> apply_set(SamplerParams& params, std::string_view assi
 std::filesystem::path argument_path(const std::string& text);
 
 // `transient`, `beat16`, `region8` or `manual`.
-std::optional<ChopMode> parse_chop_mode(std::string_view text);
+std::optional<sample::ChopMode> parse_chop_mode(std::string_view text);
 
 }  // namespace zelvo::cli

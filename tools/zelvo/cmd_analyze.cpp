@@ -6,16 +6,28 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/utf.h"
 #include "cli_args.h"
 #include "commands.h"
-#include "editor/sample_actions.h"
+#include "instrument/sample_actions.h"
 #include "number_text.h"
+#include "platform/path_text.h"
 #include "sample/builtin_sample.h"
 #include "sample/decode.h"
 #include "sample/normalize.h"
-#include "sample/path_text.h"
 
 namespace zelvo::cli {
+
+using base::is_valid_utf8;
+using instrument::SamplerParams;
+using instrument::auto_slice_markers;
+using sample::ChopMode;
+using sample::DecodeError;
+using sample::SampleData;
+using sample::decode_sample_file;
+using sample::make_builtin_sample;
+using sample::normalize_and_trim;
+
 namespace {
 
 std::string json_string(const std::string& text) {

@@ -5,29 +5,51 @@
 #include <cmath>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
 #include "cli_args.h"
 #include "commands.h"
-#include "editor/presets.h"
-#include "editor/sample_actions.h"
+#include "instrument/presets.h"
+#include "instrument/sample_actions.h"
+#include "instrument/sampler_engine.h"
+#include "instrument/sampler_state.h"
 #include "midi_file.h"
 #include "number_text.h"
-#include "plugin/sampler_engine.h"
-#include "plugin/sampler_state.h"
+#include "params/state_stream.h"
+#include "platform/files.h"
+#include "platform/output_file.h"
+#include "platform/path_text.h"
 #include "render_events.h"
-#include "output_file.h"
 #include "sample/decode.h"
-#include "sample/file_io.h"
-#include "sample/path_text.h"
 #include "sample/sample_loader.h"
 #include "wav_writer.h"
-#include "framework/state_stream.h"
 
 namespace zelvo::cli {
+
+using instrument::FeedbackCells;
+using instrument::SamplerEngine;
+using instrument::SamplerParams;
+using instrument::apply_preset;
+using instrument::auto_slice_shown_sample;
+using instrument::find_preset;
+using instrument::normalize_shown_sample;
+using platform::OpenFailure;
+using platform::OutputFile;
+using platform::RegularFile;
+using platform::open_regular_file;
+using platform::path_from_bytes;
+using sample::ChopMode;
+using sample::DecodeError;
+using sample::SampleData;
+using sample::SampleSlot;
+using sample::decode_audio_frames;
+using sample::decode_sample_file;
+
 namespace {
 
 constexpr double kTailSeconds = 2.0;
@@ -68,6 +90,100 @@ std::optional<std::uint32_t> read_count(const std::string& text, std::uint32_t l
   return value;
 }
 
+// A usage message, or nothing when the value was taken.
+using Problem = std::optional<std::string>;
+
+Problem read_rate(const std::string& value, RenderOptions& o) {
+  // The engine plays host rates below 8 kHz at 8 kHz, so they would render at the wrong pitch.
+  const auto rate = read_count(value, kMinRenderRate, 768000 * 4);
+  if (!rate) return "--rate expects a whole number of hertz from 8000, got '" + value + "'";
+  o.rate = *rate;
+  return std::nullopt;
+}
+
+Problem read_block(const std::string& value, RenderOptions& o) {
+  const auto block = read_count(value, 1, kMaxBlock);
+  if (!block) return "--block expects a frame count from 1, got '" + value + "'";
+  o.block = *block;
+  return std::nullopt;
+}
+
+Problem read_length(const std::string& value, RenderOptions& o) {
+  double seconds = 0.0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+  if (value.empty() || error != std::errc() || end != value.data() + value.size() ||
+      !(seconds >= 0.0) || seconds > kMaxRenderSeconds) {
+    return "--length expects seconds, got '" + value + "'";
+  }
+  o.length = seconds;
+  return std::nullopt;
+}
+
+Problem read_preset(const std::string& value, RenderOptions& o) {
+  o.preset = find_preset(value);
+  if (!o.preset) return "unknown preset '" + value + "'";
+  return std::nullopt;
+}
+
+Problem read_chop(const std::string& value, RenderOptions& o) {
+  o.chop = parse_chop_mode(value);
+  if (!o.chop) return "unknown chop mode '" + value + "'";
+  return std::nullopt;
+}
+
+// An option that takes a value, and what it does with the value.
+struct ValueOption {
+  std::string_view name;
+  Problem (*read)(const std::string& value, RenderOptions& o);
+};
+
+// Options that only keep their value.
+template <auto kField>
+Problem keep(const std::string& value, RenderOptions& o) {
+  o.*kField = value;
+  return std::nullopt;
+}
+
+Problem add_assignment(const std::string& value, RenderOptions& o) {
+  o.assignments.push_back(value);
+  return std::nullopt;
+}
+
+Problem add_note(const std::string& value, RenderOptions& o) {
+  return parse_note_option(value, o.events);
+}
+Problem add_bend(const std::string& value, RenderOptions& o) {
+  return parse_bend_option(value, o.events);
+}
+Problem add_cc1(const std::string& value, RenderOptions& o) {
+  return parse_cc1_option(value, o.events);
+}
+
+const ValueOption kValueOptions[] = {
+    {"-o", keep<&RenderOptions::output>},
+    {"--rate", read_rate},
+    {"--block", read_block},
+    {"--sample", keep<&RenderOptions::sample>},
+    {"--preset", read_preset},
+    {"--set", add_assignment},
+    {"--chop", read_chop},
+    {"--note", add_note},
+    {"--bend", add_bend},
+    {"--cc1", add_cc1},
+    {"--midi", keep<&RenderOptions::midi>},
+    {"--length", read_length},
+    {"--trace", keep<&RenderOptions::trace>},
+    {"--state", keep<&RenderOptions::state_file>},
+    {"--save-state", keep<&RenderOptions::save_state_file>},
+};
+
+const ValueOption* find_value_option(const std::string& name) {
+  for (const ValueOption& option : kValueOptions) {
+    if (option.name == name) return &option;
+  }
+  return nullptr;
+}
+
 std::variant<RenderOptions, UsageError> parse_options(const std::vector<std::string>& args) {
   RenderOptions o;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -79,57 +195,9 @@ std::variant<RenderOptions, UsageError> parse_options(const std::vector<std::str
     if (i + 1 >= args.size()) {
       return UsageError{"unexpected or incomplete argument '" + arg + "'"};
     }
-    const std::string& value = args[++i];
-    std::optional<std::string> problem;
-    if (arg == "-o") {
-      o.output = value;
-    } else if (arg == "--rate") {
-      // The engine plays host rates below 8 kHz at 8 kHz, so they would render at the wrong pitch.
-      const auto rate = read_count(value, kMinRenderRate, 768000 * 4);
-      if (!rate) {
-        return UsageError{"--rate expects a whole number of hertz from 8000, got '" + value + "'"};
-      }
-      o.rate = *rate;
-    } else if (arg == "--block") {
-      const auto block = read_count(value, 1, kMaxBlock);
-      if (!block) return UsageError{"--block expects a frame count from 1, got '" + value + "'"};
-      o.block = *block;
-    } else if (arg == "--sample") {
-      o.sample = value;
-    } else if (arg == "--preset") {
-      o.preset = find_preset(value);
-      if (!o.preset) return UsageError{"unknown preset '" + value + "'"};
-    } else if (arg == "--set") {
-      o.assignments.push_back(value);
-    } else if (arg == "--chop") {
-      o.chop = parse_chop_mode(value);
-      if (!o.chop) return UsageError{"unknown chop mode '" + value + "'"};
-    } else if (arg == "--note") {
-      problem = parse_note_option(value, o.events);
-    } else if (arg == "--bend") {
-      problem = parse_bend_option(value, o.events);
-    } else if (arg == "--cc1") {
-      problem = parse_cc1_option(value, o.events);
-    } else if (arg == "--midi") {
-      o.midi = value;
-    } else if (arg == "--length") {
-      double seconds = 0.0;
-      const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
-      if (value.empty() || error != std::errc() || end != value.data() + value.size() ||
-          !(seconds >= 0.0) || seconds > kMaxRenderSeconds) {
-        return UsageError{"--length expects seconds, got '" + value + "'"};
-      }
-      o.length = seconds;
-    } else if (arg == "--trace") {
-      o.trace = value;
-    } else if (arg == "--state") {
-      o.state_file = value;
-    } else if (arg == "--save-state") {
-      o.save_state_file = value;
-    } else {
-      return UsageError{"unknown option '" + arg + "'"};
-    }
-    if (problem) return UsageError{*problem};
+    const ValueOption* option = find_value_option(arg);
+    if (option == nullptr) return UsageError{"unknown option '" + arg + "'"};
+    if (Problem problem = option->read(args[++i], o)) return UsageError{*problem};
   }
   if (o.output.empty()) return UsageError{"render needs -o OUT.wav"};
   if (o.standard_outputs() > 1) return UsageError{"only one output can be standard output (-)"};
@@ -139,7 +207,7 @@ std::variant<RenderOptions, UsageError> parse_options(const std::vector<std::str
 // The events of the render sorted by frame; ties keep the order they were made in.
 struct FramedEvent {
   std::int64_t frame;
-  fw::NoteEvent event;
+  params::NoteEvent event;
 };
 
 std::vector<FramedEvent> frame_events(const std::vector<TimedEvent>& events, double rate) {
@@ -163,7 +231,7 @@ struct ReadFailure {
 };
 std::variant<std::string, ReadFailure> read_state_file(const std::string& path) {
   const std::string failed = "Failed to read state file " + path;
-  auto opened = open_regular_file(argument_path(path), fw::kMaxStateBytes);
+  auto opened = open_regular_file(argument_path(path), params::kMaxStateBytes);
   if (auto* failure = std::get_if<OpenFailure>(&opened)) {
     if (failure->step == OpenFailure::Step::TooLarge) {
       return ReadFailure{failed + ": larger than the 64 MiB a state may take"};
@@ -174,13 +242,13 @@ std::variant<std::string, ReadFailure> read_state_file(const std::string& path) 
   // At most one byte past the cap, whatever the size said: the file may grow.
   std::string text;
   char block[64 * 1024];
-  while (text.size() <= fw::kMaxStateBytes) {
+  while (text.size() <= params::kMaxStateBytes) {
     const std::size_t got = std::fread(block, 1, sizeof block, file);
-    text.append(block, std::min(got, fw::kMaxStateBytes + 1 - text.size()));
+    text.append(block, std::min(got, params::kMaxStateBytes + 1 - text.size()));
     if (got < sizeof block) break;
   }
   if (std::ferror(file)) return ReadFailure{failed};
-  if (text.size() > fw::kMaxStateBytes) {
+  if (text.size() > params::kMaxStateBytes) {
     return ReadFailure{failed + ": larger than the 64 MiB a state may take"};
   }
   return text;
@@ -202,7 +270,7 @@ std::optional<std::string> unrestored_sample_error(const SamplerEngine& plugin) 
 // Loads a saved state into the initialized instance as a host does, then waits for
 // the restore of its "sample-path" that this may start to publish or fail.
 void restore_state(SamplerEngine& plugin, const std::string& text, const std::string& file) {
-  const fw::StateLoadReport report = load_state(plugin, text);
+  const params::StateLoadReport report = load_state(plugin, text);
   plugin.loads().wait_until_idle();
   if (const std::optional<std::string> error = unrestored_sample_error(plugin)) {
     std::cerr << "zelvo: warning: the saved sample " << plugin.params()->sample_path->get()
@@ -228,7 +296,8 @@ struct Outputs {
   std::optional<std::string> create(const RenderOptions& o) {
     const auto make = [](const std::string& path, std::optional<OutputFile>& out) {
       auto created = OutputFile::create(argument_path(path));
-      if (auto* message = std::get_if<std::string>(&created)) return std::optional<std::string>(*message);
+      if (auto* message = std::get_if<std::string>(&created))
+        return std::optional<std::string>(*message);
       out.emplace(std::move(std::get<OutputFile>(created)));
       return std::optional<std::string>();
     };
@@ -258,6 +327,153 @@ bool write_text(OutputFile& out, const std::string& text) {
   return stream != nullptr && std::fwrite(text.data(), 1, text.size(), stream) == text.size();
 }
 
+// What the run reads before anything is written.
+struct Inputs {
+  std::vector<TimedEvent> events;  // the command line's, then the MIDI file's
+  std::optional<std::string> state_text;
+};
+
+std::variant<Inputs, ReadFailure> read_inputs(RenderOptions& o) {
+  Inputs in;
+  in.events = std::move(o.events);
+  if (o.midi) {
+    auto midi = read_midi_file(argument_path(*o.midi));
+    if (auto* error = std::get_if<MidiError>(&midi)) return ReadFailure{error->message};
+    const auto& from_file = std::get<std::vector<TimedEvent>>(midi);
+    in.events.insert(in.events.end(), from_file.begin(), from_file.end());
+  }
+  if (o.state_file) {
+    auto read = read_state_file(*o.state_file);
+    if (auto* failure = std::get_if<ReadFailure>(&read)) return *failure;
+    in.state_text = std::move(std::get<std::string>(read));
+  }
+  return in;
+}
+
+// Loads, publishes and records the sample as a load does: with the whole path of
+// the file, as a host's dialog or a drop gives it. The load's error, if any.
+std::optional<std::string> load_sample(SamplerEngine& plugin, const std::string& argument) {
+  std::error_code ignored;
+  const std::filesystem::path given = argument_path(argument);
+  const std::filesystem::path file = std::filesystem::absolute(given, ignored);
+  auto decoded = decode_sample_file(file.empty() ? given : file);
+  if (auto* error = std::get_if<DecodeError>(&decoded)) return error->message;
+  auto sample = std::make_shared<const SampleData>(std::move(std::get<SampleData>(decoded)));
+  warn_about_load(argument, *sample);
+  // A path that is not valid text leaves "sample-path" alone, as a load does.
+  if (sample->path()) plugin.params()->sample_path->set(*sample->path());
+  plugin.slot()->publish(std::move(sample));
+  return std::nullopt;
+}
+
+// The user's actions (preset, --set, NORM, AUTO SLICE), then every smoother at
+// its target.
+std::optional<UsageError> apply_user_actions(SamplerEngine& plugin, const RenderOptions& o) {
+  SamplerParams& params = *plugin.params();
+  SampleSlot& slot = *plugin.slot();
+  params::DirectGestures gestures;
+  if (o.preset) apply_preset(*o.preset, params, gestures);
+  for (const std::string& assignment : o.assignments) {
+    if (auto error = apply_set(params, assignment)) return error;
+  }
+  if (o.normalize) normalize_shown_sample(slot);
+  if (o.chop) auto_slice_shown_sample(params, gestures, slot, *o.chop);
+  // No glide from the defaults.
+  for (params::FloatParam* smoothed : params.smoothed()) smoothed->request_smoother_jump();
+  return std::nullopt;
+}
+
+// The frames to render: --length, else up to the last event and a tail; nothing
+// when that passes 24 hours.
+std::optional<std::size_t> render_frames(const RenderOptions& o,
+                                         const std::vector<TimedEvent>& events) {
+  double last_time = 0.0;
+  for (const TimedEvent& e : events) last_time = std::max(last_time, e.seconds);
+  const double seconds =
+      o.length ? *o.length : (events.empty() ? kTailSeconds : last_time + kTailSeconds);
+  if (!(seconds <= kMaxRenderSeconds)) return std::nullopt;
+  return static_cast<std::size_t>(std::max<std::int64_t>(frame_at(seconds, o.rate), 0));
+}
+
+// A device or a pipe cannot take the sizes afterwards: its header gives them at once.
+std::unique_ptr<WavWriter> open_wav(const OutputFile& out, std::uint32_t rate, std::size_t frames) {
+  if (out.direct()) {
+    return std::make_unique<WavWriter>(out.descriptor(), rate, frames, WavWriter::Streamed{});
+  }
+  return std::make_unique<WavWriter>(out.descriptor(), rate, needs_rf64(frames));
+}
+
+// The render's events, handed out block by block with their offsets in it.
+class EventCursor {
+ public:
+  explicit EventCursor(std::vector<FramedEvent> framed) : framed_(std::move(framed)) {
+    while (next_ < framed_.size() && framed_[next_].frame < 0) ++next_;
+  }
+
+  // The events of frames [first, first + frames).
+  const std::vector<params::NoteEvent>& take(std::size_t first, std::size_t frames) {
+    block_.clear();
+    const auto start = static_cast<std::int64_t>(first);
+    const auto end = static_cast<std::int64_t>(first + frames);
+    for (; next_ < framed_.size() && framed_[next_].frame < end; ++next_) {
+      params::NoteEvent event = framed_[next_].event;
+      event.offset = static_cast<std::uint32_t>(framed_[next_].frame - start);
+      block_.push_back(event);
+    }
+    return block_;
+  }
+
+ private:
+  std::vector<FramedEvent> framed_;
+  std::size_t next_ = 0;
+  std::vector<params::NoteEvent> block_;
+};
+
+struct Peaks {
+  float left = 0.0f;
+  float right = 0.0f;
+};
+
+// Left and right side by side, as the WAV takes them, and the peaks so far.
+void interleave(const std::vector<float>& left, const std::vector<float>& right, std::size_t frames,
+                std::vector<float>& interleaved, Peaks& peaks) {
+  interleaved.resize(frames * 2);
+  for (std::size_t i = 0; i < frames; ++i) {
+    interleaved[2 * i] = left[i];
+    interleaved[2 * i + 1] = right[i];
+    peaks.left = std::max(peaks.left, std::fabs(left[i]));
+    peaks.right = std::max(peaks.right, std::fabs(right[i]));
+  }
+}
+
+// One line of the trace: the feedback cells after the block.
+std::string trace_line(std::size_t block, std::size_t first, const FeedbackCells& cells) {
+  return std::to_string(block) + '\t' + std::to_string(first) + '\t' +
+         shortest_text(cells.meter_left.load()) + '\t' + shortest_text(cells.meter_right.load()) +
+         '\t' + shortest_text(cells.playhead.load()) + '\n';
+}
+
+// Renders `total` frames in blocks and writes them to the WAV and the trace as
+// they come; the message of the first write that fails.
+std::optional<std::string> render_blocks(SamplerEngine& plugin, const RenderOptions& o,
+                                         EventCursor& events, std::size_t total, WavWriter& wav,
+                                         OutputFile* trace, Peaks& peaks) {
+  std::vector<float> left(o.block);
+  std::vector<float> right(o.block);
+  std::vector<float> interleaved;
+  float* channels[2] = {left.data(), right.data()};
+  for (std::size_t first = 0, block = 0; first < total; first += o.block, ++block) {
+    const std::size_t frames = std::min<std::size_t>(o.block, total - first);
+    plugin.process(channels, 2, frames, events.take(first, frames));
+    interleave(left, right, frames, interleaved, peaks);
+    if (!wav.write(interleaved)) return "Failed to write " + o.output;
+    if (trace != nullptr && !write_text(*trace, trace_line(block, first, *plugin.feedback()))) {
+      return "Failed to write " + *o.trace;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 int run_render(const std::vector<std::string>& args) {
@@ -266,122 +482,44 @@ int run_render(const std::vector<std::string>& args) {
   RenderOptions& o = std::get<RenderOptions>(parsed);
 
   // Inputs are read and outputs created before anything is written.
-  std::vector<TimedEvent> events = std::move(o.events);
-  if (o.midi) {
-    auto midi = read_midi_file(argument_path(*o.midi));
-    if (auto* error = std::get_if<MidiError>(&midi)) return load_error(error->message);
-    const auto& from_file = std::get<std::vector<TimedEvent>>(midi);
-    events.insert(events.end(), from_file.begin(), from_file.end());
-  }
-  std::optional<std::string> state_text;
-  if (o.state_file) {
-    auto read = read_state_file(*o.state_file);
-    if (auto* failure = std::get_if<ReadFailure>(&read)) return load_error(failure->message);
-    state_text = std::move(std::get<std::string>(read));
-  }
+  auto read = read_inputs(o);
+  if (auto* failure = std::get_if<ReadFailure>(&read)) return load_error(failure->message);
+  const Inputs& in = std::get<Inputs>(read);
   Outputs outputs;
   if (auto message = outputs.create(o)) return load_error(*message);
 
-  // 1. Create and activate, as a host does.
+  // Set-up, as a host and then the user would: create and activate, open the
+  // project's saved state, load the sample, act.
   SamplerEngine plugin;
   plugin.initialize(static_cast<float>(o.rate), o.block);
-  SamplerParams& params = *plugin.params();
-  SampleSlot& slot = *plugin.slot();
-  fw::DirectGestures gestures;
-
-  // 2. The project's saved state.
-  if (state_text) restore_state(plugin, *state_text, *o.state_file);
-  // 3. The sample, published and recorded as a load does: with the whole path of the
-  // file that was loaded, as a host's dialog or a drop gives it.
+  if (in.state_text) restore_state(plugin, *in.state_text, *o.state_file);
   if (o.sample) {
-    std::error_code ignored;
-    const std::filesystem::path given = argument_path(*o.sample);
-    const std::filesystem::path file = std::filesystem::absolute(given, ignored);
-    auto decoded = decode_sample_file(file.empty() ? given : file);
-    if (auto* error = std::get_if<DecodeError>(&decoded)) return load_error(error->message);
-    auto sample = std::make_shared<const SampleData>(std::move(std::get<SampleData>(decoded)));
-    warn_about_load(*o.sample, *sample);
-    // A path that is not valid text leaves "sample-path" alone, as a load does.
-    if (sample->path()) params.sample_path->set(*sample->path());
-    slot.publish(std::move(sample));
+    if (auto error = load_sample(plugin, *o.sample)) return load_error(*error);
   }
-  // 4.-6. The user's actions.
-  if (o.preset) apply_preset(*o.preset, params, gestures);
-  for (const std::string& assignment : o.assignments) {
-    if (auto error = apply_set(params, assignment)) return usage_error(error->message);
-  }
-  if (o.normalize) normalize_shown_sample(slot);
-  if (o.chop) auto_slice_shown_sample(params, gestures, slot, *o.chop);
-  // 7. No glide from the defaults.
-  for (fw::FloatParam* smoothed : params.smoothed()) smoothed->request_smoother_jump();
+  if (auto usage = apply_user_actions(plugin, o)) return usage_error(usage->message);
   if (outputs.state && !write_text(*outputs.state, save_state(plugin))) {
     return load_error("Failed to write " + *o.save_state_file);
   }
 
-  const double rate = o.rate;
-  const std::vector<FramedEvent> framed = frame_events(events, rate);
-  double last_time = 0.0;
-  for (const TimedEvent& e : events) last_time = std::max(last_time, e.seconds);
-  const double seconds = o.length ? *o.length : (events.empty() ? kTailSeconds : last_time + kTailSeconds);
-  if (!(seconds <= kMaxRenderSeconds)) {
+  const std::optional<std::size_t> total = render_frames(o, in.events);
+  if (!total) {
     return load_error("The events run past 24 hours; give --length to render part of them");
   }
-  const auto total = static_cast<std::size_t>(std::max<std::int64_t>(frame_at(seconds, rate), 0));
-
-  // A device or a pipe cannot take the sizes afterwards: its header gives them at once.
-  std::optional<WavWriter> wav;
-  if (outputs.wav->direct()) {
-    wav.emplace(outputs.wav->descriptor(), o.rate, total, WavWriter::Streamed{});
-  } else {
-    wav.emplace(outputs.wav->descriptor(), o.rate, needs_rf64(total));
-  }
+  const std::unique_ptr<WavWriter> wav = open_wav(*outputs.wav, o.rate, *total);
   if (!wav->ok()) return load_error("Failed to create " + o.output + ": " + sf_strerror(nullptr));
-
-  std::vector<float> left(o.block);
-  std::vector<float> right(o.block);
-  std::vector<float> interleaved;
-  std::vector<fw::NoteEvent> block_events;
-  float* channels[2] = {left.data(), right.data()};
-  float peak_left = 0.0f;
-  float peak_right = 0.0f;
-  std::size_t next = 0;
-  while (next < framed.size() && framed[next].frame < 0) ++next;
-  const FeedbackCells& cells = *plugin.feedback();
-
-  for (std::size_t first = 0, block = 0; first < total; first += o.block, ++block) {
-    const std::size_t frames = std::min<std::size_t>(o.block, total - first);
-    block_events.clear();
-    while (next < framed.size() &&
-           framed[next].frame < static_cast<std::int64_t>(first + frames)) {
-      fw::NoteEvent event = framed[next++].event;
-      event.offset = static_cast<std::uint32_t>(static_cast<std::size_t>(framed[next - 1].frame) - first);
-      block_events.push_back(event);
-    }
-    plugin.process(channels, 2, frames, block_events);
-
-    interleaved.resize(frames * 2);
-    for (std::size_t i = 0; i < frames; ++i) {
-      interleaved[2 * i] = left[i];
-      interleaved[2 * i + 1] = right[i];
-      peak_left = std::max(peak_left, std::fabs(left[i]));
-      peak_right = std::max(peak_right, std::fabs(right[i]));
-    }
-    if (!wav->write(interleaved)) return load_error("Failed to write " + o.output);
-    if (outputs.trace) {
-      const std::string line = std::to_string(block) + '\t' + std::to_string(first) + '\t' +
-                               shortest_text(cells.meter_left.load()) + '\t' +
-                               shortest_text(cells.meter_right.load()) + '\t' +
-                               shortest_text(cells.playhead.load()) + '\n';
-      if (!write_text(*outputs.trace, line)) return load_error("Failed to write " + *o.trace);
-    }
+  EventCursor events(frame_events(in.events, o.rate));
+  Peaks peaks;
+  OutputFile* trace = outputs.trace ? &*outputs.trace : nullptr;
+  if (auto message = render_blocks(plugin, o, events, *total, *wav, trace, peaks)) {
+    return load_error(*message);
   }
   if (!wav->close()) return load_error("Failed to write " + o.output);
   if (auto message = outputs.commit()) return load_error(*message);
 
   // Standard output may carry the WAV, the trace or the state.
   std::ostream& summary = o.standard_outputs() > 0 ? std::cerr : std::cout;
-  summary << "frames " << total << " rate " << o.rate << " peak_left " << shortest_text(peak_left)
-          << " peak_right " << shortest_text(peak_right) << '\n';
+  summary << "frames " << *total << " rate " << o.rate << " peak_left " << shortest_text(peaks.left)
+          << " peak_right " << shortest_text(peaks.right) << '\n';
   return 0;
 }
 

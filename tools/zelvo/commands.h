@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace zelvo {
+namespace zelvo::sample {
 class SampleData;
 }
 
@@ -20,6 +20,6 @@ int usage_error(const std::string& message);
 
 // Prints "zelvo: warning: FILE: <warning>" on stderr when the decoder kept `file`
 // with a warning (a file cut short).
-void warn_about_load(const std::string& file, const SampleData& sample);
+void warn_about_load(const std::string& file, const sample::SampleData& sample);
 
 }  // namespace zelvo::cli

@@ -1,24 +1,16 @@
 // zelvo: render, analyse and list parameters exactly as the instrument does.
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#include <windows.h>
-#include <shellapi.h>
-#endif
-
-#include <cstdio>
 #include <exception>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "commands.h"
+#include "platform/command_line.h"
 #include "sample/sample_data.h"
-#ifdef _WIN32
-#include "platform/windows_text.h"
-#endif
 
 namespace zelvo::cli {
+
+using sample::SampleData;
 
 int usage_error(const std::string& message) {
   std::cerr << "zelvo: " << message << '\n';
@@ -39,7 +31,7 @@ constexpr const char* kHelp =
     "       zelvo render [OPTIONS] -o OUT.wav\n"
     "\n"
     "render options:\n"
-    "  -o OUT.wav            the WAV, into a file, a device or a pipe (/dev/null), or - for stdout\n"
+    "  -o OUT.wav            the WAV: a file, a device or a pipe (/dev/null), or - for stdout\n"
     "  --rate HZ             engine rate (44100)       --block N       block length (512)\n"
     "  --sample FILE         load an audio file        --preset NAME   factory preset (or 0..5)\n"
     "  --set ID=VALUE        a parameter's plain value (repeatable)\n"
@@ -65,52 +57,13 @@ int run(const std::vector<std::string>& words) {
   return usage_error("unknown command '" + command + "'");
 }
 
-// The arguments after the program's name, as UTF-8. On Windows they are read from
-// the UTF-16 command line: argv holds them in the ANSI code page, which cannot
-// name every file.
-std::vector<std::string> arguments([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
-#ifdef _WIN32
-  int count = 0;
-  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
-  if (wide == nullptr) return {};
-  std::vector<std::string> words;
-  for (int i = 1; i < count; ++i) words.push_back(fw::utf8_text(wide[i]));
-  LocalFree(wide);
-  return words;
-#else
-  return std::vector<std::string>(argv + 1, argv + argc);
-#endif
-}
-
-#ifdef _WIN32
-// Output as on Linux: "\n" line ends, and UTF-8 on a console (restored at exit).
-class WindowsOutput {
- public:
-  WindowsOutput() {
-    _setmode(_fileno(stdout), _O_BINARY);
-    _setmode(_fileno(stderr), _O_BINARY);
-    if (console_page_ != 0) SetConsoleOutputCP(CP_UTF8);
-  }
-  ~WindowsOutput() {
-    if (console_page_ != 0) SetConsoleOutputCP(console_page_);
-  }
-  WindowsOutput(const WindowsOutput&) = delete;
-  WindowsOutput& operator=(const WindowsOutput&) = delete;
-
- private:
-  UINT console_page_ = GetConsoleOutputCP();  // 0 without a console
-};
-#endif
-
 }  // namespace
 }  // namespace zelvo::cli
 
 int main(int argc, char** argv) {
-#ifdef _WIN32
-  const zelvo::cli::WindowsOutput output;
-#endif
+  const zelvo::platform::ConsoleOutput output;
   try {
-    return zelvo::cli::run(zelvo::cli::arguments(argc, argv));
+    return zelvo::cli::run(zelvo::platform::program_arguments(argc, argv));
   } catch (const std::exception& e) {
     std::cerr << "ERROR: " << e.what() << '\n';
     return 1;

@@ -5,12 +5,18 @@
 #include <cstdio>
 #include <optional>
 #include <string_view>
-#include <system_error>
 #include <utility>
 
-#include "sample/file_io.h"
+#include "base/errno_text.h"
+#include "base/hex.h"
+#include "platform/files.h"
 
 namespace zelvo::cli {
+
+using platform::OpenFailure;
+using platform::RegularFile;
+using platform::open_regular_file;
+
 namespace {
 
 constexpr std::uint32_t kDefaultMicrosPerQuarter = 500000;
@@ -20,8 +26,8 @@ constexpr std::size_t kMinHeaderLength = 6;
 constexpr std::size_t kReadBlockBytes = 64 * 1024;
 
 std::string hex(std::uint8_t value) {
-  constexpr char kDigits[] = "0123456789ABCDEF";
-  return std::string("0x") + kDigits[value >> 4] + kDigits[value & 0x0F];
+  using base::kUpperHexDigits;
+  return std::string("0x") + kUpperHexDigits[value >> 4] + kUpperHexDigits[value & 0x0F];
 }
 
 std::uint32_t read_big_endian(std::span<const std::uint8_t> bytes, std::size_t at, int count) {
@@ -51,7 +57,7 @@ std::string chunk_type_text(std::span<const std::uint8_t> bytes, std::size_t at)
 
 struct TickedEvent {
   std::uint64_t tick = 0;
-  fw::NoteEvent event;
+  params::NoteEvent event;
 };
 
 struct TempoChange {
@@ -73,8 +79,8 @@ class TempoMap {
       if (change.tick == last.tick) {
         last.micros_per_quarter = change.micros_per_quarter;
       } else {
-        segments_.push_back({change.tick, change.micros_per_quarter,
-                             seconds_within(last, change.tick)});
+        segments_.push_back(
+            {change.tick, change.micros_per_quarter, seconds_within(last, change.tick)});
       }
     }
   }
@@ -126,7 +132,8 @@ std::variant<Division, std::string> read_division(std::uint32_t word) {
   const int frames = -static_cast<int>(frames_byte);
   const std::uint32_t ticks_per_frame = word & 0xFFu;
   if (frames != 24 && frames != 25 && frames != 29 && frames != 30) {
-    return "unknown SMPTE frame rate " + std::to_string(-frames) + " (expected -24, -25, -29 or -30)";
+    return "unknown SMPTE frame rate " + std::to_string(-frames) +
+           " (expected -24, -25, -29 or -30)";
   }
   if (ticks_per_frame == 0) return std::string("SMPTE division with 0 ticks per frame");
   division.smpte = true;
@@ -139,13 +146,20 @@ std::variant<Division, std::string> read_division(std::uint32_t word) {
 
 std::string_view channel_message_name(std::uint8_t status) {
   switch (status & 0xF0) {
-    case 0x80: return "note-off";
-    case 0x90: return "note-on";
-    case 0xA0: return "poly pressure";
-    case 0xB0: return "control change";
-    case 0xC0: return "program change";
-    case 0xD0: return "channel pressure";
-    default: return "pitch bend";
+    case 0x80:
+      return "note-off";
+    case 0x90:
+      return "note-on";
+    case 0xA0:
+      return "poly pressure";
+    case 0xB0:
+      return "control change";
+    case 0xC0:
+      return "program change";
+    case 0xD0:
+      return "channel pressure";
+    default:
+      return "pitch bend";
   }
 }
 
@@ -166,7 +180,8 @@ class TrackParser {
       std::uint32_t delta = 0;
       if (auto error = read_quantity("delta time", delta)) return error;
       tick += delta;
-      if (pos_ == end_) return fail_at(event_at, "the track ends after a delta time, before its event");
+      if (pos_ == end_)
+        return fail_at(event_at, "the track ends after a delta time, before its event");
 
       const std::size_t status_at = pos_;
       std::uint8_t status = file_[pos_];
@@ -211,7 +226,8 @@ class TrackParser {
     const std::size_t start = pos_;
     value = 0;
     for (int count = 0; count < kMaxQuantityBytes; ++count) {
-      if (pos_ == end_) return fail_at(start, std::string(what) + " runs past the end of the track");
+      if (pos_ == end_)
+        return fail_at(start, std::string(what) + " runs past the end of the track");
       const std::uint8_t byte = file_[pos_++];
       value = (value << 7) | (byte & 0x7Fu);
       if ((byte & 0x80) == 0) return std::nullopt;
@@ -243,13 +259,14 @@ class TrackParser {
     if (auto error = read_sized_data(event_at, "meta event", data_at, length)) return error;
     if (type == 0x2F) {
       if (length != 0) {
-        return fail_at(event_at, "end-of-track event of length " + std::to_string(length) +
-                                     " (expected 0)");
+        return fail_at(event_at,
+                       "end-of-track event of length " + std::to_string(length) + " (expected 0)");
       }
       end_of_track = true;
     } else if (type == 0x51) {
       if (length != 3) {
-        return fail_at(event_at, "tempo event of length " + std::to_string(length) + " (expected 3)");
+        return fail_at(event_at,
+                       "tempo event of length " + std::to_string(length) + " (expected 3)");
       }
       const std::uint32_t micros = read_big_endian(file_, data_at, 3);
       if (micros == 0) return fail_at(event_at, "tempo of 0 microseconds per quarter note");
@@ -279,15 +296,17 @@ class TrackParser {
     }
     const std::uint8_t note = data[0];
     if (kind == 0x80 || (kind == 0x90 && data[1] == 0)) {
-      events.push_back({tick, fw::NoteEvent::note_off(0, note)});
+      events.push_back({tick, params::NoteEvent::note_off(0, note)});
     } else if (kind == 0x90) {
-      events.push_back({tick, fw::NoteEvent::note_on(0, note, static_cast<float>(data[1]) / 127.0f)});
+      events.push_back(
+          {tick, params::NoteEvent::note_on(0, note, static_cast<float>(data[1]) / 127.0f)});
     } else if (kind == 0xB0 && data[0] == 1) {
       events.push_back(
-          {tick, fw::NoteEvent::control_change(0, 1, static_cast<float>(data[1]) / 127.0f)});
+          {tick, params::NoteEvent::control_change(0, 1, static_cast<float>(data[1]) / 127.0f)});
     } else if (kind == 0xE0) {
       const unsigned value = static_cast<unsigned>(data[0]) | (static_cast<unsigned>(data[1]) << 7);
-      events.push_back({tick, fw::NoteEvent::pitch_bend(0, static_cast<float>(value) / 16383.0f)});
+      events.push_back(
+          {tick, params::NoteEvent::pitch_bend(0, static_cast<float>(value) / 16383.0f)});
     }
     return std::nullopt;
   }
@@ -312,7 +331,8 @@ std::vector<TimedEvent> timed_events(const std::vector<TickedEvent>& events,
     return timed;
   }
   const TempoMap map(std::move(tempos), division.ticks_per_quarter);
-  for (const TickedEvent& event : events) timed.push_back({map.seconds_at(event.tick), event.event});
+  for (const TickedEvent& event : events)
+    timed.push_back({map.seconds_at(event.tick), event.event});
   return timed;
 }
 
@@ -338,7 +358,8 @@ MidiResult parse_midi(std::span<const std::uint8_t> bytes) {
   const std::uint32_t format = read_big_endian(bytes, 8, 2);
   const std::uint32_t track_count = read_big_endian(bytes, 10, 2);
   if (format == 2) {
-    return MidiError{"MIDI format 2 (independent sequences) is not supported; only formats 0 and 1"};
+    return MidiError{
+        "MIDI format 2 (independent sequences) is not supported; only formats 0 and 1"};
   }
   if (format > 2) {
     return MidiError{"unknown MIDI format " + std::to_string(format) + " (expected 0 or 1)"};
@@ -361,7 +382,8 @@ MidiResult parse_midi(std::span<const std::uint8_t> bytes) {
                        " tracks, found " + std::to_string(tracks_read)};
     }
     if (size - pos < kChunkHeaderBytes) {
-      return MidiError{"truncated MIDI file: incomplete chunk header at byte " + std::to_string(pos)};
+      return MidiError{"truncated MIDI file: incomplete chunk header at byte " +
+                       std::to_string(pos)};
     }
     const std::uint32_t length = read_big_endian(bytes, pos + 4, 4);
     const std::size_t left = size - pos - kChunkHeaderBytes;
@@ -405,7 +427,7 @@ MidiResult read_midi_file(const std::filesystem::path& path) {
     if (got == wanted) continue;
     if (std::ferror(file)) {
       const int error = errno != 0 ? errno : EIO;
-      return MidiError{"Failed to read MIDI file: " + std::generic_category().message(error)};
+      return MidiError{"Failed to read MIDI file: " + base::errno_text(error)};
     }
     break;
   }

@@ -39,7 +39,8 @@ std::optional<float> read_unit(std::string_view text) {
 }
 
 std::string bad(std::string_view option, std::string_view text, std::string_view expected) {
-  return std::string(option) + " expects " + std::string(expected) + ", got '" + std::string(text) + "'";
+  return std::string(option) + " expects " + std::string(expected) + ", got '" + std::string(text) +
+         "'";
 }
 
 std::optional<std::string> parse_timed_value(std::string_view option, std::string_view text,
@@ -48,8 +49,8 @@ std::optional<std::string> parse_timed_value(std::string_view option, std::strin
   const auto time = parts.size() == 2 ? read_time(parts[0]) : std::nullopt;
   const auto value = parts.size() == 2 ? read_unit(parts[1]) : std::nullopt;
   if (!time || !value) return bad(option, text, "T:V with T >= 0 seconds and V in 0..1");
-  out.push_back({*time, controller ? fw::NoteEvent::control_change(0, 1, *value)
-                                   : fw::NoteEvent::pitch_bend(0, *value)});
+  out.push_back({*time, controller ? params::NoteEvent::control_change(0, 1, *value)
+                                   : params::NoteEvent::pitch_bend(0, *value)});
   return std::nullopt;
 }
 
@@ -60,7 +61,8 @@ std::optional<std::string> parse_note_option(std::string_view text, std::vector<
   constexpr std::string_view kExpected = "N:T:D[:V] with N in 0..127, T, D >= 0 seconds, V in 0..1";
   if (parts.size() != 3 && parts.size() != 4) return bad("--note", text, kExpected);
   int note = -1;
-  const auto [end, error] = std::from_chars(parts[0].data(), parts[0].data() + parts[0].size(), note);
+  const auto [end, error] =
+      std::from_chars(parts[0].data(), parts[0].data() + parts[0].size(), note);
   const auto start = read_time(parts[1]);
   const auto duration = read_time(parts[2]);
   const auto velocity = parts.size() == 4 ? read_unit(parts[3]) : std::optional<float>(1.0f);
@@ -69,8 +71,8 @@ std::optional<std::string> parse_note_option(std::string_view text, std::vector<
     return bad("--note", text, kExpected);
   }
   const auto key = static_cast<std::uint8_t>(note);
-  out.push_back({*start, fw::NoteEvent::note_on(0, key, *velocity)});
-  out.push_back({*start + *duration, fw::NoteEvent::note_off(0, key)});
+  out.push_back({*start, params::NoteEvent::note_on(0, key, *velocity)});
+  out.push_back({*start + *duration, params::NoteEvent::note_off(0, key)});
   return std::nullopt;
 }
 

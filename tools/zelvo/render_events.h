@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/note_event.h"
+#include "params/note_event.h"
 
 namespace zelvo::cli {
 
@@ -14,7 +14,7 @@ namespace zelvo::cli {
 // when the blocks are cut.
 struct TimedEvent {
   double seconds = 0.0;
-  fw::NoteEvent event;
+  params::NoteEvent event;
 };
 
 // `--note N:T:D[:V]`: a note-on at T and its note-off at T+D, appended in that order.

@@ -1,16 +1,14 @@
 #include "wav_writer.h"
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 #include <bit>
-#include <cerrno>
 #include <string>
 
+#include "platform/files.h"
+
 namespace zelvo::cli {
+
+using platform::write_all;
+
 namespace {
 
 constexpr std::uint64_t kBytesPerFrame = 2 * sizeof(float);
@@ -75,23 +73,6 @@ std::string streamed_header(std::uint32_t rate, std::uint64_t frames) {
   std::string header = rf64 ? "RF64" : "RIFF";
   append_32(header, rf64 ? kSizeInDs64 : static_cast<std::uint32_t>(chunks.size() + data_bytes));
   return header + chunks;
-}
-
-// Writes all of `bytes`, through short writes and interruptions.
-bool write_all(int descriptor, const char* bytes, std::size_t count) {
-  while (count > 0) {
-#ifdef _WIN32
-    const int chunk = count > 1u << 30 ? 1 << 30 : static_cast<int>(count);
-    const int written = _write(descriptor, bytes, static_cast<unsigned>(chunk));
-#else
-    const ssize_t written = ::write(descriptor, bytes, count);
-#endif
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    bytes += written;
-    count -= static_cast<std::size_t>(written);
-  }
-  return true;
 }
 
 }  // namespace

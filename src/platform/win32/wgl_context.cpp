@@ -1,6 +1,6 @@
 #include "platform/win32/wgl_context.h"
 
-namespace fw {
+namespace zelvo::platform {
 namespace {
 
 // From WGL_ARB_create_context and WGL_ARB_create_context_profile.
@@ -43,8 +43,9 @@ HGLRC create_core_context(HDC device) {
   HGLRC core = nullptr;
   if (wglMakeCurrent(device, legacy)) {
     const auto create = gl_function<CreateContextAttribs>("wglCreateContextAttribsARB");
-    const int attributes[] = {kContextMajorVersion, 3, kContextMinorVersion, 3,
-                              kContextProfileMask, kContextCoreProfileBit, 0};
+    const int attributes[] = {
+        kContextMajorVersion,   3, kContextMinorVersion, 3, kContextProfileMask,
+        kContextCoreProfileBit, 0};
     if (create != nullptr) core = create(device, nullptr, attributes);
   }
   wglMakeCurrent(nullptr, nullptr);
@@ -67,4 +68,4 @@ void PreviousGlContext::restore() {
   wglMakeCurrent(nullptr, nullptr);
 }
 
-}  // namespace fw
+}  // namespace zelvo::platform

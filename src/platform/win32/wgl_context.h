@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-namespace fw {
+namespace zelvo::platform {
 
 // Gives the window's device context a double-buffered RGBA pixel format and
 // makes an OpenGL 3.3 core profile context for it (through a legacy context that
@@ -25,4 +25,4 @@ class PreviousGlContext {
   HGLRC context_ = nullptr;
 };
 
-}  // namespace fw
+}  // namespace zelvo::platform

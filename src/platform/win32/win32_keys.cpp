@@ -1,6 +1,6 @@
 #include "platform/win32/win32_keys.h"
 
-namespace fw {
+namespace zelvo::platform {
 
 Key key_of(WPARAM virtual_key, bool extended) {
   switch (virtual_key) {
@@ -62,4 +62,4 @@ Modifiers current_modifiers() {
   return {held(VK_CONTROL), held(VK_SHIFT), held(VK_MENU), held(VK_LWIN) || held(VK_RWIN)};
 }
 
-}  // namespace fw
+}  // namespace zelvo::platform

@@ -4,7 +4,7 @@
 
 #include "platform/native_window.h"
 
-namespace fw {
+namespace zelvo::platform {
 
 // The toolkit's key for a virtual-key code; `extended` is the key message's
 // extended-key flag (it tells the keypad's Enter from the main one).
@@ -13,4 +13,4 @@ Key key_of(WPARAM virtual_key, bool extended);
 // The modifiers held as of the message being handled.
 Modifiers current_modifiers();
 
-}  // namespace fw
+}  // namespace zelvo::platform

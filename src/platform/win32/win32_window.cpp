@@ -2,8 +2,8 @@
 // with a WGL context, and the input its window procedure collects. The host's
 // message loop calls the window procedure; `poll` hands over what it collected.
 
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 #include <windowsx.h>
 
 #include <algorithm>
@@ -11,22 +11,19 @@
 #include <mutex>
 #include <string>
 
+#include "base/utf.h"
 #include "platform/native_window.h"
 #include "platform/paste_text.h"
 #include "platform/win32/wgl_context.h"
 #include "platform/win32/win32_keys.h"
-#include "platform/windows_text.h"
 
-namespace fw {
+namespace zelvo::platform {
+
+using base::PixelSize;
+
 namespace {
 
-// GL viewports are often limited to this.
-constexpr std::uint32_t kLargestSide = 16384;
 constexpr int kWheelNotch = WHEEL_DELTA;
-
-int side(std::uint32_t pixels) {
-  return static_cast<int>(std::clamp<std::uint32_t>(pixels, 1, kLargestSide));
-}
 
 // The window class is this DLL's own: its name carries the module's address, so
 // that two copies of the plug-in in one host never share (or unregister) one.
@@ -155,12 +152,11 @@ bool Win32Window::open(std::uintptr_t parent, PixelSize size) {
   if (class_name == nullptr) return false;
   class_acquired_ = true;
 
-  size_ = {static_cast<std::uint32_t>(side(size.width)),
-           static_cast<std::uint32_t>(side(size.height))};
+  size_ = base::window_size(size);
   // Shown by set_visible.
-  window_ = CreateWindowExW(0, class_name, L"", WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
-                            0, 0, side(size_.width), side(size_.height), parent_window, nullptr,
-                            WindowClass::module(), this);
+  window_ = CreateWindowExW(0, class_name, L"", WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0,
+                            static_cast<int>(size_.width), static_cast<int>(size_.height),
+                            parent_window, nullptr, WindowClass::module(), this);
   if (window_ == nullptr) return false;
   alive_ = true;
   device_ = GetDC(window_);  // the class's own DC, kept until the window goes
@@ -271,8 +267,7 @@ LRESULT Win32Window::handle(UINT message, WPARAM w, LPARAM l) {
       collected_.emplace_back(window_event::FocusLost{});
       return 0;
     case WM_SIZE: {
-      const PixelSize now{static_cast<std::uint32_t>(side(LOWORD(l))),
-                          static_cast<std::uint32_t>(side(HIWORD(l)))};
+      const PixelSize now = base::window_size({LOWORD(l), HIWORD(l)});
       // Our own resizes set the size first and report nothing.
       if (now != size_ && w != SIZE_MINIMIZED) {
         size_ = now;
@@ -373,8 +368,7 @@ void Win32Window::handle_character(wchar_t unit) {
   char32_t character = unit;
   if (IS_LOW_SURROGATE(unit)) {
     if (high_surrogate_ == 0) return;
-    character = 0x10000 + ((static_cast<char32_t>(high_surrogate_) - 0xd800) << 10) +
-                (static_cast<char32_t>(unit) - 0xdc00);
+    character = base::joined_surrogates(high_surrogate_, unit);
   }
   high_surrogate_ = 0;
   // Ctrl+letter comes as a control character; AltGr's characters (Ctrl+Alt) are text.
@@ -406,7 +400,9 @@ void Win32Window::paste() {
   }
   CloseClipboard();
   if (wide.empty()) return;
-  if (auto text = paste_text_of(utf8_text(wide), TextEncoding::Utf8)) {
+  const std::string utf8 =
+      *base::utf8_of_utf16(std::wstring_view(wide), base::UnpairedSurrogate::Replaced);
+  if (auto text = paste_text_of(utf8, TextEncoding::Utf8)) {
     collected_.emplace_back(window_event::TextPasted{std::move(*text)});
   }
 }
@@ -440,11 +436,10 @@ void Win32Window::swap_buffers() {
 }
 
 void Win32Window::resize(PixelSize size) {
-  size_ = {static_cast<std::uint32_t>(side(size.width)),
-           static_cast<std::uint32_t>(side(size.height))};
+  size_ = base::window_size(size);
   if (!alive_) return;
-  SetWindowPos(window_, nullptr, 0, 0, side(size_.width), side(size_.height),
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(window_, nullptr, 0, 0, static_cast<int>(size_.width),
+               static_cast<int>(size_.height), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void Win32Window::set_cursor(PointerShape shape) {
@@ -471,4 +466,4 @@ std::unique_ptr<NativeWindow> open_native_window(std::uintptr_t parent, PixelSiz
   return window;
 }
 
-}  // namespace fw
+}  // namespace zelvo::platform

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string_view>
 
-namespace fw {
+namespace zelvo::platform {
 namespace {
 
 bool has_extension(Display* display, int screen, std::string_view name) {
@@ -124,4 +124,4 @@ void PreviousGlContext::restore(Display* ours) {
   display_ = nullptr;
 }
 
-}  // namespace fw
+}  // namespace zelvo::platform

@@ -2,7 +2,7 @@
 
 #include <GL/glx.h>
 
-namespace fw {
+namespace zelvo::platform {
 
 // A double-buffered RGBA framebuffer configuration for windows of `screen`,
 // preferring a 24-bit visual (a 32-bit one would let a compositor show through).
@@ -36,4 +36,4 @@ class PreviousGlContext {
   GLXContext context_ = nullptr;
 };
 
-}  // namespace fw
+}  // namespace zelvo::platform

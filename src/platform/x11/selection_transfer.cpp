@@ -1,6 +1,6 @@
 #include "platform/x11/selection_transfer.h"
 
-namespace fw {
+namespace zelvo::platform {
 
 SelectionTransfer::SelectionTransfer(Display* display, Window window, Atom property, Atom incr,
                                      std::size_t limit)
@@ -87,4 +87,4 @@ SelectionTransfer::Step SelectionTransfer::handle(const XEvent& event) {
   return Step::NotMine;
 }
 
-}  // namespace fw
+}  // namespace zelvo::platform

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-namespace fw {
+namespace zelvo::platform {
 
 // One conversion of a selection into a property of our window, answered by the
 // selection's owner through events (ICCCM), also in INCR pieces. Never waits: the
@@ -46,4 +46,4 @@ class SelectionTransfer {
   std::string data_;
 };
 
-}  // namespace fw
+}  // namespace zelvo::platform

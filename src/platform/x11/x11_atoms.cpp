@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-namespace fw {
+namespace zelvo::platform {
 
 X11Atoms X11Atoms::intern(Display* display) {
   using Field = Atom X11Atoms::*;
@@ -36,4 +36,4 @@ X11Atoms X11Atoms::intern(Display* display) {
   return interned;
 }
 
-}  // namespace fw
+}  // namespace zelvo::platform

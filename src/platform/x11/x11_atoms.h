@@ -2,7 +2,7 @@
 
 #include <X11/Xlib.h>
 
-namespace fw {
+namespace zelvo::platform {
 
 // The atoms the window's protocols use, interned in one round trip.
 struct X11Atoms {
@@ -14,4 +14,4 @@ struct X11Atoms {
   static X11Atoms intern(Display* display);
 };
 
-}  // namespace fw
+}  // namespace zelvo::platform

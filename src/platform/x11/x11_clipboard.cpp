@@ -8,7 +8,7 @@
 
 #include "platform/paste_text.h"
 
-namespace fw {
+namespace zelvo::platform {
 
 ClipboardReader::ClipboardReader(Display* display, Window window, const X11Atoms& atoms)
     : atoms_(atoms), transfer_(display, window, atoms.paste_property, atoms.incr, kMaxPasteBytes) {}
@@ -71,4 +71,4 @@ bool ClipboardReader::handle(const XEvent& event, std::optional<std::string>& te
   return true;
 }
 
-}  // namespace fw
+}  // namespace zelvo::platform

@@ -8,7 +8,7 @@
 #include "platform/x11/selection_transfer.h"
 #include "platform/x11/x11_atoms.h"
 
-namespace fw {
+namespace zelvo::platform {
 
 // Reads the CLIPBOARD selection for a paste. The owner's TARGETS decide what is
 // asked for: the files a file manager copied (x-special/gnome-copied-files, else
@@ -37,4 +37,4 @@ class ClipboardReader {
   Time time_ = CurrentTime;
 };
 
-}  // namespace fw
+}  // namespace zelvo::platform

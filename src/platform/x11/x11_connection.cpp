@@ -9,7 +9,7 @@
 #include "platform/x11/glx_context.h"
 #include "platform/x11/x11_errors.h"
 
-namespace fw {
+namespace zelvo::platform {
 namespace {
 
 struct ThreadConnection {
@@ -117,4 +117,4 @@ void X11Connection::dispatch() {
   }
 }
 
-}  // namespace fw
+}  // namespace zelvo::platform

@@ -11,7 +11,7 @@
 
 #include "platform/x11/x11_atoms.h"
 
-namespace fw {
+namespace zelvo::platform {
 
 // The display connection that the editor windows of this library on one thread
 // share, with what they have in common: the atoms, and per screen the GLX
@@ -65,4 +65,4 @@ class X11Connection {
   std::vector<std::pair<Window, Inbox*>> inboxes_;
 };
 
-}  // namespace fw
+}  // namespace zelvo::platform

@@ -2,7 +2,7 @@
 
 #include <X11/Xcursor/Xcursor.h>
 
-namespace fw {
+namespace zelvo::platform {
 namespace {
 
 // Themes name their cursors as CSS does; the older X names come last, as every
@@ -39,4 +39,4 @@ Cursor X11Cursors::get(PointerShape shape) {
   return *cursor;
 }
 
-}  // namespace fw
+}  // namespace zelvo::platform

@@ -7,7 +7,7 @@
 
 #include "platform/native_window.h"
 
-namespace fw {
+namespace zelvo::platform {
 
 // The pointer shapes of the editor's window, each loaded on first use from the
 // user's cursor theme (the X core font's shape where the theme has none) and
@@ -27,4 +27,4 @@ class X11Cursors {
   std::array<std::optional<Cursor>, 3> loaded_;
 };
 
-}  // namespace fw
+}  // namespace zelvo::platform

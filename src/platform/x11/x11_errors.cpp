@@ -6,7 +6,7 @@
 #include <mutex>
 #include <vector>
 
-namespace fw {
+namespace zelvo::platform {
 namespace {
 
 using ErrorHandler = int (*)(Display*, XErrorEvent*);
@@ -14,7 +14,7 @@ using ErrorHandler = int (*)(Display*, XErrorEvent*);
 // XSetErrorHandler never calls a handler, so it is called with this lock held;
 // the handler runs inside other Xlib calls, which are never made while it is.
 std::mutex trap_mutex;
-std::vector<Display*> trapped;  // one entry per live trap, on any thread
+std::vector<Display*> trapped;            // one entry per live trap, on any thread
 ErrorHandler installed_before = nullptr;  // put back when the last trap ends
 ErrorHandler previous_handler = nullptr;  // where errors of other connections go
 // Handlers that someone installed while ours was: they pass errors on to ours.
@@ -91,4 +91,4 @@ void ErrorTrap::close_display() {
   closed_ = true;
 }
 
-}  // namespace fw
+}  // namespace zelvo::platform

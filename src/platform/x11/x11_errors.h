@@ -2,7 +2,7 @@
 
 #include <X11/Xlib.h>
 
-namespace fw {
+namespace zelvo::platform {
 
 // Xlib's default error handler ends the process, and a host may destroy our
 // window's parent at any time, so every request on our connection can fail.
@@ -29,4 +29,4 @@ class ErrorTrap {
   bool closed_ = false;
 };
 
-}  // namespace fw
+}  // namespace zelvo::platform

@@ -2,7 +2,7 @@
 
 #include <X11/keysym.h>
 
-namespace fw {
+namespace zelvo::platform {
 
 Key key_of(KeySym symbol) {
   switch (symbol) {
@@ -142,4 +142,4 @@ Modifiers modifiers_after(unsigned int state, KeySym symbol, bool pressed) {
   return held;
 }
 
-}  // namespace fw
+}  // namespace zelvo::platform

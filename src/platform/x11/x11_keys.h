@@ -4,7 +4,7 @@
 
 #include "platform/native_window.h"
 
-namespace fw {
+namespace zelvo::platform {
 
 // The toolkit key of a key symbol (letters in either case), or Key::Other.
 Key key_of(KeySym symbol);
@@ -15,4 +15,4 @@ char32_t character_of(KeySym symbol);
 Modifiers modifiers_after(unsigned int state, KeySym symbol, bool pressed);
 Modifiers modifiers_of(unsigned int state);
 
-}  // namespace fw
+}  // namespace zelvo::platform

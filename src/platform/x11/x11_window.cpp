@@ -21,20 +21,16 @@
 #include "platform/x11/x11_keys.h"
 #include "platform/x11/xdnd_receiver.h"
 
-namespace fw {
+namespace zelvo::platform {
+
+using base::PixelSize;
+
 namespace {
 
-// X windows are at most 32767 pixels wide; GL viewports are often limited to 16384.
-constexpr std::uint32_t kLargestSide = 16384;
-
 constexpr long kEventMask = ExposureMask | StructureNotifyMask | VisibilityChangeMask |
-                            PointerMotionMask | ButtonPressMask | ButtonReleaseMask |
-                            KeyPressMask | KeyReleaseMask | EnterWindowMask | LeaveWindowMask |
-                            FocusChangeMask | PropertyChangeMask;
-
-unsigned int side(std::uint32_t pixels) {
-  return std::clamp<std::uint32_t>(pixels, 1, kLargestSide);
-}
+                            PointerMotionMask | ButtonPressMask | ButtonReleaseMask | KeyPressMask |
+                            KeyReleaseMask | EnterWindowMask | LeaveWindowMask | FocusChangeMask |
+                            PropertyChangeMask;
 
 class X11Window final : public NativeWindow {
  public:
@@ -136,7 +132,7 @@ bool X11Window::open(std::uintptr_t parent, PixelSize size) {
   attributes.border_pixel = 0;
   attributes.background_pixmap = None;  // no flash of a background before the first frame
   attributes.event_mask = kEventMask;
-  size_ = {side(size.width), side(size.height)};
+  size_ = base::window_size(size);
   window_ = XCreateWindow(display_, static_cast<Window>(parent), 0, 0, size_.width, size_.height, 0,
                           gl_.visual->depth, InputOutput, gl_.visual->visual,
                           CWColormap | CWBorderPixel | CWBackPixmap | CWEventMask, &attributes);
@@ -276,8 +272,9 @@ void X11Window::handle(const XEvent& event, std::vector<WindowEvent>& events) {
       // Sizes from before our latest resize are history; the rest (ours, or one a
       // host made itself) is the size now.
       if (event.xconfigure.window == window_ && event.xconfigure.serial >= last_resize_serial_) {
-        const PixelSize now{side(static_cast<std::uint32_t>(event.xconfigure.width)),
-                            side(static_cast<std::uint32_t>(event.xconfigure.height))};
+        const auto width = static_cast<std::uint32_t>(event.xconfigure.width);
+        const PixelSize now =
+            base::window_size({width, static_cast<std::uint32_t>(event.xconfigure.height)});
         if (now != size_) {
           size_ = now;
           events.emplace_back(window_event::Resized{now});
@@ -409,7 +406,7 @@ void X11Window::swap_buffers() {
 }
 
 void X11Window::resize(PixelSize size) {
-  size_ = {side(size.width), side(size.height)};
+  size_ = base::window_size(size);
   if (!alive_) return;
   const ErrorTrap trap(display_);
   last_resize_serial_ = NextRequest(display_);
@@ -442,4 +439,4 @@ std::unique_ptr<NativeWindow> open_native_window(std::uintptr_t parent, PixelSiz
   return window;
 }
 
-}  // namespace fw
+}  // namespace zelvo::platform

@@ -7,7 +7,7 @@
 
 #include "platform/uri_list.h"
 
-namespace fw {
+namespace zelvo::platform {
 namespace {
 
 // A uri-list of one dropped file is short; this bounds a drop of thousands.
@@ -146,4 +146,4 @@ bool XdndReceiver::handle(const XEvent& event,
   return true;
 }
 
-}  // namespace fw
+}  // namespace zelvo::platform

@@ -9,7 +9,7 @@
 #include "platform/x11/selection_transfer.h"
 #include "platform/x11/x11_atoms.h"
 
-namespace fw {
+namespace zelvo::platform {
 
 // The drop target side of XDND (version 5) on one window: takes text/uri-list
 // drops and gives the first local file; politely refuses every other type.
@@ -44,4 +44,4 @@ class XdndReceiver {
   bool offers_uri_list_ = false;
 };
 
-}  // namespace fw
+}  // namespace zelvo::platform

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cfloat>
+#include <cmath>
+#include <cstddef>
+
+namespace zelvo::formats {
+
+// Hosts and their validators reject NaN, infinite and subnormal samples; any such
+// value leaving the plug-in becomes 0.
+inline void clean_output(float* samples, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const float magnitude = std::fabs(samples[i]);
+    if (!(magnitude >= FLT_MIN && magnitude <= FLT_MAX)) samples[i] = 0.0f;
+  }
+}
+
+// How many of a host's output channels the engine may write: the first two, and
+// none when a buffer among them is missing (an inactive bus may hand null ones).
+inline std::size_t writable_channels(float* const* channels, std::size_t count) {
+  const std::size_t used = count < 2 ? count : 2;
+  for (std::size_t c = 0; c < used; ++c) {
+    if (channels[c] == nullptr) return 0;
+  }
+  return used;
+}
+
+// After a block: the `written` channels the engine filled are cleaned, every other
+// channel the host gave is silenced.
+inline void finish_output(float* const* channels, std::size_t count, std::size_t written,
+                          std::size_t frames) {
+  for (std::size_t c = 0; c < count; ++c) {
+    float* samples = channels[c];
+    if (samples == nullptr) continue;
+    if (c < written) {
+      clean_output(samples, frames);
+    } else {
+      for (std::size_t i = 0; i < frames; ++i) samples[i] = 0.0f;
+    }
+  }
+}
+
+}  // namespace zelvo::formats

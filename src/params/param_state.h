@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "params/param.h"
+#include "params/persisted_field.h"
+
+namespace zelvo::params {
+
+// The saved state of a plug-in: one compact JSON object
+//   {"version":V,"params":{ID:{"f32":x}|{"bool":b}|{"string":variant},...},"fields":{KEY:TEXT,...}}
+// with the members of "params" and "fields" in ascending byte order of their keys.
+// Parameters are written with their unmodulated plain values; a field that cannot
+// be written is left out.
+std::string save_state_json(std::string_view version, std::span<Param* const> params,
+                            std::span<const PersistedField* const> fields);
+
+struct StateLoadReport {
+  // False when the text is not a usable state; nothing was changed then, and
+  // `refusal` says why ("not a JSON object", "a number out of range", ...).
+  bool accepted = false;
+  std::string refusal;
+  // One line per member that was skipped, e.g. "params.tune: expected {\"f32\": number}".
+  std::vector<std::string> skipped;
+};
+
+// Why a text is not a saved state.
+struct StateRefusal {
+  std::string reason;
+};
+
+// States nest three deep and a field's text two; a deeper state is refused, a
+// deeper field's text is not used.
+inline constexpr std::size_t kMaxStateNesting = 8;
+// A field's text beyond this is skipped without being kept.
+inline constexpr std::size_t kMaxFieldTextBytes = 1u << 20;
+// Skipped members are reported one by one up to this many; one line counts the rest.
+inline constexpr std::size_t kMaxReportedSkips = 100;
+
+class StateReader;
+
+// A saved state read completely from its text, for the parameters and fields it
+// was read for, not yet applied. Reading takes time in proportion to the text and
+// keeps only what applies (one value per parameter and field, the first report
+// lines), whatever the text holds, so a hostile one costs no more than its bytes.
+class SavedState {
+ public:
+  // Refused when the text is not a JSON object, nests deeper than kMaxStateNesting
+  // or holds a number beyond the range of a double. Otherwise it takes what it can:
+  // unknown IDs and values of the wrong kind are skipped, enums take a variant ID
+  // ("string") or an index ("i32"), and a field whose text is unusable gives no
+  // value. Of members given twice the last counts.
+  static std::variant<SavedState, StateRefusal> parse(
+      std::string_view text, std::span<Param* const> params,
+      std::span<const PersistedField* const> fields);
+
+  // The "version" the state was saved by; empty when it names none.
+  const std::string& version() const { return version_; }
+  const std::vector<std::string>& skipped() const { return skipped_; }
+
+  // Gives the parameters and fields their values, once: parameters without a member
+  // keep theirs, and so do fields without a usable text. With `jump_smoothers`,
+  // every restored float parameter's smoother jumps to the new value instead of
+  // gliding (for an instance that already runs at a rate). No reading happens here.
+  void apply(bool jump_smoothers);
+
+ private:
+  friend class StateReader;
+
+  std::string version_;
+  std::vector<Param*> params_;
+  std::vector<std::optional<float>> values_;  // plain values, by the index in params_
+  std::vector<std::unique_ptr<FieldValue>> field_values_;
+  std::vector<std::string> skipped_;
+};
+
+}  // namespace zelvo::params
