@@ -2,8 +2,9 @@
 // with a WGL context, and the input its window procedure collects. The host's
 // message loop calls the window procedure; `poll` hands over what it collected.
 
-#include <shellapi.h>
 #include <windows.h>
+// After windows.h, whose types it uses.
+#include <shellapi.h>
 #include <windowsx.h>
 
 #include <algorithm>
