@@ -1,9 +1,8 @@
 #include "platform/command_line.h"
 
+#include <windows.h>
 #include <fcntl.h>
 #include <io.h>
-#include <windows.h>
-// After windows.h, whose types it uses.
 #include <shellapi.h>
 
 #include <cstdio>

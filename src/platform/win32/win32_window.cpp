@@ -3,7 +3,6 @@
 // message loop calls the window procedure; `poll` hands over what it collected.
 
 #include <windows.h>
-// After windows.h, whose types it uses.
 #include <shellapi.h>
 #include <windowsx.h>
 
