@@ -1,7 +1,7 @@
 #include "platform/cache_folder.h"
 
-#include <shlobj.h>
 #include <windows.h>
+#include <shlobj.h>
 
 #include <vector>
 

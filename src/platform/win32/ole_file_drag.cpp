@@ -1,5 +1,6 @@
 #include "platform/win32/ole_file_drag.h"
 
+#include <windows.h>
 #include <ole2.h>
 #include <shlobj.h>
 
