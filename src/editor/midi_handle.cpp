@@ -1,6 +1,7 @@
 #include "editor/midi_handle.h"
 
 #include <system_error>
+#include <utility>
 #include <variant>
 
 #include "editor/midi_part_file.h"

@@ -32,7 +32,7 @@ std::string midi_part_file_name(const sample::SampleData& sample) {
 std::variant<std::filesystem::path, std::string> write_midi_part(
     const sample::SampleData& sample, const instrument::SamplerParams& params, double tempo) {
   const std::optional<std::filesystem::path> folder = platform::user_cache_folder();
-  if (!folder) return std::string("no folder for the user's cache (HOME is not set)");
+  if (!folder) return std::string("the system names no cache folder for this user");
   std::error_code error;
   std::filesystem::create_directories(*folder, error);
   if (error) return "Failed to create " + folder->string() + ": " + error.message();

@@ -177,10 +177,13 @@ VoiceContext SamplerEngine::block_snapshot(float engine_rate) const {
   c.stretch.speed = p.speed.value();
   c.stretch.grain = p.grain.value();
   c.stretch.jitter = p.jitter.value();
-  // Sync stretches the region to its beats at the tempo of this block.
-  if (const auto synced = sync_speed(p, source_.frames, source_.sample_rate, tempo_)) {
-    c.stretch.on = true;
-    c.stretch.speed = *synced;
+  // Sync stretches the region to its beats at the tempo of this block. (Asked
+  // here first: an idle block stays as cheap as it was.)
+  if (p.sync.index() != 0) {
+    if (const auto synced = sync_speed(p, source_.frames, source_.sample_rate, tempo_)) {
+      c.stretch.on = true;
+      c.stretch.speed = *synced;
+    }
   }
   c.converter.dac = p.dac_value();
   c.converter.bits = p.bits.value();
