@@ -263,8 +263,9 @@ void EditorHost::set_visible(bool visible) {
 int EditorHost::connection_fd() const { return window_ ? window_->native->connection_fd() : -1; }
 
 void EditorHost::tick() {
-  // A host's timer that fires inside the system's drag loop (Windows) waits for it.
-  if (!window_ || dragging_) return;
+  // (A host's timer may fire inside the system's drag loop on Windows: the frames
+  // go on, and nothing waits to be served then.)
+  if (!window_) return;
   std::optional<EditorSize::Size> wanted;
   try {
     Window& window = *window_;

@@ -86,7 +86,7 @@ class EditorHost {
   ResizeCallback request_resize_;
   float scale_ = 1.0f;
   bool visible_ = true;
-  bool dragging_ = false;  // inside the window's file drag
+  bool dragging_ = false;  // inside the window's file drag, which a close waits for
   bool close_after_drag_ = false;
   std::unique_ptr<Window> window_;
 };

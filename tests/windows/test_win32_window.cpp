@@ -21,6 +21,7 @@
 
 #include "hosts/win32_parent.h"
 #include "platform/native_window.h"
+#include "windows/file_target.h"
 
 namespace zelvo::test {
 namespace {
@@ -343,57 +344,6 @@ TEST_F(Win32Window, SizesFocusAndTheParentDestroyingIt) {
   window_.reset();
 }
 
-// A window of another program, as a DAW's track is: an OLE drop target that takes
-// files (CF_HDROP) dropped on it, or refuses them.
-class FileTarget final : public IDropTarget {
- public:
-  explicit FileTarget(bool takes) : takes_(takes) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
-    if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_IDropTarget)) {
-      *object = static_cast<IDropTarget*>(this);
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }  // lives on the test's stack
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
-  HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD, POINTL, DWORD* effect) override {
-    FORMATETC format{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
-    offered_ = data->QueryGetData(&format) == S_OK;
-    ++entered;
-    *effect = takes_ && offered_ ? DROPEFFECT_COPY : DROPEFFECT_NONE;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL, DWORD* effect) override {
-    *effect = takes_ && offered_ ? DROPEFFECT_COPY : DROPEFFECT_NONE;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE DragLeave() override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE Drop(IDataObject* data, DWORD, POINTL, DWORD* effect) override {
-    *effect = DROPEFFECT_NONE;
-    FORMATETC format{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
-    STGMEDIUM medium{};
-    if (!takes_ || data->GetData(&format, &medium) != S_OK) return S_OK;
-    auto* files = static_cast<HDROP>(GlobalLock(medium.hGlobal));
-    const UINT length = DragQueryFileW(files, 0, nullptr, 0);
-    std::wstring name(length, L'\0');
-    DragQueryFileW(files, 0, name.data(), length + 1);
-    GlobalUnlock(medium.hGlobal);
-    ReleaseStgMedium(&medium);
-    dropped = name;
-    *effect = DROPEFFECT_COPY;
-    return S_OK;
-  }
-
-  int entered = 0;
-  std::optional<std::wstring> dropped;
-
- private:
-  bool takes_;
-  bool offered_ = false;
-};
-
 // The file drags out of the window through the system's own drag loop, which
 // runs while a second thread moves the pointer and lets go of it, as a person
 // does. (Wine runs OLE's drag loop with its own X11 driver: what it covers is the
@@ -429,22 +379,9 @@ class FileDrag : public Win32Window {
     events(30ms);
     press_primary_button(true);
     events(50ms);
-    std::thread user([&] {
-      std::this_thread::sleep_for(200ms);
-      for (const POINT& at : moves) {
-        move_pointer(at.x, at.y);
-        // A move through the input queue, which the drag loop hears of.
-        INPUT nudge{};
-        nudge.type = INPUT_MOUSE;
-        nudge.mi.dwFlags = MOUSEEVENTF_MOVE;
-        send({nudge});
-        std::this_thread::sleep_for(100ms);
-      }
-      std::vector<INPUT> last = finish;
-      send(last);
-    });
+    std::jthread hand = drag_hand(moves, finish, 200ms);
     window_->start_file_drag(file_);
-    user.join();
+    hand.join();
     press_primary_button(false);
     return only<we::FileDragEnded>(events());
   }
@@ -456,13 +393,6 @@ class FileDrag : public Win32Window {
   std::unique_ptr<Win32Parent> refusing_window_;
   std::filesystem::path file_ = std::filesystem::temp_directory_path() / L"Zelvo part \u00FC.mid";
 };
-
-INPUT primary_up() {
-  INPUT input{};
-  input.type = INPUT_MOUSE;
-  input.mi.dwFlags = MOUSEEVENTF_LEFTUP;
-  return input;
-}
 
 TEST_F(FileDrag, DroppedOnAWindowThatTakesFilesItGetsThePath) {
   const auto ended = drag(
