@@ -148,15 +148,16 @@ TEST(HostTempoLoop, FourHitsLandOnTheHostsBeats) {
       ASSERT_TRUE(driver->load_state(project));
       ASSERT_TRUE(driver->activate(kRate, kBlock));
       // The restore runs on its own thread: the built-in sample has no silence
-      // 0.3 s into a note, the loop does.
+      // 0.3 s into a note, the loop does. Each probe's note ends before the next.
       bool restored = false;
       for (int attempt = 0; attempt < 250 && !restored; ++attempt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         std::vector<HostBlock> probe = {{kBlock, {{Kind::NoteOn, 0, 60, 1.0f}}, tempo}};
         for (int i = 0; i < 30; ++i) probe.push_back({kBlock, {}, tempo});
+        probe.push_back({kBlock, {{Kind::NoteOff, 0, 60}}, tempo});
+        for (int i = 0; i < 20; ++i) probe.push_back({kBlock, {}, tempo});
         const std::vector<float> heard = render_all(*driver, probe);
         restored = std::fabs(heard[2 * kBlock * 26]) < 1e-6f;
-        driver->reset();
       }
       ASSERT_TRUE(restored) << "the loop never played";
 
