@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,10 +54,11 @@ class DragOut : public EditorGui {
   static int centre_x(const editor::Rect& r) { return static_cast<int>(r.centre_x()); }
   static int centre_y(const editor::Rect& r) { return static_cast<int>(r.centre_y()); }
 
-  // Presses on the handle and drags to (x, y) of the screen in steps, releases,
-  // and turns the editor's loop a while. Whether the part's file was there while
-  // the button was held.
-  bool drag_handle_to(int x, int y) {
+  // Presses on the handle and drags to (x, y) of the screen in steps, releases
+  // (after Escape typed into `escape_in`, a window of the screen, when given), and
+  // turns the editor's loop a while. Whether the part's file was there while the
+  // button was held.
+  bool drag_handle_to(int x, int y, std::optional<std::string> escape_in = std::nullopt) {
     const X11Parent& parent = *editor_->parent();
     const int from_x = parent.x() + centre_x(handle_), from_y = parent.y() + centre_y(handle_);
     point_at(*editor_, centre_x(handle_), centre_y(handle_));
@@ -68,6 +70,11 @@ class DragOut : public EditorGui {
       editor_->pump(50ms);
     }
     const bool written = std::filesystem::exists(part_);
+    if (escape_in) {
+      EXPECT_TRUE(xdotool({"windowfocus", "--sync", *escape_in}));
+      EXPECT_TRUE(xdotool({"key", "Escape"}));
+      editor_->pump(100ms);
+    }
     EXPECT_TRUE(xdotool({"mouseup", "1"}));
     editor_->pump(200ms);
     return written;
@@ -138,6 +145,21 @@ TEST_P(DragOut, ADragThatEndsNowhereLeavesNothing) {
   }
   EXPECT_EQ(lines_until(refusing, "left").back(), "left");
   // Still the editor's pointer: a click on CLEAN chooses it.
+  const editor::Rect clean = layout_.header.dac_buttons[3];
+  click(*editor_, centre_x(clean), centre_y(clean));
+  EXPECT_DOUBLE_EQ(editor_->normalized_value(id_of("dac")), 1.0);
+}
+
+// Escape cancels the drag wherever the keyboard's focus is, even over a window
+// that would take the file; the release that follows is still the editor's.
+TEST_P(DragOut, EscapeCancelsTheDragOverAWindowThatWouldTakeIt) {
+  RunningProgram program = target(false);
+  const std::vector<std::string> window = lines_until(program, "window ");
+  ASSERT_EQ(window.size(), 1u);
+  EXPECT_TRUE(
+      drag_handle_to(kTargetX + kTargetSide / 2, kTargetY + kTargetSide / 2, window[0].substr(7)));
+  EXPECT_EQ(lines_until(program, "left"), (std::vector<std::string>{"entered", "left"}));
+  EXPECT_TRUE(editor_->pump_until([&] { return !std::filesystem::exists(part_); }));
   const editor::Rect clean = layout_.header.dac_buttons[3];
   click(*editor_, centre_x(clean), centre_y(clean));
   EXPECT_DOUBLE_EQ(editor_->normalized_value(id_of("dac")), 1.0);

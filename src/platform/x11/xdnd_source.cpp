@@ -21,7 +21,8 @@ XdndSource::XdndSource(Display* display, Window window, const X11Atoms& atoms)
       selection_(display, window, atoms.xdnd_selection, atoms.targets) {}
 
 bool XdndSource::start(std::string uri_list, Time time) {
-  if (active()) return false;
+  // A cancelled drag whose release went astray (a grab the server ended) is over.
+  if (state_ != State::Idle && state_ != State::Cancelled) return false;
   Window root = None, child = None;
   int x_root = 0, y_root = 0, x = 0, y = 0;
   unsigned int buttons = 0;
@@ -34,6 +35,8 @@ bool XdndSource::start(std::string uri_list, Time time) {
                    None, time) != GrabSuccess) {
     return false;
   }
+  // Without the keyboard the drag still works; only Escape may not reach it.
+  XGrabKeyboard(display_, window_, False, GrabModeAsync, GrabModeAsync, time);
   state_ = State::Dragging;
   time_ = time;
   target_ = None;
@@ -132,8 +135,14 @@ void XdndSource::move_to(int x_root, int y_root, Time time) {
   }
 }
 
-void XdndSource::release(Time time, std::optional<bool>& dropped) {
+void XdndSource::ungrab(Time time) {
+  XUngrabKeyboard(display_, time);
   XUngrabPointer(display_, time);
+  XFlush(display_);
+}
+
+void XdndSource::release(Time time, std::optional<bool>& dropped) {
+  ungrab(time);
   time_ = time;
   if (target_ == None) {
     end(false, dropped);
@@ -152,7 +161,7 @@ void XdndSource::release(Time time, std::optional<bool>& dropped) {
 }
 
 void XdndSource::end(bool dropped_now, std::optional<bool>& dropped) {
-  if (state_ == State::Dragging) XUngrabPointer(display_, time_);
+  if (state_ == State::Dragging) ungrab(time_);
   state_ = State::Idle;
   target_ = None;
   accepted_ = false;
@@ -180,15 +189,20 @@ bool XdndSource::handle(const XEvent& event, std::optional<bool>& dropped) {
       }
       return false;
     case ButtonRelease:
-      if (state_ == State::Dragging && event.xbutton.button == Button1) {
-        release(event.xbutton.time, dropped);
+      if (event.xbutton.button != Button1) return false;
+      if (state_ == State::Dragging) release(event.xbutton.time, dropped);
+      if (state_ == State::Cancelled) {
+        ungrab(event.xbutton.time);
+        state_ = State::Idle;
       }
       return false;
     case KeyPress:
       if (state_ == State::Dragging &&
           XLookupKeysym(const_cast<XKeyEvent*>(&event.xkey), 0) == XK_Escape) {
+        // Over for the window now; the grabs wait for the release.
         leave();
-        end(false, dropped);
+        state_ = State::Cancelled;
+        dropped = false;
       }
       return false;
     case ClientMessage:

@@ -16,8 +16,10 @@ namespace zelvo::platform {
 // pointer (grabbed) from window to window, tells each XDND-aware one it is over,
 // drops where the button is released when that window accepts, hands the URI over
 // and waits for the target to finish. Released elsewhere, over a window that
-// refuses, over our own window, or with Escape, the drag is cancelled. Never waits:
-// the window feeds it its events.
+// refuses, over our own window, or with Escape, the drag is cancelled. The pointer
+// and the keyboard stay ours until the button's release, so that Escape is heard
+// wherever the focus is and the release still reaches the window. Never waits: the
+// window feeds it its events.
 class XdndSource {
  public:
   static constexpr long kVersion = 5;
@@ -37,13 +39,15 @@ class XdndSource {
   void check_time(std::optional<bool>& dropped);
 
  private:
-  enum class State { Idle, Dragging, DropWaitsForStatus, WaitingForFinish };
+  // Cancelled: by Escape, with the button still held.
+  enum class State { Idle, Dragging, Cancelled, DropWaitsForStatus, WaitingForFinish };
 
   void move_to(int x_root, int y_root, Time time);
   Window target_at(int x_root, int y_root) const;
   long aware_version(Window window) const;
   void send(Window to, Atom type, long l1, long l2, long l3, long l4);
   void send_position();
+  void ungrab(Time time);
   void release(Time time, std::optional<bool>& dropped);
   void leave();
   void end(bool dropped_now, std::optional<bool>& dropped);
