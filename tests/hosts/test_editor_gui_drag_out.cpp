@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "editor/main_layout.h"
 #include "editor/wave_math.h"
 #include "hosts/editor_gui_fixture.h"
 #include "platform/uri_list.h"
@@ -25,13 +24,6 @@ using namespace std::chrono_literals;
 
 // The target's window on the screen, right of the editor's.
 constexpr int kTargetX = 1000, kTargetY = 200, kTargetSide = 300;
-
-editor::MainLayout default_layout() {
-  return editor::compute_main_layout(kDefaultWidth, kDefaultHeight,
-                                     [](std::string_view text, float size) {
-                                       return 0.6f * size * static_cast<float>(text.size());
-                                     });
-}
 
 std::vector<std::uint8_t> bytes_of(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
