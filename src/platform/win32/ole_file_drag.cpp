@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <system_error>
 
 #include "base/utf.h"
 
@@ -19,6 +20,10 @@ HGLOBAL drop_files_block(const std::wstring& path) {
   HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
   if (memory == nullptr) return nullptr;
   auto* block = static_cast<DROPFILES*>(GlobalLock(memory));
+  if (block == nullptr) {
+    GlobalFree(memory);
+    return nullptr;
+  }
   block->pFiles = sizeof(DROPFILES);
   block->fWide = TRUE;
   std::memcpy(reinterpret_cast<char*>(block) + sizeof(DROPFILES), path.data(),
@@ -136,11 +141,14 @@ class DragSource final : public IDropSource {
 }  // namespace
 
 bool drag_file_out(HWND window, const std::filesystem::path& file) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(file, error);
+  if (error) return false;
   // The host's GUI thread is normally set up for OLE already (S_FALSE); one that
   // is a multithreaded apartment cannot run a drag.
   const HRESULT ole = OleInitialize(nullptr);
   if (FAILED(ole)) return false;
-  auto* data = new FileData(std::filesystem::absolute(file).wstring());
+  auto* data = new FileData(absolute.wstring());
   auto* source = new DragSource(window);
   DWORD effect = DROPEFFECT_NONE;
   const HRESULT result = DoDragDrop(data, source, DROPEFFECT_COPY, &effect);
@@ -154,8 +162,12 @@ bool copy_text_to_clipboard(HWND window, const std::string& text) {
   const std::wstring wide = base::utf16_of_utf8<wchar_t>(text);
   const std::size_t bytes = (wide.size() + 1) * sizeof(wchar_t);
   HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
-  if (memory == nullptr) return false;
-  std::memcpy(GlobalLock(memory), wide.c_str(), bytes);
+  void* locked = memory != nullptr ? GlobalLock(memory) : nullptr;
+  if (locked == nullptr) {
+    if (memory != nullptr) GlobalFree(memory);
+    return false;
+  }
+  std::memcpy(locked, wide.c_str(), bytes);
   GlobalUnlock(memory);
   if (!OpenClipboard(window)) {
     GlobalFree(memory);
