@@ -15,7 +15,7 @@ std::vector<std::string> program_arguments(int argc, char** argv);
 class ConsoleOutput {
  public:
   ConsoleOutput();
-  ~ConsoleOutput();
+  ~ConsoleOutput();  // NOLINT(performance-trivially-destructible): Windows restores the page
   ConsoleOutput(const ConsoleOutput&) = delete;
   ConsoleOutput& operator=(const ConsoleOutput&) = delete;
 
