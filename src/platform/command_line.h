@@ -20,7 +20,7 @@ class ConsoleOutput {
   ConsoleOutput& operator=(const ConsoleOutput&) = delete;
 
  private:
-  unsigned int console_page_ = 0;  // 0 without a console
+  [[maybe_unused]] unsigned int console_page_ = 0;  // Windows: 0 without a console
 };
 
 }  // namespace zelvo::platform
