@@ -4,8 +4,8 @@
 #
 #   scripts/check-tidy.sh BASE BUILD...
 #     BASE   "all" checks every source the builds compiled; a revision (main, HEAD^)
-#            checks the sources changed since it, committed or not, and new ones, with
-#            every source that includes a changed header
+#            checks the sources changed since it, committed or not, and new ones, and
+#            each changed header through one source that includes it
 #     BUILD  a build folder made with Ninja and built (Linux, or the mingw-w64 one): a
 #            source is checked with the compile command of the first build that has it
 set -euo pipefail
@@ -34,6 +34,10 @@ fi
 # and clang is told the target and where mingw-w64's C++ library is.
 prepare_build() {
   local build=$1 db=$2
+  if [ ! -f "$build/compile_commands.json" ]; then
+    echo "$build: no compile_commands.json (configure it again)" >&2
+    exit 2
+  fi
   mkdir -p "$db"
   sed 's/ -fno-keep-inline-dllexport//' "$build/compile_commands.json" >"$db/compile_commands.json"
   : >"$db/args"
@@ -69,7 +73,10 @@ done >"$work/deps"
 if [ "$base" = all ]; then
   cut -f1,2 "$work/deps"
 elif [ -s "$work/changed" ]; then
-  awk -F'\t' 'NR == FNR { changed[$0]; next } ($3 in changed) { print $1 "\t" $2 }' \
+  # A changed header is checked through one source that includes it: its findings
+  # are reported wherever it is included.
+  awk -F'\t' 'NR == FNR { changed[$0]; next }
+    ($3 in changed) && ($3 == $2 || !($3 in covered)) { print $1 "\t" $2; covered[$3] }' \
     "$work/changed" "$work/deps"
 fi | awk -F'\t' '!seen[$2]++' >"$work/sources"
 
