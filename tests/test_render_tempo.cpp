@@ -30,7 +30,7 @@ std::vector<float> left_of(const std::filesystem::path& wav) {
 
 // The loop of the tests: four hits over 1.7 s.
 std::filesystem::path write_loop(const TempDir& dir) {
-  const auto loop = dir / "loop.wav";
+  auto loop = dir / "loop.wav";
   EXPECT_EQ(write_audio_file(loop, AudioFormat::Wav, kRate, 1,
                              hits_at(even_hit_times(kLoopSeconds, 4), kLoopSeconds, kRate)),
             "");

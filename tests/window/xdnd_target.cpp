@@ -95,7 +95,7 @@ int print_clipboard(Display* display, const Atoms& atoms) {
   return 0;
 }
 
-std::string one_line(std::string text) {
+std::string one_line(const std::string& text) {
   std::string out;
   for (char c : text) {
     if (c == '\r') continue;
