@@ -34,15 +34,15 @@ HGLOBAL drop_files_block(const std::wstring& path) {
 
 FORMATETC hdrop_format() { return {CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL}; }
 
-// One file as CF_HDROP, and nothing else.
-class FileData final : public IDataObject {
+// The reference counting of a COM object of one interface, made with one
+// reference and deleted when the last is released.
+template <typename Interface, const IID& kInterfaceId>
+class ComObject : public Interface {
  public:
-  explicit FileData(std::wstring path) : path_(std::move(path)) {}
-
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
     if (object == nullptr) return E_POINTER;
-    if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_IDataObject)) {
-      *object = static_cast<IDataObject*>(this);
+    if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, kInterfaceId)) {
+      *object = static_cast<Interface*>(this);
       AddRef();
       return S_OK;
     }
@@ -55,6 +55,18 @@ class FileData final : public IDataObject {
     if (left == 0) delete this;
     return left;
   }
+
+ protected:
+  virtual ~ComObject() = default;
+
+ private:
+  std::atomic<ULONG> references_{1};
+};
+
+// One file as CF_HDROP, and nothing else.
+class FileData final : public ComObject<IDataObject, IID_IDataObject> {
+ public:
+  explicit FileData(std::wstring path) : path_(std::move(path)) {}
 
   HRESULT STDMETHODCALLTYPE GetData(FORMATETC* format, STGMEDIUM* medium) override {
     if (format == nullptr || medium == nullptr) return E_INVALIDARG;
@@ -93,33 +105,14 @@ class FileData final : public IDataObject {
   }
 
  private:
-  ~FileData() = default;
-  std::atomic<ULONG> references_{1};
   std::wstring path_;
 };
 
 // The drag goes on while the primary button is held; Escape, another button, or a
 // release over the window it started from ends it without a drop.
-class DragSource final : public IDropSource {
+class DragSource final : public ComObject<IDropSource, IID_IDropSource> {
  public:
   explicit DragSource(HWND window) : window_(window) {}
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_IDropSource)) {
-      *object = static_cast<IDropSource*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
 
   HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL escape, DWORD keys) override {
     if (escape || (keys & MK_RBUTTON) != 0) return DRAGDROP_S_CANCEL;
@@ -133,8 +126,6 @@ class DragSource final : public IDropSource {
   HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
 
  private:
-  ~DragSource() = default;
-  std::atomic<ULONG> references_{1};
   HWND window_;
 };
 

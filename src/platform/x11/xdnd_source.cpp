@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "platform/x11/xdnd_message.h"
+
 namespace zelvo::platform {
 namespace {
 
@@ -80,21 +82,7 @@ Window XdndSource::target_at(int x_root, int y_root) const {
 }
 
 void XdndSource::send(Window to, Atom type, long l1, long l2, long l3, long l4) {
-  XEvent event{};
-  XClientMessageEvent& message = event.xclient;
-  message.type = ClientMessage;
-  message.display = display_;
-  message.window = to;
-  message.message_type = type;
-  message.format = 32;
-  message.data.l[0] = static_cast<long>(window_);
-  message.data.l[1] = l1;
-  message.data.l[2] = l2;
-  message.data.l[3] = l3;
-  message.data.l[4] = l4;
-  // The target may be gone; the error is swallowed on our connection.
-  XSendEvent(display_, to, False, NoEventMask, &event);
-  XFlush(display_);
+  send_xdnd_message(display_, window_, to, type, l1, l2, l3, l4);
 }
 
 void XdndSource::send_position() {
