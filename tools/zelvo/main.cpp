@@ -46,9 +46,12 @@ constexpr const char* kHelp =
     "  --state FILE          a saved state, loaded as a host opens a project (first)\n"
     "  --save-state FILE     write the state once set up, before the first block\n"
     "\n"
-    "slices writes a MIDI file (format 0, 480 ticks a quarter) with a note per slice on the\n"
-    "key that plays it in Slice mode, placed at the tempo (synced: on its beats), and with\n"
-    "--wav-dir one WAV per slice (01.wav, 02.wav, ...).\n";
+    "slices options:\n"
+    "  -o OUT.mid            a MIDI file, format 0: a note per slice on the key that plays it\n"
+    "  --chop MODE           auto slice first (see analyze)\n"
+    "  --tempo BPM           the song's tempo (120): synced, the notes lie on its beats\n"
+    "  --set ID=VALUE        a parameter's plain value (repeatable)\n"
+    "  --wav-dir DIR         one WAV per slice too (01.wav, 02.wav, ...)\n";
 
 int run(const std::vector<std::string>& words) {
   if (words.empty()) return usage_error("missing command (params, analyze, render or slices)");
