@@ -90,6 +90,14 @@ TEST(State, NumbersAreTheShortestTextOfTheFloat) {
             awkward);
   EXPECT_EQ(params::json_number(std::numeric_limits<float>::quiet_NaN()), "null");
   EXPECT_EQ(params::json_number(-std::numeric_limits<float>::infinity()), "null");
+  // Negative zero reads back as zero ("-0" is an integer to the reader): it is written
+  // as zero, so that a state saves again as it was saved.
+  EXPECT_EQ(params::json_number(-0.0f), "0");
+  SamplerEngine negative_zero;
+  load_state(negative_zero, R"({"params":{"tune":{"f32":-0.0e1}}})");
+  const std::string once = save_state(negative_zero);
+  load_state(negative_zero, once);
+  EXPECT_EQ(save_state(negative_zero), once);
 }
 
 // Each case loads a partial state into an instance whose values are all known, then
