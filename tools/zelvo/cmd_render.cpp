@@ -40,8 +40,7 @@ using instrument::find_preset;
 using instrument::normalize_shown_sample;
 using platform::OpenFailure;
 using platform::OutputFile;
-using platform::RegularFile;
-using platform::open_regular_file;
+using platform::read_regular_file;
 using platform::path_from_bytes;
 using sample::ChopMode;
 using sample::DecodeError;
@@ -225,27 +224,14 @@ struct ReadFailure {
 };
 std::variant<std::string, ReadFailure> read_state_file(const std::string& path) {
   const std::string failed = "Failed to read state file " + path;
-  auto opened = open_regular_file(argument_path(path), params::kMaxStateBytes);
-  if (auto* failure = std::get_if<OpenFailure>(&opened)) {
+  auto read = read_regular_file(argument_path(path), params::kMaxStateBytes);
+  if (auto* failure = std::get_if<OpenFailure>(&read)) {
     if (failure->step == OpenFailure::Step::TooLarge) {
       return ReadFailure{failed + ": larger than the 64 MiB a state may take"};
     }
     return ReadFailure{failed + ": " + failure->text};
   }
-  std::FILE* file = std::get<RegularFile>(opened).file.get();
-  // At most one byte past the cap, whatever the size said: the file may grow.
-  std::string text;
-  char block[64 * 1024];
-  while (text.size() <= params::kMaxStateBytes) {
-    const std::size_t got = std::fread(block, 1, sizeof block, file);
-    text.append(block, std::min(got, params::kMaxStateBytes + 1 - text.size()));
-    if (got < sizeof block) break;
-  }
-  if (std::ferror(file)) return ReadFailure{failed};
-  if (text.size() > params::kMaxStateBytes) {
-    return ReadFailure{failed + ": larger than the 64 MiB a state may take"};
-  }
-  return text;
+  return std::move(std::get<std::string>(read));
 }
 
 // Why the saved "sample-path" did not become the shown sample, in the load's own
