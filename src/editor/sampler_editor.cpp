@@ -39,10 +39,10 @@ SamplerEditor::SamplerEditor(std::shared_ptr<SamplerParams> params,
       slot_(std::move(slot)),
       feedback_(std::move(feedback)),
       loading_(loads, std::move(dialog)),
-      user_presets_(params_,
-                    presets ? std::move(presets)
-                            : std::make_shared<instrument::PresetMemory>(*params_),
-                    std::move(preset_folder)) {}
+      user_presets_(
+          params_,
+          presets ? std::move(presets) : std::make_shared<instrument::PresetMemory>(*params_),
+          std::move(preset_folder)) {}
 
 void SamplerEditor::setup(float scale) {
   apply_editor_theme();

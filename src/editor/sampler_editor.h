@@ -28,14 +28,12 @@ namespace zelvo::editor {
 // given); the user's presets are in `preset_folder`.
 class SamplerEditor final : public params::Editor {
  public:
-  SamplerEditor(std::shared_ptr<instrument::SamplerParams> params,
-                std::shared_ptr<sample::SampleSlot> slot,
-                std::shared_ptr<instrument::FeedbackCells> feedback,
-                instrument::SampleLoadQueue& loads,
-                std::shared_ptr<platform::FileDialog> dialog = platform::make_system_file_dialog(),
-                std::shared_ptr<instrument::PresetMemory> presets = nullptr,
-                std::optional<std::filesystem::path> preset_folder =
-                    instrument::user_preset_folder());
+  SamplerEditor(
+      std::shared_ptr<instrument::SamplerParams> params, std::shared_ptr<sample::SampleSlot> slot,
+      std::shared_ptr<instrument::FeedbackCells> feedback, instrument::SampleLoadQueue& loads,
+      std::shared_ptr<platform::FileDialog> dialog = platform::make_system_file_dialog(),
+      std::shared_ptr<instrument::PresetMemory> presets = nullptr,
+      std::optional<std::filesystem::path> preset_folder = instrument::user_preset_folder());
 
   LoadFlow& loading() { return loading_; }
   const LoadFlow& loading() const { return loading_; }

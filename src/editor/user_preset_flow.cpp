@@ -80,14 +80,14 @@ void UserPresetFlow::save(std::string name, std::string text, bool replace) {
 }
 
 void UserPresetFlow::rename(UserPreset preset, std::string new_name) {
-  post(PresetReport::Job::Rename, [this, preset = std::move(preset),
-                                   new_name = std::move(new_name)] {
-    PresetReport report(PresetReport::Job::Rename);
-    report.saved = folder_ ? instrument::rename_user_preset(*folder_, preset, new_name)
-                           : instrument::PresetOutcome(PresetFailure{kNoFolder});
-    report.listing = listing();
-    return report;
-  });
+  post(PresetReport::Job::Rename,
+       [this, preset = std::move(preset), new_name = std::move(new_name)] {
+         PresetReport report(PresetReport::Job::Rename);
+         report.saved = folder_ ? instrument::rename_user_preset(*folder_, preset, new_name)
+                                : instrument::PresetOutcome(PresetFailure{kNoFolder});
+         report.listing = listing();
+         return report;
+       });
 }
 
 void UserPresetFlow::remove(UserPreset preset) {
@@ -112,7 +112,8 @@ void UserPresetFlow::load(UserPreset preset, std::shared_ptr<const SamplerParams
     }
     LoadablePreset& loaded = std::get<LoadablePreset>(read);
     loaded.state.apply_fields();
-    report.loaded = LoadedPreset{std::move(loaded.state), std::move(loaded.name), sample_path->get()};
+    report.loaded =
+        LoadedPreset{std::move(loaded.state), std::move(loaded.name), sample_path->get()};
     return report;
   });
 }

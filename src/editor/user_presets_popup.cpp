@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -30,9 +31,13 @@ namespace {
 
 constexpr const char* kPopupName = "user_presets";
 constexpr float kRounding = 2.0f;
-constexpr float kNameColumnWidth = 220.0f;
-constexpr float kListHeight = 220.0f;  // at most; longer lists scroll
-constexpr std::size_t kShownProblems = 3;
+constexpr float kPopupWidth = 380.0f;
+constexpr float kPadding = 8.0f;
+constexpr float kTitleHeight = 12.0f;
+constexpr float kRowHeight = 20.0f;
+constexpr float kGap = 4.0f;
+constexpr float kButtonWidth = 64.0f;
+constexpr float kLineHeight = 13.0f;
 
 ImVec4 colour_of(Rgba colour) {
   return ImVec4(colour.r / 255.0f, colour.g / 255.0f, colour.b / 255.0f, colour.a / 255.0f);
@@ -79,12 +84,13 @@ int edit_name_field(ImGuiInputTextCallbackData* data) {
   if (!popup.paste.empty()) {
     std::string_view paste(popup.paste);
     paste = paste.substr(0, paste.find_first_of("\r\n"));  // one line
-    const std::size_t room = kMaxPresetNameCharacters - std::min(character_count(text),
-                                                                 kMaxPresetNameCharacters);
+    const std::size_t room =
+        kMaxPresetNameCharacters - std::min(character_count(text), kMaxPresetNameCharacters);
     const std::size_t fits = byte_after_characters(paste, room);
     cut = fits < paste.size();
-    paste = paste.substr(0, std::min<std::size_t>(fits, static_cast<std::size_t>(
-                                                             data->BufSize - 1 - data->BufTextLen)));
+    paste =
+        paste.substr(0, std::min<std::size_t>(
+                            fits, static_cast<std::size_t>(data->BufSize - 1 - data->BufTextLen)));
     data->InsertChars(data->CursorPos, paste.data(), paste.data() + paste.size());
     popup.paste.clear();
     text = std::string_view(data->Buf, static_cast<std::size_t>(data->BufTextLen));
@@ -98,18 +104,43 @@ int edit_name_field(ImGuiInputTextCallbackData* data) {
   return 0;
 }
 
-// The name field with its focus; true when Enter was pressed in it.
-bool name_field(PresetPopupState& popup) {
+// The name field in `rect`, with its focus; true when Enter was pressed in it.
+bool name_field(PresetPopupState& popup, const Rect& rect) {
   if (popup.focus_field) {
     ImGui::SetKeyboardFocusHere();
     popup.focus_field = false;
   }
-  ImGui::SetNextItemWidth(kNameColumnWidth);
-  return ImGui::InputText(
-      "##name", popup.name.data(), popup.name.size(),
-      ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_CallbackAlways |
-          ImGuiInputTextFlags_CallbackEdit,
-      edit_name_field, &popup);
+  ImGui::SetCursorScreenPos(ImVec2(rect.x0, rect.y0));
+  ImGui::SetNextItemWidth(rect.width());
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
+                      ImVec2(6.0f, (rect.height() - font_size::widget) * 0.5f));
+  ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, kRounding);
+  ImGui::PushStyleColor(ImGuiCol_FrameBg, colour_of(palette::bar_fill));
+  ImGui::PushStyleColor(ImGuiCol_Text, colour_of(palette::text_bright));
+  const bool entered =
+      ImGui::InputText("##name", popup.name.data(), popup.name.size(),
+                       ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_CallbackAlways |
+                           ImGuiInputTextFlags_CallbackEdit,
+                       edit_name_field, &popup);
+  ImGui::PopStyleColor(2);
+  ImGui::PopStyleVar(2);
+  outline_rect(rect, palette::active_edge, kRounding);
+  return entered;
+}
+
+// A row's wide part as a button: the text left-aligned and cut at its edge.
+bool list_button(const char* id, std::string_view text, const Rect& rect) {
+  const Interaction facts = interact(id, rect, Sense::Click);
+  fill_rect(rect, facts.hovered ? palette::button_hover : palette::button_fill, kRounding);
+  outline_rect(rect, palette::border, kRounding);
+  text_left_clipped(text, font_size::widget, palette::text_bright, rect.x0 + 6.0f, rect.centre_y(),
+                    rect.x1 - 4.0f);
+  return facts.clicked;
+}
+
+void question(std::string_view text, const Rect& rect) {
+  text_left_clipped(text, font_size::widget, palette::accent, rect.x0 + 2.0f, rect.centre_y(),
+                    rect.x1);
 }
 
 void save(const FrameView& view, const std::string& name, bool replace) {
@@ -194,115 +225,138 @@ void draw_control(const FrameView& view, const Rect& rect, const Interaction& fa
   }
 }
 
-void draw_save_row(const FrameView& view) {
+void draw_save_row(const FrameView& view, const PresetPopupLayout::Row& row) {
   PresetPopupState& popup = view.user_presets.popup;
   switch (popup.mode) {
     case Mode::SaveAs: {
-      const bool entered = name_field(popup);
-      ImGui::SameLine();
-      const bool clicked = ImGui::Button("SAVE");
+      const bool entered = name_field(popup, row.name);
+      const bool clicked = flat_button("SAVE", row.first, false, true, "save").clicked;
       if (entered || clicked) save(view, field_text(popup), false);
-      ImGui::SameLine();
-      if (ImGui::Button("CANCEL")) popup.mode = Mode::Browse;
+      if (flat_button("CANCEL", row.second, false, false, "cancel_save").clicked) {
+        popup.mode = Mode::Browse;
+      }
       break;
     }
     case Mode::ConfirmReplace:
-      ImGui::TextUnformatted(("Replace " + in_quotes(popup.target->name) + "?").c_str());
-      if (ImGui::Button("REPLACE")) save(view, popup.target->name, true);
-      ImGui::SameLine();
-      if (ImGui::Button("CANCEL")) {
+      question("Replace " + in_quotes(popup.target->name) + "?", row.name);
+      if (flat_button("REPLACE", row.first, false, true, "replace").clicked) {
+        save(view, popup.target->name, true);
+      }
+      if (flat_button("CANCEL", row.second, false, false, "cancel_replace").clicked) {
         popup.mode = Mode::SaveAs;
         popup.focus_field = true;
       }
       break;
     default:
-      if (ImGui::Button("SAVE AS...")) {
+      if (flat_button("SAVE AS...", Rect{row.name.x0, row.name.y0, row.second.x1, row.name.y1},
+                      false, false, "save_as")
+              .clicked) {
         popup.mode = Mode::SaveAs;
-        set_field(popup, view.user_presets.memory->shown(view.params).value_or(
-                             instrument::PresetMemory::Shown{}).name);
+        const auto shown = view.user_presets.memory->shown(view.params);
+        set_field(popup, shown ? shown->name : std::string());
         show(popup, {}, false);
       }
       break;
   }
 }
 
-void draw_preset_rows(const FrameView& view) {
+void draw_preset_row(const FrameView& view, const UserPreset& preset,
+                     const PresetPopupLayout::Row& row) {
   UserPresets& presets = view.user_presets;
   PresetPopupState& popup = presets.popup;
+  const bool targeted = popup.target && popup.target->path == preset.path;
+  if (targeted && popup.mode == Mode::Rename) {
+    const bool entered = name_field(popup, row.name);
+    const bool clicked = flat_button("OK", row.first, false, true, "rename_ok").clicked;
+    if (entered || clicked) presets.flow.rename(preset, field_text(popup));
+    if (flat_button("CANCEL", row.second, false, false, "rename_cancel").clicked) {
+      popup.mode = Mode::Browse;
+    }
+  } else if (targeted && popup.mode == Mode::ConfirmDelete) {
+    question("Delete " + in_quotes(preset.name) + "?", row.name);
+    if (flat_button("DELETE", row.first, false, true, "delete_ok").clicked) {
+      presets.flow.remove(preset);
+    }
+    if (flat_button("CANCEL", row.second, false, false, "delete_cancel").clicked) {
+      popup.mode = Mode::Browse;
+    }
+  } else {
+    if (list_button("load", preset.name, row.name)) presets.flow.load(preset, presets.params);
+    if (flat_button("RENAME", row.first, false, false, "rename").clicked) {
+      popup.mode = Mode::Rename;
+      popup.target = preset;
+      set_field(popup, preset.name);
+      show(popup, {}, false);
+    }
+    if (flat_button("DELETE", row.second, false, false, "delete").clicked) {
+      popup.mode = Mode::ConfirmDelete;
+      popup.target = preset;
+      show(popup, {}, false);
+    }
+  }
+}
+
+void draw_rows(const FrameView& view, const PresetPopupLayout& layout) {
+  PresetPopupState& popup = view.user_presets.popup;
   const auto& list = popup.listing.presets;
   if (list.empty()) {
-    ImGui::TextDisabled(presets.flow.busy() ? "..." : "No presets saved yet");
+    const char* text = view.user_presets.flow.busy() ? "..." : "No presets saved yet";
+    text_left(text, font_size::widget, palette::text_dim, layout.rows[0].name.x0 + 2.0f,
+              layout.rows[0].name.centre_y());
     return;
   }
-  const float row = ImGui::GetFrameHeightWithSpacing();
-  ImGui::BeginChild("list", ImVec2(0.0f, std::min(row * static_cast<float>(list.size()),
-                                                  kListHeight)));
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    const UserPreset& preset = list[i];
-    ImGui::PushID(static_cast<int>(i));
-    const bool targeted = popup.target && popup.target->path == preset.path;
-    if (targeted && popup.mode == Mode::Rename) {
-      if (name_field(popup)) presets.flow.rename(preset, field_text(popup));
-      ImGui::SameLine();
-      if (ImGui::SmallButton("CANCEL")) popup.mode = Mode::Browse;
-    } else if (targeted && popup.mode == Mode::ConfirmDelete) {
-      ImGui::TextUnformatted(("Delete " + in_quotes(preset.name) + "?").c_str());
-      ImGui::SameLine();
-      if (ImGui::SmallButton("DELETE")) presets.flow.remove(preset);
-      ImGui::SameLine();
-      if (ImGui::SmallButton("CANCEL")) popup.mode = Mode::Browse;
-    } else {
-      if (ImGui::Selectable(preset.name.c_str(), false, ImGuiSelectableFlags_DontClosePopups,
-                            ImVec2(kNameColumnWidth, 0.0f))) {
-        presets.flow.load(preset, presets.params);
-      }
-      ImGui::SameLine();
-      if (ImGui::SmallButton("RENAME")) {
-        popup.mode = Mode::Rename;
-        popup.target = preset;
-        set_field(popup, preset.name);
-        show(popup, {}, false);
-      }
-      ImGui::SameLine();
-      if (ImGui::SmallButton("DELETE")) {
-        popup.mode = Mode::ConfirmDelete;
-        popup.target = preset;
-        show(popup, {}, false);
-      }
-    }
-    ImGui::PopID();
+  // A longer list scrolls under the wheel, a row a notch.
+  const std::size_t last_first = list.size() - layout.rows.size();
+  const Rect area{layout.rows.front().name.x0, layout.rows.front().name.y0,
+                  layout.rows.back().second.x1, layout.rows.back().name.y1};
+  const std::optional<Point> pointer = pointer_position();
+  const float notches = wheel_points() / kPointsPerWheelNotch;
+  if (pointer && area.contains(pointer->x, pointer->y) && notches != 0.0f) {
+    const auto steps = static_cast<long>(std::lround(-notches));
+    const long first = static_cast<long>(popup.first_row) + steps;
+    popup.first_row =
+        static_cast<std::size_t>(std::clamp(first, 0L, static_cast<long>(last_first)));
   }
-  ImGui::EndChild();
+  popup.first_row = std::min(popup.first_row, last_first);
+  for (std::size_t i = 0; i < layout.rows.size(); ++i) {
+    const IdScope row(std::to_string(popup.first_row + i).c_str());
+    draw_preset_row(view, list[popup.first_row + i], layout.rows[i]);
+  }
 }
 
-void draw_messages(const PresetPopupState& popup) {
+void draw_messages(const PresetPopupState& popup, const PresetPopupLayout& layout) {
+  std::vector<std::pair<std::string, Rgba>> lines;
   if (!popup.message.empty()) {
-    ImGui::PushStyleColor(ImGuiCol_Text, colour_of(popup.message_is_error ? palette::alert
-                                                                           : palette::text_dim));
-    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + kNameColumnWidth + 120.0f);
-    ImGui::TextUnformatted(popup.message.c_str());
-    ImGui::PopTextWrapPos();
-    ImGui::PopStyleColor();
+    lines.emplace_back(popup.message, popup.message_is_error ? palette::alert : palette::text_dim);
   }
   const auto& problems = popup.listing.problems;
-  ImGui::PushStyleColor(ImGuiCol_Text, colour_of(palette::alert));
-  for (std::size_t i = 0; i < std::min(problems.size(), kShownProblems); ++i) {
-    ImGui::TextUnformatted(problems[i].c_str());
+  for (std::size_t i = 0; i < problems.size(); ++i) {
+    if (lines.size() + 1 == layout.messages.size() && problems.size() - i > 1) {
+      lines.emplace_back("and " + std::to_string(problems.size() - i) + " more", palette::alert);
+      break;
+    }
+    lines.emplace_back(problems[i], palette::alert);
   }
-  if (problems.size() > kShownProblems) {
-    const std::string more = "and " + std::to_string(problems.size() - kShownProblems) + " more";
-    ImGui::TextUnformatted(more.c_str());
+  for (std::size_t i = 0; i < std::min(lines.size(), layout.messages.size()); ++i) {
+    const Rect& rect = layout.messages[i];
+    text_left_clipped(lines[i].first, font_size::status, lines[i].second, rect.x0, rect.centre_y(),
+                      rect.x1);
   }
-  ImGui::PopStyleColor();
 }
 
-void draw_popup(const FrameView& view) {
+void draw_popup(const FrameView& view, const PresetPopupLayout& layout) {
   PresetPopupState& popup = view.user_presets.popup;
-  ImGui::TextDisabled("USER PRESETS");
-  draw_preset_rows(view);
-  ImGui::Separator();
-  draw_save_row(view);
-  draw_messages(popup);
+  fill_rect(layout.frame, palette::panel_fill);
+  outline_rect(layout.frame, palette::border);
+  text_left("USER PRESETS", font_size::widget, palette::text_dim, layout.title.x0,
+            layout.title.centre_y());
+  if (view.user_presets.flow.busy()) {
+    text_left("...", font_size::widget, palette::text_dim, layout.title.x1 - 20.0f,
+              layout.title.centre_y());
+  }
+  draw_rows(view, layout);
+  draw_save_row(view, layout.save);
+  draw_messages(popup, layout);
   if (pressed(platform::Key::Escape)) {
     if (popup.mode == Mode::Browse) {
       ImGui::CloseCurrentPopup();
@@ -322,6 +376,36 @@ bool take_paste_for_name_field(UserPresets& presets, const std::string& text) {
   return true;
 }
 
+PresetPopupLayout preset_popup_layout(const Rect& control, std::size_t rows_shown) {
+  const std::size_t rows = std::clamp<std::size_t>(rows_shown, 1, kPopupRowsShown);
+  const float height = 2.0f * kPadding + kTitleHeight + kGap +
+                       static_cast<float>(rows + 1) * (kRowHeight + kGap) + kGap +
+                       static_cast<float>(kPopupMessageLines) * kLineHeight;
+  PresetPopupLayout layout;
+  const float x0 = std::max(control.x1 - kPopupWidth, 0.0f);
+  const float y0 = std::max(control.y0 - 4.0f - height, 0.0f);
+  layout.frame = Rect{x0, y0, control.x1, y0 + height};
+  const float left = x0 + kPadding;
+  const float right = control.x1 - kPadding;
+  ColumnFlow column(left, y0 + kPadding, kGap);
+  layout.title = Rect::sized(left, column.next(kTitleHeight), right - left, kTitleHeight);
+  const auto row_at = [&](float top) {
+    RowFlow flow(left, top, right, kRowHeight, kGap);
+    PresetPopupLayout::Row row;
+    row.name = flow.next(right - left - 2.0f * (kButtonWidth + kGap), kRowHeight);
+    row.first = flow.next(kButtonWidth, kRowHeight);
+    row.second = flow.next(kButtonWidth, kRowHeight);
+    return row;
+  };
+  for (std::size_t i = 0; i < rows; ++i) layout.rows.push_back(row_at(column.next(kRowHeight)));
+  column.skip(kGap);
+  layout.save = row_at(column.next(kRowHeight));
+  for (Rect& line : layout.messages) {
+    line = Rect::sized(left, column.next(kLineHeight - kGap), right - left, kLineHeight - kGap);
+  }
+  return layout;
+}
+
 void draw_user_presets(const FrameView& view, const Rect& control) {
   take_reports(view);
   UserPresets& presets = view.user_presets;
@@ -330,23 +414,28 @@ void draw_user_presets(const FrameView& view, const Rect& control) {
   if (facts.clicked) {
     ImGui::OpenPopup(kPopupName);
     presets.popup = PresetPopupState{};
-    presets.popup.listing = {};
     presets.flow.refresh();
   }
-  // Above the control, ending at its right edge: the row is at the window's bottom.
-  ImGui::SetNextWindowPos(ImVec2(control.x1, control.y0 - 2.0f), ImGuiCond_Appearing,
-                          ImVec2(1.0f, 1.0f));
-  // The editor's window lays out without padding or spacing; a popup needs both.
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(8.0f, 6.0f));
-  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(6.0f, 4.0f));
-  if (ImGui::BeginPopup(kPopupName)) {
-    draw_popup(view);
+  const PresetPopupLayout layout =
+      preset_popup_layout(control, std::min(presets.popup.listing.presets.size(), kPopupRowsShown));
+  ImGui::SetNextWindowPos(ImVec2(layout.frame.x0, layout.frame.y0));
+  ImGui::SetNextWindowSize(ImVec2(layout.frame.width(), layout.frame.height()));
+  // Laid out by the editor's own rectangles, as the main window is.
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
+  ImGui::PushStyleVar(ImGuiStyleVar_PopupBorderSize, 0.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_PopupRounding, 0.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0.0f, 0.0f));
+  constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                     ImGuiWindowFlags_NoSavedSettings |
+                                     ImGuiWindowFlags_NoScrollWithMouse;
+  if (ImGui::BeginPopup(kPopupName, flags)) {
+    draw_popup(view, layout);
     ImGui::EndPopup();
   } else {
     presets.popup.close = false;
     presets.popup.mode = Mode::Browse;
   }
-  ImGui::PopStyleVar(2);
+  ImGui::PopStyleVar(4);
 }
 
 }  // namespace zelvo::editor

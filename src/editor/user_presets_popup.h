@@ -1,10 +1,12 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "editor/geometry.h"
 #include "editor/user_preset_flow.h"
@@ -27,7 +29,8 @@ struct PresetPopupState {
   std::string paste;                             // pasted text for the field, put in at its cursor
   std::string message;
   bool message_is_error = false;
-  bool close = false;  // a load has landed: the popup goes
+  bool close = false;         // a load has landed: the popup goes
+  std::size_t first_row = 0;  // of a list longer than the popup shows
   instrument::PresetListing listing;
 
   bool typing() const { return mode == Mode::SaveAs || mode == Mode::Rename; }
@@ -47,6 +50,24 @@ struct UserPresets {
   PresetPopupState popup;
   UserPresetFlow flow;  // last: its thread goes first
 };
+
+// Where the popup's parts lie: above the USER control, ending at its right edge.
+// Every row has a wide left part (a preset's name, the name field, a question)
+// and two buttons; the save row is the same, below the list; then the lines of
+// messages.
+inline constexpr std::size_t kPopupRowsShown = 8;  // a longer list scrolls
+inline constexpr std::size_t kPopupMessageLines = 4;
+struct PresetPopupLayout {
+  Rect frame;
+  Rect title;
+  struct Row {
+    Rect name, first, second;  // RENAME and DELETE, or a question's two answers
+  };
+  std::vector<Row> rows;  // as many as are shown
+  Row save;               // "SAVE AS..." spans the whole row
+  std::array<Rect, kPopupMessageLines> messages;
+};
+PresetPopupLayout preset_popup_layout(const Rect& control, std::size_t rows_shown);
 
 // The USER control at the end of the preset row: the name of the preset loaded
 // last (with "*" once a parameter has changed since), and on a click the popup

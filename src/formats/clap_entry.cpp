@@ -63,8 +63,8 @@ struct Factory {
       return nullptr;
     }
     try {
-      auto* instance = new ClapInstance(host, &f.descriptor, f.info->description,
-                                        f.info->presets, f.info->create());
+      auto* instance = new ClapInstance(host, &f.descriptor, f.info->description, f.info->presets,
+                                        f.info->create());
       return instance->clap();
     } catch (const std::exception&) {
       return nullptr;

@@ -150,7 +150,8 @@ bool ClapInstance::init(const clap_plugin_t* plugin) {
         host->get_extension(host, CLAP_EXT_THREAD_CHECK));
     if (threads != nullptr && threads->is_main_thread != nullptr) instance.host_threads_ = threads;
     for (const char* id : kPresetLoadIds) {
-      const auto* presets = static_cast<const clap_host_preset_load_t*>(host->get_extension(host, id));
+      const auto* presets =
+          static_cast<const clap_host_preset_load_t*>(host->get_extension(host, id));
       if (presets != nullptr && presets->on_error != nullptr) {
         instance.host_presets_ = presets;
         break;
@@ -416,10 +417,10 @@ bool ClapInstance::preset_load_from_location(const clap_plugin_t* plugin, uint32
     if (location_kind == CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN && load_key != nullptr) {
       const auto names = instance.presets_->factory_presets();
       const auto found = std::find(names.begin(), names.end(), std::string_view(load_key));
-      load = found == names.end()
-                 ? StateLoad{false, false, "No factory preset named " + std::string(load_key)}
-                 : instance.core_.load_factory_preset(
-                       static_cast<std::size_t>(found - names.begin()));
+      load =
+          found == names.end()
+              ? StateLoad{false, false, "No factory preset named " + std::string(load_key)}
+              : instance.core_.load_factory_preset(static_cast<std::size_t>(found - names.begin()));
     } else if (location_kind == CLAP_PRESET_DISCOVERY_LOCATION_FILE && location != nullptr) {
       const std::optional<std::filesystem::path> path = platform::path_from_bytes(location);
       if (path) load = instance.core_.load_preset_file(*path);

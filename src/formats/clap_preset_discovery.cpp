@@ -37,17 +37,16 @@ struct Provider {
       const clap_preset_discovery_filetype_t type{"Taluvane Zelvo preset", nullptr,
                                                   self.catalog->file_extension()};
       indexer->declare_filetype(indexer, &type);
-      const clap_preset_discovery_location_t factory{CLAP_PRESET_DISCOVERY_IS_FACTORY_CONTENT,
-                                                     "Factory presets",
-                                                     CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN, nullptr};
+      const clap_preset_discovery_location_t factory{
+          CLAP_PRESET_DISCOVERY_IS_FACTORY_CONTENT, "Factory presets",
+          CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN, nullptr};
       indexer->declare_location(indexer, &factory);
       // Declared only where it exists: a host crawls and watches what it is told of.
       if (const auto folder = self.catalog->user_folder()) {
         self.folder = platform::path_bytes(*folder);
-        const clap_preset_discovery_location_t user{CLAP_PRESET_DISCOVERY_IS_USER_CONTENT,
-                                                    "User presets",
-                                                    CLAP_PRESET_DISCOVERY_LOCATION_FILE,
-                                                    self.folder.c_str()};
+        const clap_preset_discovery_location_t user{
+            CLAP_PRESET_DISCOVERY_IS_USER_CONTENT, "User presets",
+            CLAP_PRESET_DISCOVERY_LOCATION_FILE, self.folder.c_str()};
         indexer->declare_location(indexer, &user);
       }
       return true;
@@ -58,8 +57,8 @@ struct Provider {
 
   static void destroy(const clap_preset_discovery_provider_t* provider) { delete &of(provider); }
 
-  static bool get_metadata(const clap_preset_discovery_provider_t* provider,
-                           uint32_t location_kind, const char* location,
+  static bool get_metadata(const clap_preset_discovery_provider_t* provider, uint32_t location_kind,
+                           const char* location,
                            const clap_preset_discovery_metadata_receiver_t* receiver) {
     if (receiver == nullptr || receiver->begin_preset == nullptr) return false;
     const Provider& self = of(provider);
@@ -142,13 +141,13 @@ struct Factory {
     if (indexer == nullptr || provider_id == nullptr || f.provider_id != provider_id) {
       return nullptr;
     }
-    auto* provider = new (std::nothrow) Provider{
-        {&f.descriptor, nullptr, &Provider::init, &Provider::destroy, &Provider::get_metadata,
-         &Provider::get_extension},
-        indexer,
-        f.info->presets,
-        f.info->description.clap_id,
-        {}};
+    auto* provider =
+        new (std::nothrow) Provider{{&f.descriptor, nullptr, &Provider::init, &Provider::destroy,
+                                     &Provider::get_metadata, &Provider::get_extension},
+                                    indexer,
+                                    f.info->presets,
+                                    f.info->description.clap_id,
+                                    {}};
     if (provider == nullptr) return nullptr;
     provider->clap.provider_data = provider;
     return &provider->clap;

@@ -606,8 +606,7 @@ sb::tresult PLUGIN_API Component::getProgramListInfo(sb::int32 list_index,
 }
 
 sb::tresult PLUGIN_API Component::getProgramName(vst::ProgramListID list_id,
-                                                 sb::int32 program_index,
-                                                 vst::String128 name) {
+                                                 sb::int32 program_index, vst::String128 name) {
   if (program_.count == 0 || list_id != static_cast<vst::ProgramListID>(program_.id) ||
       program_index < 0 || static_cast<std::size_t>(program_index) >= program_.count ||
       name == nullptr) {

@@ -41,8 +41,8 @@ std::optional<PresetMemory::Shown> PresetMemory::shown(const SamplerParams& para
     shown.name = kPresetLabels[static_cast<std::size_t>(loaded)];
   }
   for (std::size_t i = 0; i < count_ && !shown.changed; ++i) {
-    shown.changed = params.all()[i]->unmodulated_plain() !=
-                    values_[i].load(std::memory_order_relaxed);
+    shown.changed =
+        params.all()[i]->unmodulated_plain() != values_[i].load(std::memory_order_relaxed);
   }
   return shown;
 }

@@ -35,7 +35,7 @@ class PresetMemory {
 
   void snapshot(const SamplerParams& params);
 
-  std::atomic<int> loaded_{kNone};  // a factory preset's index, kUser or kNone
+  std::atomic<int> loaded_{kNone};                // a factory preset's index, kUser or kNone
   std::unique_ptr<std::atomic<float>[]> values_;  // what the preset left, by parameter
   std::size_t count_;
   mutable std::mutex user_mutex_;  // the main and GUI threads only

@@ -153,16 +153,16 @@ WriteOutcome write_preset_file(const std::filesystem::path& path, std::string_vi
   }
   auto committed = out.commit_without_replacing();
   if (auto* message = std::get_if<std::string>(&committed)) return PresetFailure{*message};
-  if (std::holds_alternative<OutputFile::TargetExists>(committed)) return OutputFile::TargetExists{};
+  if (std::holds_alternative<OutputFile::TargetExists>(committed))
+    return OutputFile::TargetExists{};
   return Written{};
 }
 
 UserPreset written_preset(std::string_view name, std::filesystem::path path,
                           std::string_view text) {
   auto info = read_preset_info(text);
-  std::string created = std::holds_alternative<PresetInfo>(info)
-                            ? std::get<PresetInfo>(info).created
-                            : std::string();
+  std::string created =
+      std::holds_alternative<PresetInfo>(info) ? std::get<PresetInfo>(info).created : std::string();
   return {std::string(name), std::move(path), std::move(created)};
 }
 
@@ -177,7 +177,8 @@ PresetOutcome write_new_preset(const std::filesystem::path& folder, std::string_
     const std::filesystem::path path = preset_path(folder, stem, suffix);
     std::error_code ignored;
     // The old file of a preset being renamed (on a system that ignores case).
-    const bool same_file = !old_path.empty() && std::filesystem::equivalent(path, old_path, ignored);
+    const bool same_file =
+        !old_path.empty() && std::filesystem::equivalent(path, old_path, ignored);
     WriteOutcome outcome = write_preset_file(path, text, same_file);
     if (auto* failure = std::get_if<PresetFailure>(&outcome)) return std::move(*failure);
     if (std::holds_alternative<Written>(outcome)) return written_preset(name, path, text);

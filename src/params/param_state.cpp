@@ -296,7 +296,8 @@ std::variant<SavedState, StateRefusal> SavedState::parse(
   state.params_.assign(params.begin(), params.end());
   state.values_.resize(params.size());
   state.field_values_.resize(fields.size());
-  if (auto refusal = StateReader(text, state, fields, members).read()) return StateRefusal{*refusal};
+  if (auto refusal = StateReader(text, state, fields, members).read())
+    return StateRefusal{*refusal};
   return state;
 }
 

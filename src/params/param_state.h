@@ -75,9 +75,10 @@ class SavedState {
   // ("string") or an index ("i32"), and a field whose text is unusable gives no
   // value. Of members given twice the last counts. Top-level members named by
   // `members` go to them; other unknown ones are skipped.
-  static std::variant<SavedState, StateRefusal> parse(
-      std::string_view text, std::span<Param* const> params,
-      std::span<const PersistedField* const> fields, std::span<StateMember* const> members = {});
+  static std::variant<SavedState, StateRefusal> parse(std::string_view text,
+                                                      std::span<Param* const> params,
+                                                      std::span<const PersistedField* const> fields,
+                                                      std::span<StateMember* const> members = {});
 
   // The "version" the state was saved by; empty when it names none.
   const std::string& version() const { return version_; }

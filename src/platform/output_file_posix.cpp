@@ -57,7 +57,7 @@ std::variant<OutputFile, std::string> OutputFile::create(const std::filesystem::
 }
 
 std::error_code OutputFile::rename_keeping_existing(const std::filesystem::path& from,
-                                                   const std::filesystem::path& to) {
+                                                    const std::filesystem::path& to) {
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
   if (errno != EINVAL && errno != ENOSYS) return {errno, std::generic_category()};
   // A file system without the flag: a second link fails as well where the name is

@@ -57,7 +57,7 @@ std::variant<OutputFile, std::string> OutputFile::create(const std::filesystem::
 }
 
 std::error_code OutputFile::rename_keeping_existing(const std::filesystem::path& from,
-                                                   const std::filesystem::path& to) {
+                                                    const std::filesystem::path& to) {
   // Without MOVEFILE_REPLACE_EXISTING the move fails where the name is taken.
   if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return {};
   const DWORD error = GetLastError();
