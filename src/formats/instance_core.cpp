@@ -84,7 +84,7 @@ StateLoad InstanceCore::load_text(std::string_view text) {
     std::lock_guard lock(engine_lock_);
     plugin_->load_state(*state);
   }
-  return {true, values_of(params_) != before};
+  return {true, values_of(params_) != before, {}};
 }
 
 StateLoad InstanceCore::load_factory_preset(std::size_t index) {

@@ -2,14 +2,13 @@
 // them: the USER control's popup, SAVE AS... with a name typed through xdotool and
 // Enter, and a click that loads the preset again, in this instance and in another.
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "editor/main_layout.h"
 #include "editor/user_presets_popup.h"
 #include "hosts/editor_gui_fixture.h"
-#include "support/temp_dir.h"
+#include "support/user_data_home.h"
 
 namespace zelvo::test {
 namespace {
@@ -19,13 +18,8 @@ using editor::Rect;
 
 class EditorGuiPresets : public EditorGui {
  protected:
-  void SetUp() override {
-    // The user's data in a folder of the test's own.
-    ::setenv("XDG_DATA_HOME", data_home_.path().c_str(), 1);
-    EditorGui::SetUp();
-  }
   std::filesystem::path preset_file(const std::string& stem) const {
-    return data_home_ / "Taluvane" / "Zelvo" / "Presets" / (stem + ".zelvopreset");
+    return data_home_.presets() / (stem + ".zelvopreset");
   }
   static Rect user_control() {
     const auto monospace = [](std::string_view text, float size) {
@@ -49,7 +43,7 @@ class EditorGuiPresets : public EditorGui {
     std::printf("screenshot: %s\n", png.c_str());
   }
 
-  TempDir data_home_;
+  UserDataHome data_home_;  // made before the fixture's instance, which reads it
 };
 
 TEST_P(EditorGuiPresets, SavedByTypingAndLoadedByAClickHereAndInAnotherInstance) {
@@ -98,8 +92,8 @@ TEST_P(EditorGuiPresets, SavedByTypingAndLoadedByAClickHereAndInAnotherInstance)
 }
 
 INSTANTIATE_TEST_SUITE_P(BothFormats, EditorGuiPresets,
-                         ::testing::Values(Format::Clap, Format::Vst3), [](const auto& info) {
-                           return std::string(info.param == Format::Clap ? "Clap" : "Vst3");
+                         ::testing::Values(Format::Clap, Format::Vst3), [](const auto& format) {
+                           return std::string(format.param == Format::Clap ? "Clap" : "Vst3");
                          });
 
 }  // namespace
