@@ -240,8 +240,7 @@ class ClapPlugin {
   std::optional<std::string> save_state(std::size_t chunk = 1 << 20) const;
   bool load_state(std::string_view bytes, std::size_t chunk = 1 << 20);
   // clap.preset-load's from_location; nothing when the extension is not offered.
-  std::optional<bool> load_preset(std::uint32_t kind, const char* location,
-                                  const char* load_key);
+  std::optional<bool> load_preset(std::uint32_t kind, const char* location, const char* load_key);
 
   // Parameter helpers by numeric id; values are host values.
   double value(clap_id id) const;

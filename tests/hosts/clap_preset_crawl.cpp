@@ -72,9 +72,8 @@ struct Crawler {
     kind = location_kind;
     location = std::move(path);
     const clap_preset_discovery_metadata_receiver_t receiver{
-        this,          &on_error,     &begin_preset,   &add_plugin_id, &ignore_text,
-        &ignore_flags, &ignore_text,  &ignore_text,    &set_timestamps, &ignore_text,
-        &ignore_pair};
+        this,         &on_error,    &begin_preset,   &add_plugin_id, &ignore_text, &ignore_flags,
+        &ignore_text, &ignore_text, &set_timestamps, &ignore_text,   &ignore_pair};
     const char* where = location ? location->c_str() : nullptr;
     if (!provider.get_metadata(&provider, kind, where, &receiver)) {
       crawl.errors.push_back("get_metadata refused " + location.value_or("the plug-in"));
@@ -88,9 +87,9 @@ struct Crawler {
          !error && entry != end; entry.increment(error)) {
       if (!entry->is_regular_file(error)) continue;
       const std::string extension = entry->path().extension().string();
-      const bool wanted = std::any_of(
-          crawl.file_extensions.begin(), crawl.file_extensions.end(),
-          [&](const std::string& declared) { return "." + declared == extension; });
+      const bool wanted =
+          std::any_of(crawl.file_extensions.begin(), crawl.file_extensions.end(),
+                      [&](const std::string& declared) { return "." + declared == extension; });
       if (wanted) ask(provider, CLAP_PRESET_DISCOVERY_LOCATION_FILE, entry->path().string());
     }
   }
@@ -116,8 +115,8 @@ ClapPresetCrawl crawl_clap_presets(const clap_preset_discovery_factory_t& factor
   if (provider == nullptr) return crawler.crawl;
   crawler.crawl.initialized = provider->init(provider);
   const std::vector<ClapPresetLocation> locations = crawler.crawl.locations;
-  for (const ClapPresetLocation& location : crawler.crawl.initialized ? locations
-                                                                      : decltype(locations){}) {
+  for (const ClapPresetLocation& location :
+       crawler.crawl.initialized ? locations : decltype(locations){}) {
     std::error_code error;
     if (location.kind == CLAP_PRESET_DISCOVERY_LOCATION_FILE && location.location &&
         std::filesystem::is_directory(*location.location, error)) {
