@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "editor/sampler_editor.h"
 #include "hosts/clap_host.h"
 #include "hosts/clap_preset_crawl.h"
 #include "hosts/expected_params.h"
+#include "hosts/in_process.h"
 #include "instrument/preset_file.h"
 #include "instrument/presets.h"
 #include "instrument/sampler_params.h"
@@ -197,6 +199,31 @@ TEST_F(ClapPresets, ALoadThatFailsTellsTheHostWhy) {
     EXPECT_NE(errors[0].find(failure.reason), std::string::npos) << errors[0];
     EXPECT_TRUE(plugin.host().rescans().empty());
   }
+}
+
+// A preset the host loads is the one the editor's USER control names, in either
+// format (instances made in-process, where the editor can be reached).
+TEST_F(ClapPresets, TheEditorNamesThePresetAHostLoaded) {
+  const auto shown = [](formats::InstanceCore& core) {
+    auto& editor = dynamic_cast<editor::SamplerEditor&>(core.editor());
+    return editor.user_presets().memory->shown(sampler_params_of(core));
+  };
+  save_user_preset("Night Bass", 5.0f);
+  ClapPlugin clap(kClapId, in_process_clap_factory());
+  ASSERT_FALSE(shown(core_of(clap)));
+  ASSERT_TRUE(clap.load_preset(CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN, nullptr, "808 SUB"));
+  EXPECT_EQ(shown(core_of(clap))->name, "808 SUB");
+  const std::string file = platform::path_bytes(home.presets() / "Night Bass.zelvopreset");
+  ASSERT_TRUE(clap.load_preset(CLAP_PRESET_DISCOVERY_LOCATION_FILE, file.c_str(), nullptr));
+  EXPECT_EQ(shown(core_of(clap))->name, "Night Bass");
+  EXPECT_FALSE(shown(core_of(clap))->changed);
+  sampler_params_of(core_of(clap)).tune.set_plain(0.0f);
+  EXPECT_TRUE(shown(core_of(clap))->changed);
+
+  Vst3Plugin vst3(kVst3ClassId, in_process_vst3_factory());
+  const vst::ParamID program = vst3.info_at(vst3.controller().getParameterCount() - 1)->id;
+  vst3.controller().setParamNormalized(program, 1.0);
+  EXPECT_EQ(shown(core_of(vst3))->name, "CLEAN PAD");
 }
 
 }  // namespace
