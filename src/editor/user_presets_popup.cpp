@@ -62,20 +62,6 @@ void show(PresetPopupState& popup, std::string message, bool error) {
   popup.message_is_error = error;
 }
 
-// The byte at which the character after the first `characters` starts.
-std::size_t byte_after_characters(std::string_view text, std::size_t characters) {
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (!base::is_continuation_byte(text[i]) && count++ == characters) return i;
-  }
-  return text.size();
-}
-
-std::size_t character_count(std::string_view text) {
-  return static_cast<std::size_t>(std::count_if(
-      text.begin(), text.end(), [](char byte) { return !base::is_continuation_byte(byte); }));
-}
-
 // Puts a waiting paste in at the cursor and keeps the field within 64 characters.
 int edit_name_field(ImGuiInputTextCallbackData* data) {
   auto& popup = *static_cast<PresetPopupState*>(data->UserData);
@@ -85,8 +71,8 @@ int edit_name_field(ImGuiInputTextCallbackData* data) {
     std::string_view paste(popup.paste);
     paste = paste.substr(0, paste.find_first_of("\r\n"));  // one line
     const std::size_t room =
-        kMaxPresetNameCharacters - std::min(character_count(text), kMaxPresetNameCharacters);
-    const std::size_t fits = byte_after_characters(paste, room);
+        kMaxPresetNameCharacters - std::min(base::utf8_length(text), kMaxPresetNameCharacters);
+    const std::size_t fits = base::utf8_prefix_bytes(paste, room);
     cut = fits < paste.size();
     paste =
         paste.substr(0, std::min<std::size_t>(
@@ -95,7 +81,7 @@ int edit_name_field(ImGuiInputTextCallbackData* data) {
     popup.paste.clear();
     text = std::string_view(data->Buf, static_cast<std::size_t>(data->BufTextLen));
   }
-  const std::size_t end = byte_after_characters(text, kMaxPresetNameCharacters);
+  const std::size_t end = base::utf8_prefix_bytes(text, kMaxPresetNameCharacters);
   if (end < text.size()) {
     data->DeleteChars(static_cast<int>(end), static_cast<int>(text.size() - end));
     cut = true;
@@ -168,6 +154,7 @@ void take_outcome(const FrameView& view, PresetOutcome& outcome, bool was_rename
   PresetPopupState& popup = view.user_presets.popup;
   if (auto* saved = std::get_if<UserPreset>(&outcome)) {
     if (was_rename) {
+      if (popup.target) view.user_presets.memory->rename_user(popup.target->name, saved->name);
       show(popup, "Renamed to " + in_quotes(saved->name), false);
     } else {
       view.user_presets.memory->remember_user(saved->name, view.params);
@@ -310,12 +297,10 @@ void draw_rows(const FrameView& view, const PresetPopupLayout& layout) {
   const Rect area{layout.rows.front().name.x0, layout.rows.front().name.y0,
                   layout.rows.back().second.x1, layout.rows.back().name.y1};
   const std::optional<Point> pointer = pointer_position();
-  const float notches = wheel_points() / kPointsPerWheelNotch;
-  if (pointer && area.contains(pointer->x, pointer->y) && notches != 0.0f) {
-    const auto steps = static_cast<long>(std::lround(-notches));
-    const long first = static_cast<long>(popup.first_row) + steps;
-    popup.first_row =
-        static_cast<std::size_t>(std::clamp(first, 0L, static_cast<long>(last_first)));
+  const auto notches = static_cast<long>(std::lround(wheel_points() / kPointsPerWheelNotch));
+  if (pointer && area.contains(pointer->x, pointer->y)) {
+    const long first = static_cast<long>(popup.first_row) - notches;  // up: towards the first
+    popup.first_row = static_cast<std::size_t>(std::max(first, 0L));
   }
   popup.first_row = std::min(popup.first_row, last_first);
   for (std::size_t i = 0; i < layout.rows.size(); ++i) {

@@ -18,12 +18,6 @@ namespace {
 constexpr std::size_t kMaxNameBytes = 4 * kMaxPresetNameCharacters;
 constexpr std::size_t kMaxTimeBytes = 64;
 
-std::size_t character_count(std::string_view text) {
-  std::size_t count = 0;
-  for (const char byte : text) count += base::is_continuation_byte(byte) ? 0 : 1;
-  return count;
-}
-
 std::string info_json(const PresetInfo& info) {
   return "{\"name\":" + params::json_quote(info.name) +
          ",\"created\":" + params::json_quote(info.created) + "}";
@@ -43,7 +37,7 @@ std::string read_text(JsonReader& reader, std::size_t max_bytes) {
 std::optional<std::string> preset_name_problem(std::string_view name) {
   if (name.find_first_not_of(" \t\r\n") == std::string_view::npos) return "A preset needs a name";
   if (!base::is_valid_utf8(name)) return "A preset's name must be valid text";
-  const std::size_t characters = character_count(name);
+  const std::size_t characters = base::utf8_length(name);
   if (characters > kMaxPresetNameCharacters) {
     return "A preset's name takes at most 64 characters (this one has " +
            std::to_string(characters) + ")";

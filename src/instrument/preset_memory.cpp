@@ -30,6 +30,11 @@ void PresetMemory::remember_user(std::string name, const SamplerParams& params) 
   loaded_.store(kUser);
 }
 
+void PresetMemory::rename_user(const std::string& old_name, std::string new_name) {
+  std::lock_guard lock(user_mutex_);
+  if (loaded_.load() == kUser && user_name_ == old_name) user_name_ = std::move(new_name);
+}
+
 std::optional<PresetMemory::Shown> PresetMemory::shown(const SamplerParams& params) const {
   const int loaded = loaded_.load();
   if (loaded == kNone) return std::nullopt;

@@ -21,6 +21,8 @@ class PresetMemory {
 
   void remember_factory(std::size_t index, const SamplerParams& params);
   void remember_user(std::string name, const SamplerParams& params);
+  // The user's preset shown has been renamed.
+  void rename_user(const std::string& old_name, std::string new_name);
 
   struct Shown {
     std::string name;

@@ -171,6 +171,7 @@ TEST_F(EditorUserPresets, APresetWhoseSampleIsGoneLoadsItsValuesAndShowsTheLoads
 TEST_F(EditorUserPresets, RenameAndDeleteAskFirst) {
   write_preset("Alpha", 1.0f);
   write_preset("Beta", 2.0f);
+  editor.user_presets().memory->remember_user("Alpha", *params);  // as if loaded
   open_popup();
 
   // RENAME: the field holds the name; Backspace and typing change it; Enter renames.
@@ -185,6 +186,7 @@ TEST_F(EditorUserPresets, RenameAndDeleteAskFirst) {
   settle();
   EXPECT_EQ(listed(), (std::vector<std::string>{"Beta", "Zeta"}));
   EXPECT_FALSE(std::filesystem::exists(preset_folder / "Alpha.zelvopreset"));
+  EXPECT_EQ(shown()->name, "Zeta") << "the row follows the rename";
 
   // A rename onto a taken name changes nothing.
   click(popup_layout().rows[0].first);
