@@ -1,9 +1,9 @@
 #include "platform/command_line.h"
 
+#include <windows.h>
 #include <fcntl.h>
 #include <io.h>
 #include <shellapi.h>
-#include <windows.h>
 
 #include <cstdio>
 #include <string_view>

@@ -1,7 +1,7 @@
 #include "platform/file_dialog.h"
 
-#include <shobjidl.h>
 #include <windows.h>
+#include <shobjidl.h>
 
 #include <mutex>
 

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
 #include <GL/gl.h>
 #include <shlobj.h>
-#include <windows.h>
 
 #include <chrono>
 #include <cstdlib>

@@ -2,8 +2,8 @@
 // with a WGL context, and the input its window procedure collects. The host's
 // message loop calls the window procedure; `poll` hands over what it collected.
 
-#include <shellapi.h>
 #include <windows.h>
+#include <shellapi.h>
 #include <windowsx.h>
 
 #include <algorithm>
