@@ -1,7 +1,7 @@
 #include "platform/user_folders.h"
 
-#include <shlobj.h>
 #include <windows.h>
+#include <shlobj.h>
 
 #include <string>
 
