@@ -42,6 +42,7 @@ TEST(ZelvoPresets, ListsTheFactoryPresetsThenTheUsersWithTheirPaths) {
   ASSERT_EQ(empty.status, 0) << empty.err;
   EXPECT_EQ(empty.err, "") << "no folder yet is no problem";
   std::vector<std::string> factory;
+  factory.reserve(kPresetLabels.size());
   for (std::string_view label : kPresetLabels)
     factory.push_back("factory\t" + std::string(label) + "\t-");
   EXPECT_EQ(lines_of(empty.out), factory);

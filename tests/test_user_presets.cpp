@@ -389,7 +389,8 @@ TEST(UserPresets, TheFolderIsInTheUsersData) {
   EXPECT_EQ(user_preset_folder(), home.presets());
 #ifndef _WIN32
   // $XDG_DATA_HOME when it is absolute, else ~/.local/share; nothing without either.
-  const std::string saved_home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+  const char* home_now = std::getenv("HOME");
+  const std::string saved_home = home_now != nullptr ? home_now : "";
   ::setenv("XDG_DATA_HOME", "relative/data", 1);
   ::setenv("HOME", "/home/someone", 1);
   EXPECT_EQ(platform::user_data_folder(), std::filesystem::path("/home/someone/.local/share"));

@@ -226,7 +226,7 @@ struct SamplerFields {
       : saved_path(params.sample_path->get()),
         editor_state(params.editor_state),
         sample_path(path_target, saved_path),
-        sample_path_bytes(path_target, saved_path) {}
+        sample_path_bytes(std::move(path_target), saved_path) {}
   explicit SamplerFields(const SamplerParams& params) : SamplerFields(params, params.sample_path) {}
 
   std::array<const params::PersistedField*, 3> all() const {

@@ -44,7 +44,7 @@ class ImGuiHarness {
   // A key pressed and released over two frames, as the window feeds it.
   void tap(platform::Key key, const std::function<void()>& body);
   // Text typed: its characters reach the toolkit in the next frame.
-  void type(std::string text) { typed_ += text; }
+  void type(const std::string& text) { typed_ += text; }
   // Wheel notches for the next frame only.
   void wheel(float notches) { wheel_ = notches; }
 

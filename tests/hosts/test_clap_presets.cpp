@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -69,12 +68,12 @@ TEST_F(ClapPresets, TheFactoryHasOneProviderUnderTheStableAndTheDraftId) {
   EXPECT_STREQ(d->name, "Taluvane Zelvo presets");
   EXPECT_STREQ(d->vendor, "Taluvane");
 
-  // The provider's own descriptor says the same (the validator's consistency test);
+  // The provider's own descriptor is the factory's (the validator's consistency test);
   // another id, or no indexer, makes none.
   const clap_preset_discovery_indexer_t indexer{};
   const clap_preset_discovery_provider_t* provider = discovery->create(discovery, &indexer, d->id);
   ASSERT_NE(provider, nullptr);
-  EXPECT_EQ(std::memcmp(provider->desc, d, sizeof *d), 0);
+  EXPECT_EQ(provider->desc, d);
   EXPECT_EQ(provider->get_extension(provider, "clap.anything"), nullptr);
   provider->destroy(provider);
   EXPECT_EQ(discovery->create(discovery, &indexer, "example.taluvane.zelvo"), nullptr);

@@ -175,6 +175,7 @@ TEST_F(Vst3, PitchBendAndModWheelMapToHiddenParameters) {
   ASSERT_EQ(plugin.controller().getParameterCount(),
             static_cast<sb::int32>(kExpectedParams.size() + 3));
   std::vector<vst::ParamID> ids;
+  ids.reserve(static_cast<std::size_t>(plugin.controller().getParameterCount()));
   for (sb::int32 i = 0; i < plugin.controller().getParameterCount(); ++i)
     ids.push_back(plugin.info_at(i)->id);
   for (std::size_t i = kExpectedParams.size(); i < kExpectedParams.size() + 2; ++i) {
