@@ -13,6 +13,8 @@ packages=(
   libx11-dev libxcursor-dev libxfixes-dev libxrandr-dev libxext-dev libgl-dev
   # tests, sanitizers, fuzzing and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+  # the format and tidy checks
+  clang-format clang-tidy
   # GUI tests and the file dialog; Mesa's software GL (llvmpipe) for the editor in Xvfb
   xvfb xdotool x11-utils imagemagick zenity libgl1-mesa-dri libglx-mesa0
   # a reader of the tool's piped WAV
