@@ -1,6 +1,7 @@
 // The user's presets in the editor of the built plug-ins in Xvfb, as a person uses
 // them: the USER control's popup, SAVE AS... with a name typed through xdotool and
-// Enter, and a click that loads the preset again, in this instance and in another.
+// Enter, and a click that loads the preset again, in this instance and in another;
+// RENAME by typing, DELETE and its question.
 
 #include <filesystem>
 #include <string>
@@ -8,6 +9,8 @@
 #include "editor/main_layout.h"
 #include "editor/user_presets_popup.h"
 #include "hosts/editor_gui_fixture.h"
+#include "instrument/preset_file.h"
+#include "instrument/user_presets.h"
 #include "support/user_data_home.h"
 
 namespace zelvo::test {
@@ -89,6 +92,42 @@ TEST_P(EditorGuiPresets, SavedByTypingAndLoadedByAClickHereAndInAnotherInstance)
   click_at(*other, popup(1).rows[0].name);
   EXPECT_TRUE(other->pump_until([&] { return other->normalized_value(tune) == 0.75; }));
   keep_screenshot(*other, "other_instance");
+}
+
+TEST_P(EditorGuiPresets, RenamedByTypingAndDeletedOnceAsked) {
+  instrument::SamplerParams values;
+  const auto saved = instrument::save_user_preset(
+      data_home_.presets(), "Night Bass",
+      instrument::preset_file_text(values, {"Night Bass", "2024-05-01T12:00:00Z"}), false);
+  ASSERT_TRUE(std::holds_alternative<instrument::UserPreset>(saved));
+  open_and_settle(*editor_);
+
+  // USER, RENAME, the name typed over the one the field holds, Enter.
+  click_at(*editor_, user_control());
+  editor_->pump(200ms);
+  click_at(*editor_, popup(1).rows[0].first);
+  editor_->pump(100ms);
+  ASSERT_TRUE(xdotool({"key", "ctrl+a"}));
+  ASSERT_TRUE(xdotool({"type", "--delay", "20", "Deep Bass"}));
+  editor_->pump(100ms);
+  keep_screenshot(*editor_, "renaming");
+  ASSERT_TRUE(xdotool({"key", "Return"}));
+  EXPECT_TRUE(editor_->pump_until([&] {
+    return std::filesystem::exists(preset_file("Deep Bass")) &&
+           !std::filesystem::exists(preset_file("Night Bass"));
+  }));
+  editor_->pump(200ms);
+
+  // DELETE asks first; its DELETE deletes.
+  click_at(*editor_, popup(1).rows[0].second);
+  editor_->pump(100ms);
+  keep_screenshot(*editor_, "asking");
+  ASSERT_TRUE(std::filesystem::exists(preset_file("Deep Bass")));
+  click_at(*editor_, popup(1).rows[0].first);
+  EXPECT_TRUE(
+      editor_->pump_until([&] { return !std::filesystem::exists(preset_file("Deep Bass")); }));
+  editor_->pump(200ms);
+  keep_screenshot(*editor_, "deleted");
 }
 
 INSTANTIATE_TEST_SUITE_P(BothFormats, EditorGuiPresets,
