@@ -15,6 +15,7 @@ int run_params(const std::vector<std::string>& args);
 int run_analyze(const std::vector<std::string>& args);
 int run_render(const std::vector<std::string>& args);
 int run_slices(const std::vector<std::string>& args);
+int run_presets(const std::vector<std::string>& args);
 
 // Prints "zelvo: <message>" on stderr and returns 2.
 int usage_error(const std::string& message);

@@ -31,6 +31,7 @@ constexpr const char* kHelp =
     "       zelvo render [OPTIONS] -o OUT.wav\n"
     "       zelvo slices FILE [--chop MODE] [--tempo BPM] [--set ID=VALUE]... -o OUT.mid "
     "[--wav-dir DIR]\n"
+    "       zelvo presets          the factory and the user's presets (kind, name, path)\n"
     "\n"
     "render options:\n"
     "  -o OUT.wav            the WAV: a file, a device or a pipe (/dev/null), or - for stdout\n"
@@ -44,6 +45,7 @@ constexpr const char* kHelp =
     "  --tempo BPM           the song's tempo (the MIDI file's first, else 120)\n"
     "  --trace FILE          meters and playhead per block (- for stdout)\n"
     "  --state FILE          a saved state, loaded as a host opens a project (first)\n"
+    "  --preset-file FILE    a user preset (or a saved state), loaded as a host loads one\n"
     "  --save-state FILE     write the state once set up, before the first block\n"
     "\n"
     "slices options:\n"
@@ -54,7 +56,9 @@ constexpr const char* kHelp =
     "  --wav-dir DIR         one WAV per slice too (01.wav, 02.wav, ...)\n";
 
 int run(const std::vector<std::string>& words) {
-  if (words.empty()) return usage_error("missing command (params, analyze, render or slices)");
+  if (words.empty()) {
+    return usage_error("missing command (params, analyze, render, slices or presets)");
+  }
   const std::string& command = words[0];
   const std::vector<std::string> args(words.begin() + 1, words.end());
   if (command == "--help" || command == "-h" || command == "help") {
@@ -65,6 +69,7 @@ int run(const std::vector<std::string>& words) {
   if (command == "analyze") return run_analyze(args);
   if (command == "render") return run_render(args);
   if (command == "slices") return run_slices(args);
+  if (command == "presets") return run_presets(args);
   return usage_error("unknown command '" + command + "'");
 }
 
