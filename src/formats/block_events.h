@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -18,11 +19,18 @@ class BlockEvents {
 
   explicit BlockEvents(std::size_t capacity = kDefaultCapacity);
 
-  void clear() { events_.clear(); }
+  void clear() {
+    events_.clear();
+    tempo_.reset();
+  }
   // False, with the event dropped, when the buffer is full.
   bool push(const params::NoteEvent& event);
   std::size_t size() const { return events_.size(); }
   std::size_t capacity() const { return capacity_; }
+  // The host's tempo for the block (bpm): the last one it gave, in its transport
+  // for the block or in a transport event within it.
+  void set_tempo(double bpm) { tempo_ = bpm; }
+  std::optional<double> tempo() const { return tempo_; }
 
   // Drops the events at or beyond `frames` and orders the rest by offset, keeping
   // the host's order among equal offsets.
@@ -34,6 +42,7 @@ class BlockEvents {
   std::size_t capacity_;
   std::vector<params::NoteEvent> events_;
   std::vector<params::NoteEvent> scratch_;  // merge buffer, as large as events_
+  std::optional<double> tempo_;
 };
 
 }  // namespace zelvo::formats

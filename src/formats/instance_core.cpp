@@ -68,6 +68,7 @@ void InstanceCore::process(float* const* channels, std::size_t channel_count, st
   std::size_t written = 0;
   if (lock.owns_lock()) {
     written = writable_channels(channels, channel_count);
+    plugin_->set_tempo(events_.tempo());
     plugin_->process(channels, written, frames, events_.finish(frames));
   }
   finish_output(channels, channel_count, written, frames);

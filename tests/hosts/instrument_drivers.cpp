@@ -37,10 +37,13 @@ class ClapDriver final : public InstrumentDriver {
   void deactivate() override { plugin_.deactivate(); }
   void reset() override { plugin_.raw()->reset(plugin_.raw()); }
 
-  void prepare(const HostBlock& block) override { fill(block.events); }
+  void prepare(const HostBlock& block) override {
+    fill(block.events);
+    tempo_ = block.tempo;
+  }
   bool play(std::uint32_t frames, float* left, float* right) override {
     float* outputs[2] = {left, right};
-    return plugin_.process(outputs, 2, frames, events_) == CLAP_PROCESS_CONTINUE;
+    return plugin_.process(outputs, 2, frames, events_, tempo_) == CLAP_PROCESS_CONTINUE;
   }
   void flush(const std::vector<HostEvent>& events) override {
     fill(events);
@@ -112,6 +115,7 @@ class ClapDriver final : public InstrumentDriver {
   bool in_process_;
   ClapPlugin plugin_;
   ClapEvents events_;
+  std::optional<double> tempo_;
   std::map<clap_id, double> steps_;
 };
 
@@ -144,11 +148,12 @@ class Vst3Driver final : public InstrumentDriver {
       if (e.kind == HostEvent::Kind::NoteOn) events_.note_on(offset, e.note, e.value);
       if (e.kind == HostEvent::Kind::NoteOff) events_.note_off(offset, e.note);
     }
+    tempo_ = block.tempo;
   }
   bool play(std::uint32_t frames, float* left, float* right) override {
     float* outputs[2] = {left, right};
-    return plugin_.process(outputs, 2, static_cast<std::int32_t>(frames), &events_, &changes_) ==
-           sb::kResultOk;
+    return plugin_.process(outputs, 2, static_cast<std::int32_t>(frames), &events_, &changes_,
+                           tempo_) == sb::kResultOk;
   }
   void flush(const std::vector<HostEvent>& events) override {
     fill_changes(events);
@@ -181,6 +186,7 @@ class Vst3Driver final : public InstrumentDriver {
   vst::ParamID wheel_id_;
   EventList events_;
   ParamChanges changes_;
+  std::optional<double> tempo_;
 };
 
 // The engine as the command-line tool runs it: parameter changes before the
@@ -218,6 +224,7 @@ class EngineDriver final : public InstrumentDriver {
         events_.begin(), events_.end(),
         [](const params::NoteEvent& a, const params::NoteEvent& b) { return a.offset < b.offset; });
     flush(block.events);
+    engine_.set_tempo(block.tempo);
   }
   bool play(std::uint32_t frames, float* left, float* right) override {
     float* outputs[2] = {left, right};

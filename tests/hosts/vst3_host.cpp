@@ -368,7 +368,14 @@ void Vst3Plugin::deactivate() {
 }
 
 sb::tresult Vst3Plugin::process(float* const* outputs, std::int32_t channels, std::int32_t frames,
-                                EventList* events, ParamChanges* changes) {
+                                EventList* events, ParamChanges* changes,
+                                std::optional<double> tempo) {
+  vst::ProcessContext context{};
+  context.state = vst::ProcessContext::kPlaying;
+  if (tempo) {
+    context.state |= vst::ProcessContext::kTempoValid;
+    context.tempo = *tempo;
+  }
   vst::AudioBusBuffers bus;
   bus.numChannels = channels;
   bus.channelBuffers32 = const_cast<float**>(outputs);
@@ -380,6 +387,7 @@ sb::tresult Vst3Plugin::process(float* const* outputs, std::int32_t channels, st
   data.outputs = outputs != nullptr ? &bus : nullptr;
   data.inputEvents = events;
   data.inputParameterChanges = changes;
+  data.processContext = tempo ? &context : nullptr;
   return processor_->process(data);
 }
 

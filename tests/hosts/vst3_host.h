@@ -235,9 +235,11 @@ class Vst3Plugin {
   bool activate(double sample_rate, std::int32_t max_block);
   void deactivate();
 
-  // One block; nullptr outputs give a flush without audio buffers.
+  // One block; nullptr outputs give a flush without audio buffers. With a tempo
+  // (bpm), the block has a process context that holds it.
   sb::tresult process(float* const* outputs, std::int32_t channels, std::int32_t frames,
-                      EventList* events, ParamChanges* changes);
+                      EventList* events, ParamChanges* changes,
+                      std::optional<double> tempo = std::nullopt);
 
   std::optional<std::string> save_state(std::size_t chunk = 1 << 20) const;
   bool load_state(std::string_view bytes, std::size_t chunk = 1 << 20);
