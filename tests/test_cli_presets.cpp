@@ -16,7 +16,7 @@
 #include "support/run_tool.h"
 #include "support/sound_file.h"
 #include "support/temp_dir.h"
-#include "support/user_data_home.h"
+#include "support/user_folder_home.h"
 
 namespace zelvo::test {
 namespace {

@@ -16,7 +16,7 @@
 #include "platform/path_text.h"
 #include "platform/user_folders.h"
 #include "support/temp_dir.h"
-#include "support/user_data_home.h"
+#include "support/user_folder_home.h"
 
 #ifndef _WIN32
 #include <signal.h>
@@ -384,18 +384,23 @@ TEST(OutputFiles, ACommitThatMustNotReplaceKeepsWhatIsThere) {
   EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{"new.txt", "there.txt"}));
 }
 
-TEST(UserPresets, TheFolderIsInTheUsersData) {
+TEST(UserPresets, TheFoldersAreTheUsersDataAndCache) {
   const test::UserDataHome home;
+  const test::TemporaryCacheHome cache;
   EXPECT_EQ(user_preset_folder(), home.presets());
+  EXPECT_EQ(platform::user_cache_folder(), cache.path());
 #ifndef _WIN32
-  // $XDG_DATA_HOME when it is absolute, else ~/.local/share; nothing without either.
+  // $XDG_DATA_HOME and $XDG_CACHE_HOME when absolute, else under ~; nothing without either.
   const char* home_now = std::getenv("HOME");
   const std::string saved_home = home_now != nullptr ? home_now : "";
   ::setenv("XDG_DATA_HOME", "relative/data", 1);
+  ::setenv("XDG_CACHE_HOME", "relative/cache", 1);
   ::setenv("HOME", "/home/someone", 1);
   EXPECT_EQ(platform::user_data_folder(), std::filesystem::path("/home/someone/.local/share"));
+  EXPECT_EQ(platform::user_cache_folder(), std::filesystem::path("/home/someone/.cache"));
   ::unsetenv("HOME");
   EXPECT_FALSE(platform::user_data_folder());
+  EXPECT_FALSE(platform::user_cache_folder());
   ::setenv("HOME", saved_home.c_str(), 1);
 #endif
 }

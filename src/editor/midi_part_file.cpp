@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "instrument/slice_part.h"
-#include "platform/cache_folder.h"
 #include "platform/output_file.h"
 #include "platform/path_text.h"
+#include "platform/user_folders.h"
 
 namespace zelvo::editor {
 
@@ -31,13 +31,14 @@ std::string midi_part_file_name(const sample::SampleData& sample) {
 
 std::variant<std::filesystem::path, std::string> write_midi_part(
     const sample::SampleData& sample, const instrument::SamplerParams& params, double tempo) {
-  const std::optional<std::filesystem::path> folder = platform::user_cache_folder();
-  if (!folder) return std::string("the system names no cache folder for this user");
+  const std::optional<std::filesystem::path> cache = platform::user_cache_folder();
+  if (!cache) return std::string("the system names no cache folder for this user");
+  const std::filesystem::path folder = *cache / "Taluvane" / "Zelvo";
   std::error_code error;
-  std::filesystem::create_directories(*folder, error);
-  if (error) return "Failed to create " + folder->string() + ": " + error.message();
+  std::filesystem::create_directories(folder, error);
+  if (error) return "Failed to create " + folder.string() + ": " + error.message();
   const std::filesystem::path file =
-      *folder / platform::path_from_bytes(midi_part_file_name(sample)).value_or("slices.mid");
+      folder / platform::path_from_bytes(midi_part_file_name(sample)).value_or("slices.mid");
 
   auto created = OutputFile::create(file);
   if (auto* message = std::get_if<std::string>(&created)) return *message;

@@ -11,4 +11,10 @@ namespace zelvo::platform {
 // when neither names a folder.
 std::optional<std::filesystem::path> user_data_folder();
 
+// Where programs keep files they can make again (a MIDI part dragged to a track):
+// $XDG_CACHE_HOME when it names an absolute path, else ~/.cache on POSIX;
+// %LOCALAPPDATA% on Windows (the environment's, else the system's local
+// application data folder). Not made here; nothing when neither names a folder.
+std::optional<std::filesystem::path> user_cache_folder();
+
 }  // namespace zelvo::platform

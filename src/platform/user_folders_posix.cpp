@@ -15,12 +15,22 @@ std::optional<std::filesystem::path> absolute_path_in(const char* variable) {
   return path;
 }
 
+// The XDG base directory named by `variable`, else its default under $HOME.
+std::optional<std::filesystem::path> base_directory(const char* variable,
+                                                    const std::filesystem::path& under_home) {
+  if (auto folder = absolute_path_in(variable)) return folder;
+  if (auto home = absolute_path_in("HOME")) return *home / under_home;
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::filesystem::path> user_data_folder() {
-  if (auto data_home = absolute_path_in("XDG_DATA_HOME")) return data_home;
-  if (auto home = absolute_path_in("HOME")) return *home / ".local" / "share";
-  return std::nullopt;
+  return base_directory("XDG_DATA_HOME", std::filesystem::path(".local") / "share");
+}
+
+std::optional<std::filesystem::path> user_cache_folder() {
+  return base_directory("XDG_CACHE_HOME", ".cache");
 }
 
 }  // namespace zelvo::platform

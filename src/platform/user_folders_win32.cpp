@@ -23,17 +23,29 @@ std::optional<std::wstring> environment_value(const wchar_t* variable) {
   return value;
 }
 
-}  // namespace
-
-std::optional<std::filesystem::path> user_data_folder() {
-  if (auto app_data = environment_value(L"APPDATA")) return std::filesystem::path(*app_data);
+// The environment's folder when it names an absolute one, else the shell's.
+std::optional<std::filesystem::path> known_folder(const wchar_t* variable, REFKNOWNFOLDERID id) {
+  if (auto value = environment_value(variable)) {
+    std::filesystem::path path(*value);
+    if (path.is_absolute()) return path;
+  }
   PWSTR known = nullptr;
   std::optional<std::filesystem::path> folder;
-  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &known))) {
+  if (SUCCEEDED(SHGetKnownFolderPath(id, 0, nullptr, &known))) {
     folder = std::filesystem::path(known);
   }
   CoTaskMemFree(known);
   return folder;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> user_data_folder() {
+  return known_folder(L"APPDATA", FOLDERID_RoamingAppData);
+}
+
+std::optional<std::filesystem::path> user_cache_folder() {
+  return known_folder(L"LOCALAPPDATA", FOLDERID_LocalAppData);
 }
 
 }  // namespace zelvo::platform

@@ -8,7 +8,7 @@
 
 #include "editor/wave_math.h"
 #include "editor_fixture.h"
-#include "support/cache_home.h"
+#include "support/user_folder_home.h"
 #include "zelvo/midi_file.h"
 
 namespace zelvo::test {

@@ -20,7 +20,7 @@
 #include "instrument/sampler_params.h"
 #include "instrument/user_presets.h"
 #include "platform/path_text.h"
-#include "support/user_data_home.h"
+#include "support/user_folder_home.h"
 
 namespace zelvo::test {
 namespace {

@@ -13,7 +13,7 @@
 #include "editor/wave_math.h"
 #include "hosts/editor_gui_fixture.h"
 #include "platform/uri_list.h"
-#include "support/cache_home.h"
+#include "support/user_folder_home.h"
 #include "window/running_program.h"
 #include "zelvo/midi_file.h"
 

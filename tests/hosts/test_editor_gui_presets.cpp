@@ -11,7 +11,7 @@
 #include "hosts/editor_gui_fixture.h"
 #include "instrument/preset_file.h"
 #include "instrument/user_presets.h"
-#include "support/user_data_home.h"
+#include "support/user_folder_home.h"
 
 namespace zelvo::test {
 namespace {

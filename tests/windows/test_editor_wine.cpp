@@ -16,7 +16,7 @@
 #include "editor/main_layout.h"
 #include "editor/wave_math.h"
 #include "hosts/editor_layout.h"
-#include "support/cache_home.h"
+#include "support/user_folder_home.h"
 #include "windows/file_target.h"
 #include "windows/gl_capture.h"
 
