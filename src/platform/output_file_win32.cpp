@@ -5,8 +5,10 @@
 #include <io.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <string>
 
 #include "base/errno_text.h"
 
@@ -47,13 +49,21 @@ std::variant<OutputFile, std::string> OutputFile::create(const std::filesystem::
   if (_wstat64(target.c_str(), &existing) == 0 && (existing.st_mode & _S_IFMT) != _S_IFREG) {
     return failed_to_create(target, "Is not a regular file");
   }
+  // _wmktemp_s names a file by the process and a letter it finds free, so two threads
+  // of one process (two instances in one host) can be given the same name: each try
+  // here takes a number of its own, and a name taken meanwhile moves on to the next.
   std::wstring pattern = temporary_pattern(target).wstring();
-  if (_wmktemp_s(pattern.data(), pattern.size() + 1) != 0)
-    return failed_to_create(target, errno_text(errno));
-  const int descriptor =
-      _wopen(pattern.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);
-  if (descriptor < 0) return failed_to_create(target, errno_text(errno));
-  return OutputFile(target, std::filesystem::path(pattern), descriptor);
+  pattern.resize(pattern.size() - 6);  // the XXXXXX
+  static std::atomic<unsigned> next_number{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::wstring name = pattern + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                              std::to_wstring(next_number.fetch_add(1));
+    const int descriptor =
+        _wopen(name.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);
+    if (descriptor >= 0) return OutputFile(target, std::filesystem::path(name), descriptor);
+    if (errno != EEXIST) return failed_to_create(target, errno_text(errno));
+  }
+  return failed_to_create(target, errno_text(EEXIST));
 }
 
 std::error_code OutputFile::rename_keeping_existing(const std::filesystem::path& from,
