@@ -9,30 +9,38 @@
 
 namespace zelvo::formats {
 
-// The note events of one block, gathered from a host's lists into buffers reserved
-// up front, so that the audio thread never allocates. Events past the capacity
-// are dropped.
+// The events of one block, gathered from a host's lists into buffers reserved up
+// front, so that the audio thread never allocates. Note events past the capacity
+// are dropped; parameter events past it keep their last value per parameter
+// (up to kLateCapacity parameters), which applies after the block.
 class BlockEvents {
  public:
   static constexpr std::size_t kDefaultCapacity = 8192;
+  static constexpr std::size_t kLateCapacity = 256;
 
   explicit BlockEvents(std::size_t capacity = kDefaultCapacity);
 
-  void clear() { events_.clear(); }
-  // False, with the event dropped, when the buffer is full.
+  void clear() {
+    events_.clear();
+    late_.clear();
+  }
+  // False, with the event dropped or kept only as a late value, when the buffer is full.
   bool push(const params::NoteEvent& event);
   std::size_t size() const { return events_.size(); }
   std::size_t capacity() const { return capacity_; }
 
-  // Drops the events at or beyond `frames` and orders the rest by offset, keeping
-  // the host's order among equal offsets.
+  // Orders the events by offset, keeping the host's order among equal offsets.
+  // Note events at or beyond `frames` are dropped; parameter events there, and
+  // the late ones, move to offset `frames`: the engine applies them after the block.
   std::span<const params::NoteEvent> finish(std::size_t frames);
 
  private:
+  void keep_late(const params::NoteEvent& event);
   void sort_by_offset();
 
   std::size_t capacity_;
-  std::vector<params::NoteEvent> events_;
+  std::vector<params::NoteEvent> events_;   // reserved for capacity_ + kLateCapacity
+  std::vector<params::NoteEvent> late_;     // one per parameter and kind
   std::vector<params::NoteEvent> scratch_;  // merge buffer, as large as events_
 };
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "clap/ext/latency.h"
@@ -33,13 +34,10 @@ float plain_from_host(const Param& param, double value) {
   return is_stepped(param) ? param.clamp_plain(v) : param.normalized_to_plain(v);
 }
 
-void set_from_host(Param& param, double value) {
-  if (std::isnan(value)) return;
-  if (is_stepped(param)) {
-    param.set_plain(static_cast<float>(value));
-  } else {
-    param.set_normalized(static_cast<float>(std::clamp(value, 0.0, 1.0)));
-  }
+// A host value as the event that sets the parameter to it.
+NoteEvent value_event(std::uint32_t time, Param& param, double value) {
+  if (is_stepped(param)) return NoteEvent::param_plain(time, param, static_cast<float>(value));
+  return NoteEvent::param_normalized(time, param, static_cast<float>(std::clamp(value, 0.0, 1.0)));
 }
 
 template <typename Event>
@@ -207,10 +205,14 @@ void ClapInstance::read_events(const clap_input_events_t* in, BlockEvents* event
     if (header == nullptr || header->space_id != CLAP_CORE_EVENT_SPACE_ID) continue;
     switch (header->type) {
       case CLAP_EVENT_PARAM_VALUE:
-        if (const auto* e = as<clap_event_param_value_t>(header)) apply_param_value(*e);
+        if (const auto* e = as<clap_event_param_value_t>(header)) {
+          take_param_event(param_value_event(*e), events);
+        }
         break;
       case CLAP_EVENT_PARAM_MOD:
-        if (const auto* e = as<clap_event_param_mod_t>(header)) apply_param_mod(*e);
+        if (const auto* e = as<clap_event_param_mod_t>(header)) {
+          take_param_event(param_mod_event(*e), events);
+        }
         break;
       case CLAP_EVENT_NOTE_ON:
         if (const auto* e = as<clap_event_note_t>(header); e && events && valid_key(e->key)) {
@@ -234,16 +236,29 @@ void ClapInstance::read_events(const clap_input_events_t* in, BlockEvents* event
   }
 }
 
-void ClapInstance::apply_param_value(const clap_event_param_value_t& event) {
-  if (Param* param = core_.params().find(event.param_id)) set_from_host(*param, event.value);
+std::optional<NoteEvent> ClapInstance::param_value_event(const clap_event_param_value_t& event) {
+  Param* param = core_.params().find(event.param_id);
+  if (param == nullptr || std::isnan(event.value)) return std::nullopt;
+  return value_event(event.header.time, *param, event.value);
 }
 
-void ClapInstance::apply_param_mod(const clap_event_param_mod_t& event) {
+std::optional<NoteEvent> ClapInstance::param_mod_event(const clap_event_param_mod_t& event) {
   Param* param = core_.params().find(event.param_id);
-  if (param == nullptr || !std::isfinite(event.amount)) return;
+  if (param == nullptr || !std::isfinite(event.amount)) return std::nullopt;
   // Amounts come in the units of the host value; the parameter adds normalized offsets.
   const double offset = is_stepped(*param) ? event.amount / param->step_count() : event.amount;
-  param->set_modulation_offset(static_cast<float>(std::clamp(offset, -1.0, 1.0)));
+  return NoteEvent::param_modulation(event.header.time, *param,
+                                     static_cast<float>(std::clamp(offset, -1.0, 1.0)));
+}
+
+// In a block the change waits for its frame; in a flush it applies at once.
+void ClapInstance::take_param_event(const std::optional<NoteEvent>& event, BlockEvents* events) {
+  if (!event) return;
+  if (events != nullptr) {
+    events->push(*event);
+  } else {
+    params::apply_param_event(*event);
+  }
 }
 
 void ClapInstance::write_gestures(const clap_output_events_t* out) {

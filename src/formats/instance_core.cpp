@@ -66,9 +66,13 @@ BlockEvents& InstanceCore::begin_block() {
 void InstanceCore::process(float* const* channels, std::size_t channel_count, std::size_t frames) {
   std::unique_lock lock(engine_lock_, std::try_to_lock);
   std::size_t written = 0;
+  const std::span<const params::NoteEvent> events = events_.finish(frames);
   if (lock.owns_lock()) {
     written = writable_channels(channels, channel_count);
-    plugin_->process(channels, written, frames, events_.finish(frames));
+    plugin_->process(channels, written, frames, events);
+  } else {
+    // The block is skipped, its parameter changes are not.
+    for (const params::NoteEvent& event : events) params::apply_param_event(event);
   }
   finish_output(channels, channel_count, written, frames);
 }

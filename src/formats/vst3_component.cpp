@@ -244,9 +244,10 @@ sb::tresult PLUGIN_API Component::process(vst::ProcessData& data) {
       carried_midi_[i].reset();
     }
   }
-  if (data.inputEvents != nullptr) read_events(*data.inputEvents, events);
+  // Parameter changes first: at equal offsets they apply before the notes.
   if (data.inputParameterChanges != nullptr)
     read_param_changes(*data.inputParameterChanges, events, frames == 0);
+  if (data.inputEvents != nullptr) read_events(*data.inputEvents, events);
 
   float* const* channels = nullptr;
   std::size_t channel_count = 0;
@@ -311,12 +312,14 @@ void Component::read_param_changes(vst::IParameterChanges& changes, BlockEvents&
           events.push(midi_event(*midi, offset_in_block(offset), v));
         }
       }
-    } else if (Param* param = core_.params().find(id); param != nullptr && points > 0) {
-      // The block's last value reaches the parameter before the block's snapshot.
-      sb::int32 offset = 0;
-      vst::ParamValue value = 0.0;
-      if (queue->getPoint(points - 1, offset, value) == kResultOk && !std::isnan(value)) {
-        param->set_normalized(static_cast<float>(std::clamp(value, 0.0, 1.0)));
+    } else if (Param* param = core_.params().find(id)) {
+      // Every point at its offset (a block without audio applies them at once, in order).
+      for (sb::int32 p = 0; p < points; ++p) {
+        sb::int32 offset = 0;
+        vst::ParamValue value = 0.0;
+        if (queue->getPoint(p, offset, value) != kResultOk || std::isnan(value)) continue;
+        events.push(NoteEvent::param_normalized(offset_in_block(offset), *param,
+                                                static_cast<float>(std::clamp(value, 0.0, 1.0))));
       }
     }
   }

@@ -141,6 +141,13 @@ struct SamplerEngine::StretchBuffers {
 void SamplerEngine::process(float* const* outputs, std::size_t channel_count, std::size_t frames,
                             std::span<const params::NoteEvent> events) {
   pick_up_pending_sample();
+  // Parameter changes at the block's first frame, before any other event, apply
+  // before anything reads the parameters: the usual case costs no extra stretch.
+  std::size_t leading = 0;
+  while (leading < events.size() && events[leading].is_param() && events[leading].offset == 0) {
+    params::apply_param_event(events[leading++]);
+  }
+  events = events.subspan(leading);
   play_preview_note();
   const float engine_rate = engine_rate_from(host_sample_rate_->load(std::memory_order_relaxed));
   VoiceContext context = block_snapshot(engine_rate);
@@ -211,28 +218,50 @@ void SamplerEngine::render_idle_block(BlockOutput& out, std::size_t frames) {
 }
 
 // The block runs in stretches of up to kMaxRun samples that end at the next
-// event; the events of a sample apply before it is rendered.
+// event; the events of a sample apply before it is rendered. A parameter event
+// refreshes the snapshot at its frame, and its smoothing starts there. Parameter
+// events at the block's end apply after its last sample.
 void SamplerEngine::render_stretches(VoiceContext& context, std::size_t frames,
                                      std::span<const params::NoteEvent> events, BlockOutput& out) {
   std::size_t next_event = 0;
   std::size_t i = 0;
   while (i < frames) {
+    bool params_moved = false;
     while (next_event < events.size() && events[next_event].offset <= i) {
+      params_moved |= events[next_event].is_param();
       apply_event(events[next_event++]);
     }
+    const bool filter_mode_moved = params_moved && refresh_snapshot(context);
     std::size_t end = std::min(frames, i + kMaxRun);
     if (next_event < events.size()) end = std::min<std::size_t>(end, events[next_event].offset);
     context.bend = pitch_bend_;
-    render_stretch(context, i, end - i, out);
+    render_stretch(context, i, end - i, filter_mode_moved, out);
     i = end;
+  }
+  for (; next_event < events.size(); ++next_event) {
+    if (events[next_event].is_param()) apply_event(events[next_event]);
   }
 }
 
+// The snapshot after parameter events: what the block reads of the parameters
+// again, with the filter values kept until the next filter update. True when
+// the filter mode changed, so that the shared coefficients are due at once.
+bool SamplerEngine::refresh_snapshot(VoiceContext& context) {
+  VoiceContext fresh = block_snapshot(context.sample_rate);
+  const bool mode_moved = fresh.filter.mode != context.filter.mode;
+  fresh.filter.cutoff = context.filter.cutoff;
+  fresh.filter.resonance = context.filter.resonance;
+  fresh.filter.shared = context.filter.shared;
+  context = fresh;
+  update_smoothers(context.sample_rate);
+  return mode_moved;
+}
+
 void SamplerEngine::render_stretch(VoiceContext& context, std::size_t first, std::size_t length,
-                                   BlockOutput& out) {
+                                   bool filter_due, BlockOutput& out) {
   StretchBuffers buffers;
   const bool filter_gliding = fill_smoothed_values(buffers, length);
-  render_voices_with_filter_updates(context, buffers, first, length, filter_gliding);
+  render_voices_with_filter_updates(context, buffers, first, length, filter_gliding, filter_due);
   write_output(buffers, first, length, out);
 }
 
@@ -246,14 +275,18 @@ bool SamplerEngine::fill_smoothed_values(StretchBuffers& buffers, std::size_t le
   return cutoff_gliding || resonance_gliding;
 }
 
-// The shared filter is recomputed on every 32nd sample of the block; the voices
-// render in runs that end only where it actually changes.
+// The shared filter is recomputed on every 32nd sample of the block (and on the
+// first of the stretch when `filter_due`); the voices render in runs that end
+// only where it actually changes.
 void SamplerEngine::render_voices_with_filter_updates(VoiceContext& context,
                                                       StretchBuffers& buffers, std::size_t first,
-                                                      std::size_t length, bool filter_gliding) {
+                                                      std::size_t length, bool filter_gliding,
+                                                      bool filter_due) {
   std::size_t run_start = 0;
-  const std::size_t first_update = (kFilterInterval - first % kFilterInterval) % kFilterInterval;
-  for (std::size_t j = first_update; j < length; j += kFilterInterval) {
+  const std::size_t first_update =
+      filter_due ? 0 : (kFilterInterval - first % kFilterInterval) % kFilterInterval;
+  for (std::size_t j = first_update; j < length;
+       j = (first + j) / kFilterInterval * kFilterInterval + kFilterInterval - first) {
     // At rest, every update of this stretch gives what the first one gave.
     if (j > first_update && !filter_gliding) break;
     const float cutoff =
@@ -333,6 +366,10 @@ void SamplerEngine::publish_feedback(float peak_left, float peak_right, bool str
 }
 
 void SamplerEngine::apply_event(const params::NoteEvent& event) {
+  if (event.is_param()) {
+    params::apply_param_event(event);
+    return;
+  }
   switch (event.kind) {
     case params::NoteEvent::Kind::NoteOn:
       note_on(event.note, event.value);
@@ -347,6 +384,8 @@ void SamplerEngine::apply_event(const params::NoteEvent& event) {
       if (event.controller == kModWheelController && !std::isnan(event.value)) {
         mod_wheel_ = std::clamp(event.value, 0.0f, 1.0f);
       }
+      break;
+    default:
       break;
   }
 }

@@ -56,8 +56,8 @@ class SamplerEngine {
   // The audio callback. `outputs` holds `channel_count` channel pointers of
   // `frames` samples; the first two are written. `events` must be ordered by
   // offset, as params::Plugin promises (the format wrappers and the tool sort them);
-  // among equal offsets they apply in queue order, and those at or beyond
-  // `frames` are dropped.
+  // among equal offsets they apply in queue order. Note events at or beyond
+  // `frames` are dropped; parameter events there apply after the block.
   void process(float* const* outputs, std::size_t channel_count, std::size_t frames,
                std::span<const params::NoteEvent> events);
 
@@ -89,12 +89,13 @@ class SamplerEngine {
 
   // One stretch: the smoothed values, the voices in runs between shared filter
   // updates, the output stage.
+  inline bool refresh_snapshot(dsp::VoiceContext& context);
   inline void render_stretch(dsp::VoiceContext& context, std::size_t first, std::size_t length,
-                             BlockOutput& out);
+                             bool filter_due, BlockOutput& out);
   inline bool fill_smoothed_values(StretchBuffers& buffers, std::size_t length);
   inline void render_voices_with_filter_updates(dsp::VoiceContext& context, StretchBuffers& buffers,
                                                 std::size_t first, std::size_t length,
-                                                bool filter_gliding);
+                                                bool filter_gliding, bool filter_due);
   inline void render_voices(const dsp::VoiceContext& context, StretchBuffers& buffers,
                             std::size_t from, std::size_t to);
   inline void write_output(StretchBuffers& buffers, std::size_t first, std::size_t length,

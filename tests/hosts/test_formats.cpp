@@ -38,8 +38,8 @@ HostEvent bend_to(std::uint32_t offset, int value) { return {Kind::Bend, offset,
 HostEvent wheel_to(std::uint32_t offset, int value) {
   return {Kind::Wheel, offset, 0, velocity(value)};
 }
-HostEvent param(std::string_view id, float normalized) {
-  return {Kind::Param, 0, 0, normalized, expected_numeric_id(id)};
+HostEvent param(std::string_view id, float normalized, std::uint32_t offset = 0) {
+  return {Kind::Param, offset, 0, normalized, expected_numeric_id(id)};
 }
 
 // A phrase over blocks of changing size: chords, a held note bent up and down,
@@ -100,6 +100,60 @@ TEST_P(FormatsAgree, EventsOutOfOrderPlayAsSorted) {
   ASSERT_TRUE(in_order->activate(48000.0, 4096));
   ASSERT_TRUE(out_of_order->activate(48000.0, 4096));
   EXPECT_EQ(render_all(*out_of_order, shuffled), render_all(*in_order, sorted));
+}
+
+// Left and right of every block, each channel whole.
+std::vector<float> render_channels(InstrumentDriver& driver, const std::vector<HostBlock>& blocks) {
+  std::size_t frames = 0;
+  for (const HostBlock& block : blocks) frames += block.frames;
+  std::vector<float> out(2 * frames, -9.0f);
+  std::size_t at = 0;
+  for (const HostBlock& block : blocks) {
+    driver.render(block, out.data() + at, out.data() + frames + at);
+    at += block.frames;
+  }
+  return out;
+}
+
+// As the validators automate: changes every 10 samples inside blocks of 480, of
+// a plain parameter, two smoothed ones and the filter mode. Each applies at its
+// frame and its smoothing starts there: the plug-in plays what the engine plays
+// in blocks of 10 with the changes made before each.
+TEST_P(FormatsAgree, ParameterChangesEveryTenSamplesApplyAtTheirFrames) {
+  constexpr std::uint32_t kBlock = 480;
+  constexpr std::uint32_t kStep = 10;
+  std::vector<HostBlock> blocks;
+  std::vector<HostBlock> steps;
+  int n = 0;
+  for (int b = 0; b < 5; ++b) {
+    HostBlock block{kBlock, {}};
+    for (std::uint32_t at = 0; at < kBlock; at += kStep, ++n) {
+      HostBlock step{kStep, {}};
+      step.events.push_back(param("bits", static_cast<float>(n % 7) / 7.0f));
+      step.events.push_back(param("out_gain", 0.6f + 0.05f * static_cast<float>(n % 4)));
+      step.events.push_back(param("tune", 0.5f + 0.01f * static_cast<float>(n % 5)));
+      step.events.push_back(param("flt_mode", n % 6 < 3 ? 0.0f : 1.0f));
+      if (n == 0) step.events.push_back(note_on(0, 60, 100));
+      for (HostEvent e : step.events) {
+        e.offset = at;
+        block.events.push_back(e);
+      }
+      steps.push_back(std::move(step));
+    }
+    blocks.push_back(std::move(block));
+  }
+  auto reference = make_driver(Way::Engine);
+  auto driver = make_driver(GetParam());
+  ASSERT_TRUE(reference->activate(48000.0, kBlock));
+  ASSERT_TRUE(driver->activate(48000.0, kBlock));
+  const std::vector<float> expected = render_channels(*reference, steps);
+  const std::vector<float> actual = render_channels(*driver, blocks);
+  ASSERT_EQ(actual.size(), expected.size());
+  for (std::size_t i = 0; i < actual.size(); ++i) {
+    ASSERT_EQ(std::memcmp(&actual[i], &expected[i], sizeof(float)), 0)
+        << "sample " << i % (actual.size() / 2) << ": " << actual[i] << " vs " << expected[i];
+  }
+  EXPECT_EQ(driver->save_state(), reference->save_state());
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, FormatsAgree,

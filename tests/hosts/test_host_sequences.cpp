@@ -146,10 +146,17 @@ TEST_P(EachFormat, ProcessNeverAllocates) {
         host_block.events.push_back({Kind::Wheel, time, 0, static_cast<float>(k % 7) / 7.0f});
         host_block.events.push_back(note_off(time, 36 + (block + k + 5) % 48));
       }
-      host_block.events.push_back(param("cutoff", static_cast<float>(block % 10) / 10.0f));
-      host_block.events.push_back(param("dac", static_cast<float>(block % 4) / 3.0f));
-      host_block.events.push_back(
-          {Kind::Mod, 0, 0, static_cast<float>(block % 3) / 10.0f, expected_numeric_id("tune")});
+      // Parameter changes at their frames too, some beyond the block.
+      for (int k = 0; k < 30; ++k) {
+        const auto time = static_cast<std::uint32_t>((block * 53 + k * 17) % 600);
+        HostEvent cutoff = param("cutoff", static_cast<float>((block + k) % 10) / 10.0f);
+        HostEvent dac = param("dac", static_cast<float>((block + k) % 4) / 3.0f);
+        cutoff.offset = dac.offset = time;
+        host_block.events.push_back(cutoff);
+        host_block.events.push_back(dac);
+        host_block.events.push_back(
+            {Kind::Mod, time, 0, static_cast<float>(k % 3) / 10.0f, expected_numeric_id("tune")});
+      }
       if (block % 9 == 0) driver->flush(host_block.events);  // a flush carries over
       if (res != nullptr) {
         // The editor's gesture, on its own thread's turn: waiting when the block starts.
