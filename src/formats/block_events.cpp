@@ -44,7 +44,18 @@ std::span<const NoteEvent> BlockEvents::finish(std::size_t frames) {
   }
   late_.clear();
   sort_by_offset();
+  next_ = 0;
   return events_;
+}
+
+std::span<const NoteEvent> BlockEvents::next_piece(std::size_t first, std::size_t length,
+                                                   bool last) {
+  const std::size_t from = next_;
+  while (next_ < events_.size() && (last || events_[next_].offset < first + length)) {
+    events_[next_].offset -= static_cast<std::uint32_t>(first);
+    ++next_;
+  }
+  return std::span<const NoteEvent>(events_).subspan(from, next_ - from);
 }
 
 void BlockEvents::sort_by_offset() {

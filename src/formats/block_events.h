@@ -23,6 +23,7 @@ class BlockEvents {
   void clear() {
     events_.clear();
     late_.clear();
+    next_ = 0;
   }
   // False, with the event dropped or kept only as a late value, when the buffer is full.
   bool push(const params::NoteEvent& event);
@@ -33,6 +34,10 @@ class BlockEvents {
   // Note events at or beyond `frames` are dropped; parameter events there, and
   // the late ones, move to offset `frames`: the engine applies them after the block.
   std::span<const params::NoteEvent> finish(std::size_t frames);
+  // After finish, for a block played in pieces: the events of the piece of
+  // `length` frames from `first` on (the last piece also takes those at the end),
+  // their offsets made relative to the piece. Pieces come in order.
+  std::span<const params::NoteEvent> next_piece(std::size_t first, std::size_t length, bool last);
 
  private:
   void keep_late(const params::NoteEvent& event);
@@ -42,6 +47,7 @@ class BlockEvents {
   std::vector<params::NoteEvent> events_;   // reserved for capacity_ + kLateCapacity
   std::vector<params::NoteEvent> late_;     // one per parameter and kind
   std::vector<params::NoteEvent> scratch_;  // merge buffer, as large as events_
+  std::size_t next_ = 0;                    // the first event of the next piece
 };
 
 }  // namespace zelvo::formats

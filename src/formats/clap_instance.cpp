@@ -186,14 +186,18 @@ clap_process_status ClapInstance::process(const clap_plugin_t* plugin,
   instance.read_events(process->in_events, &instance.core_.begin_block());
   instance.write_gestures(process->out_events);
 
-  float* const* channels = nullptr;
-  std::size_t channel_count = 0;
-  if (process->audio_outputs != nullptr && process->audio_outputs_count >= 1 &&
-      process->audio_outputs[0].data32 != nullptr) {
-    channels = process->audio_outputs[0].data32;
-    channel_count = process->audio_outputs[0].channel_count;
+  const clap_audio_buffer_t* port =
+      process->audio_outputs != nullptr && process->audio_outputs_count >= 1
+          ? &process->audio_outputs[0]
+          : nullptr;
+  // A port in double precision hands data64 instead of data32.
+  if (port != nullptr && port->data32 == nullptr && port->data64 != nullptr) {
+    instance.core_.process(port->data64, port->channel_count, frames);
+  } else if (port != nullptr && port->data32 != nullptr) {
+    instance.core_.process(port->data32, port->channel_count, frames);
+  } else {
+    instance.core_.process(static_cast<float* const*>(nullptr), 0, frames);
   }
-  instance.core_.process(channels, channel_count, frames);
   return CLAP_PROCESS_CONTINUE;
 }
 
@@ -420,7 +424,7 @@ bool ClapInstance::audio_ports_get(const clap_plugin_t* plugin, uint32_t index, 
   *info = {};
   info->id = kOutputPortId;
   copy_to_host(description.output_port_name, info->name, sizeof info->name);
-  info->flags = CLAP_AUDIO_PORT_IS_MAIN;
+  info->flags = CLAP_AUDIO_PORT_IS_MAIN | CLAP_AUDIO_PORT_SUPPORTS_64BITS;
   info->channel_count = description.output_channels;
   info->port_type = description.output_channels == 2 ? CLAP_PORT_STEREO : nullptr;
   info->in_place_pair = CLAP_INVALID_ID;

@@ -1,5 +1,6 @@
 #include "formats/instance_core.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -39,6 +40,7 @@ InstanceCore::InstanceCore(std::unique_ptr<Plugin> plugin, GestureListener& list
     : plugin_(std::move(plugin)),
       editor_(plugin_->create_editor()),
       params_(plugin_->params()),
+      piece_(2 * kPieceFrames),
       queue_(gesture_capacity),
       listener_(listener) {}
 
@@ -75,6 +77,30 @@ void InstanceCore::process(float* const* channels, std::size_t channel_count, st
     for (const params::NoteEvent& event : events) params::apply_param_event(event);
   }
   finish_output(channels, channel_count, written, frames);
+}
+
+void InstanceCore::process(double* const* channels, std::size_t channel_count, std::size_t frames) {
+  std::unique_lock lock(engine_lock_, std::try_to_lock);
+  const std::span<const params::NoteEvent> events = events_.finish(frames);
+  std::size_t written = 0;
+  if (!lock.owns_lock()) {
+    for (const params::NoteEvent& event : events) params::apply_param_event(event);
+  } else {
+    written = writable_channels(channels, channel_count);
+    float* piece[2] = {piece_.data(), piece_.data() + kPieceFrames};
+    std::size_t first = 0;
+    do {
+      const std::size_t length = std::min(frames - first, kPieceFrames);
+      const bool last = first + length == frames;
+      plugin_->process(piece, written, length, events_.next_piece(first, length, last));
+      for (std::size_t c = 0; c < written; ++c) {
+        clean_output(piece[c], length);
+        std::copy(piece[c], piece[c] + length, channels[c] + first);
+      }
+      first += length;
+    } while (first < frames);
+  }
+  silence_channels(channels, written, channel_count, frames);
 }
 
 StateLoad InstanceCore::load_text(std::string_view text) {

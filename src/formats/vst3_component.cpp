@@ -217,14 +217,22 @@ sb::tresult PLUGIN_API Component::getBusArrangement(vst::BusDirection dir, sb::i
   return kResultOk;
 }
 
+namespace {
+
+bool known_sample_size(sb::int32 symbolic_sample_size) {
+  return symbolic_sample_size == vst::kSample32 || symbolic_sample_size == vst::kSample64;
+}
+
+}  // namespace
+
 sb::tresult PLUGIN_API Component::canProcessSampleSize(sb::int32 symbolic_sample_size) {
-  return symbolic_sample_size == vst::kSample32 ? kResultTrue : kResultFalse;
+  return known_sample_size(symbolic_sample_size) ? kResultTrue : kResultFalse;
 }
 
 sb::uint32 PLUGIN_API Component::getLatencySamples() { return 0; }
 
 sb::tresult PLUGIN_API Component::setupProcessing(vst::ProcessSetup& setup) {
-  if (setup.symbolicSampleSize != vst::kSample32 || !std::isfinite(setup.sampleRate) ||
+  if (!known_sample_size(setup.symbolicSampleSize) || !std::isfinite(setup.sampleRate) ||
       setup.sampleRate <= 0.0) {
     return kResultFalse;
   }
@@ -249,17 +257,24 @@ sb::tresult PLUGIN_API Component::process(vst::ProcessData& data) {
     read_param_changes(*data.inputParameterChanges, events, frames == 0);
   if (data.inputEvents != nullptr) read_events(*data.inputEvents, events);
 
-  float* const* channels = nullptr;
-  std::size_t channel_count = 0;
-  if (data.numOutputs >= 1 && data.outputs != nullptr &&
-      data.symbolicSampleSize == vst::kSample32 && data.outputs[0].channelBuffers32 != nullptr &&
-      data.outputs[0].numChannels > 0) {
-    channels = data.outputs[0].channelBuffers32;
-    channel_count = static_cast<std::size_t>(data.outputs[0].numChannels);
+  vst::AudioBusBuffers* bus =
+      data.numOutputs >= 1 && data.outputs != nullptr && data.outputs[0].numChannels > 0
+          ? &data.outputs[0]
+          : nullptr;
+  const auto channel_count = bus != nullptr ? static_cast<std::size_t>(bus->numChannels) : 0;
+  bool played = false;
+  if (bus != nullptr && data.symbolicSampleSize == vst::kSample32 &&
+      bus->channelBuffers32 != nullptr) {
+    core_.process(bus->channelBuffers32, channel_count, frames);
+    played = true;
+  } else if (bus != nullptr && data.symbolicSampleSize == vst::kSample64 &&
+             bus->channelBuffers64 != nullptr) {
+    core_.process(bus->channelBuffers64, channel_count, frames);
+    played = true;
+  } else {
+    core_.process(static_cast<float* const*>(nullptr), 0, frames);
   }
-
-  core_.process(channels, channel_count, frames);
-  if (channels != nullptr) data.outputs[0].silenceFlags = 0;
+  if (played) bus->silenceFlags = 0;
   return kResultOk;
 }
 

@@ -450,11 +450,24 @@ clap_process_status ClapPlugin::process(float* const* outputs, std::uint32_t cha
   clap_audio_buffer_t buffer{};
   buffer.data32 = const_cast<float**>(outputs);
   buffer.channel_count = channels;
+  return process(outputs != nullptr ? &buffer : nullptr, frames, events);
+}
+
+clap_process_status ClapPlugin::process64(double* const* outputs, std::uint32_t channels,
+                                          std::uint32_t frames, const ClapEvents& events) {
+  clap_audio_buffer_t buffer{};
+  buffer.data64 = const_cast<double**>(outputs);
+  buffer.channel_count = channels;
+  return process(outputs != nullptr ? &buffer : nullptr, frames, events);
+}
+
+clap_process_status ClapPlugin::process(clap_audio_buffer_t* port, std::uint32_t frames,
+                                        const ClapEvents& events) {
   clap_process_t process{};
   process.steady_time = -1;
   process.frames_count = frames;
-  process.audio_outputs = outputs != nullptr ? &buffer : nullptr;
-  process.audio_outputs_count = outputs != nullptr ? 1 : 0;
+  process.audio_outputs = port;
+  process.audio_outputs_count = port != nullptr ? 1 : 0;
   process.in_events = events.list();
   process.out_events = host_.output();
   return plugin_->process(plugin_, &process);

@@ -224,6 +224,9 @@ class ClapPlugin {
   // One block into `outputs` (channel pointers); nullptr outputs give no audio buffer.
   clap_process_status process(float* const* outputs, std::uint32_t channels, std::uint32_t frames,
                               const ClapEvents& events);
+  // The same with the port's buffers in double precision (data64).
+  clap_process_status process64(double* const* outputs, std::uint32_t channels,
+                                std::uint32_t frames, const ClapEvents& events);
   void flush(const ClapEvents& events);
 
   // The state through streams that move at most `chunk` bytes per call.
@@ -237,6 +240,9 @@ class ClapPlugin {
   std::optional<clap_param_info_t> info_at(std::uint32_t index) const;
 
  private:
+  clap_process_status process(clap_audio_buffer_t* port, std::uint32_t frames,
+                              const ClapEvents& events);
+
   ClapTestHost host_;
   const clap_plugin_t* plugin_ = nullptr;
   const clap_plugin_params_t* params_ = nullptr;

@@ -102,6 +102,24 @@ TEST_P(FormatsAgree, EventsOutOfOrderPlayAsSorted) {
   EXPECT_EQ(render_all(*out_of_order, shuffled), render_all(*in_order, sorted));
 }
 
+// A host processing in double precision hears what one in single precision
+// hears, exactly, also in blocks longer than the pieces the engine plays them in,
+// with events there.
+TEST_P(FormatsAgree, SameAudioInDoublePrecision) {
+  std::vector<HostBlock> blocks = phrase();
+  blocks.push_back({5000,
+                    {note_on(2100, 67, 90), param("tune", 0.3f, 2047), param("bits", 0.2f, 4500),
+                     note_off(4999, 67)}});
+  auto reference = make_driver(GetParam());
+  auto driver = make_driver(GetParam(), Source::Library, Precision::Double);
+  ASSERT_TRUE(reference->activate(48000.0, 5000));
+  ASSERT_TRUE(driver->activate(48000.0, 5000));
+  const std::vector<float> expected = render_all(*reference, blocks);
+  const std::vector<float> actual = render_all(*driver, blocks);
+  ASSERT_EQ(actual.size(), expected.size());
+  EXPECT_EQ(std::memcmp(actual.data(), expected.data(), actual.size() * sizeof(float)), 0);
+}
+
 // Left and right of every block, each channel whole.
 std::vector<float> render_channels(InstrumentDriver& driver, const std::vector<HostBlock>& blocks) {
   std::size_t frames = 0;
@@ -277,8 +295,10 @@ TEST(FormatsOutput, NoNanInfinityOrSubnormalAtAnyRateOrBlockSize) {
   };
   for (const Way way : {Way::ClapNotes, Way::Vst3}) {
     for (const double rate : {1000.0, 7999.0, 44100.0, 192000.0, 768000.0}) {
-      SCOPED_TRACE(std::string(way_name(way)) + " at " + std::to_string(rate));
-      auto driver = make_driver(way);
+      const Precision precision = rate == 44100.0 ? Precision::Double : Precision::Single;
+      SCOPED_TRACE(std::string(way_name(way)) + " at " + std::to_string(rate) +
+                   (precision == Precision::Double ? " in double precision" : ""));
+      auto driver = make_driver(way, Source::Library, precision);
       ASSERT_TRUE(driver->activate(rate, 16384));
       std::vector<float> left(16384), right(16384);
       std::size_t rendered = 0;

@@ -128,9 +128,12 @@ TEST_P(EachFormat, ProcessNeverAllocates) {
     auto other = make_driver(GetParam());
     EXPECT_GT(scope.allocations(), 0u);
   }
-  for (const Source source : {Source::Library, Source::InProcess}) {
+  for (const auto& [source, precision] : {std::pair{Source::Library, Precision::Single},
+                                          std::pair{Source::InProcess, Precision::Single},
+                                          std::pair{Source::InProcess, Precision::Double}}) {
     SCOPED_TRACE(source == Source::Library ? "library" : "in-process");
-    auto driver = make_driver(GetParam(), source);
+    SCOPED_TRACE(precision == Precision::Single ? "32 bits" : "64 bits");
+    auto driver = make_driver(GetParam(), source, precision);
     ASSERT_TRUE(driver->activate(48000.0, 512));
     formats::InstanceCore* core = driver->core();
     ASSERT_EQ(core != nullptr, source == Source::InProcess);

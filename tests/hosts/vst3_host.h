@@ -232,12 +232,16 @@ class Vst3Plugin {
   const ComponentHandler& handler() const { return handler_; }
   ComponentHandler& handler() { return handler_; }
 
-  bool activate(double sample_rate, std::int32_t max_block);
+  // Activates for processing in single (kSample32) or double precision (kSample64).
+  bool activate(double sample_rate, std::int32_t max_block,
+                vst::SymbolicSampleSizes sample_size = vst::kSample32);
   void deactivate();
 
   // One block; nullptr outputs give a flush without audio buffers.
   sb::tresult process(float* const* outputs, std::int32_t channels, std::int32_t frames,
                       EventList* events, ParamChanges* changes);
+  sb::tresult process64(double* const* outputs, std::int32_t channels, std::int32_t frames,
+                        EventList* events, ParamChanges* changes);
 
   std::optional<std::string> save_state(std::size_t chunk = 1 << 20) const;
   bool load_state(std::string_view bytes, std::size_t chunk = 1 << 20);
