@@ -46,8 +46,8 @@ ZELVO_INLINE F32x2 load_pair(const float* p) {
 ZELVO_INLINE void store_pair(float* p, F32x2 a) {
   _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_castps_si128(a.v));
 }
-// (a0, b0) in lanes 0 and 1, (a1, b1) in lanes 2 and 3.
-ZELVO_INLINE F32x2 interleave_low(F32x2 a, F32x2 b) { return {_mm_unpacklo_ps(a.v, b.v)}; }
+// Four adjacent floats, at any float alignment: two frames, the second in lanes 2 and 3.
+ZELVO_INLINE F32x2 load_two_pairs(const float* p) { return {_mm_loadu_ps(p)}; }
 // Lanes 2 and 3 moved down to 0 and 1.
 ZELVO_INLINE F32x2 high_half(F32x2 a) { return {_mm_movehl_ps(a.v, a.v)}; }
 
@@ -132,7 +132,7 @@ ZELVO_INLINE F64x2 power_of_two(F64x2 k) {
 struct F32x2 {
   float l;
   float r;
-  float hi_l = 0.0f;  // lanes 2 and 3, only for interleave_low and high_half
+  float hi_l = 0.0f;  // lanes 2 and 3, only for load_two_pairs and high_half
   float hi_r = 0.0f;
 };
 struct F64x2 {
@@ -149,7 +149,7 @@ ZELVO_INLINE void store_pair(float* p, F32x2 a) {
   p[0] = a.l;
   p[1] = a.r;
 }
-ZELVO_INLINE F32x2 interleave_low(F32x2 a, F32x2 b) { return {a.l, b.l, a.r, b.r}; }
+ZELVO_INLINE F32x2 load_two_pairs(const float* p) { return {p[0], p[1], p[2], p[3]}; }
 ZELVO_INLINE F32x2 high_half(F32x2 a) { return {a.hi_l, a.hi_r}; }
 
 ZELVO_INLINE F32x2 operator+(F32x2 a, F32x2 b) { return {a.l + b.l, a.r + b.r}; }

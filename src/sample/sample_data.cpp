@@ -30,6 +30,25 @@ std::array<float, kOverviewBins> compute_overview(const std::vector<float>& left
   return bins;
 }
 
+namespace {
+
+std::vector<float> interleaved_with_last_twice(const std::vector<float>& left,
+                                               const std::vector<float>& right) {
+  const std::size_t frames = left.size();
+  std::vector<float> stereo(frames > 0 ? 2 * (frames + 1) : 0);
+  for (std::size_t i = 0; i < frames; ++i) {
+    stereo[2 * i] = left[i];
+    stereo[2 * i + 1] = right[i];
+  }
+  if (frames > 0) {
+    stereo[2 * frames] = left[frames - 1];
+    stereo[2 * frames + 1] = right[frames - 1];
+  }
+  return stereo;
+}
+
+}  // namespace
+
 SampleData::SampleData(std::string name, std::optional<std::string> path, float sample_rate,
                        std::vector<float> left, std::vector<float> right,
                        std::optional<std::string> load_warning)
@@ -40,6 +59,7 @@ SampleData::SampleData(std::string name, std::optional<std::string> path, float 
   overview_ = compute_overview(left, right);
   slices_ = detect_transients(left, right, sample_rate);
   pitch_ = detect_pitch(left, right, sample_rate);
+  stereo_ = std::make_shared<const std::vector<float>>(interleaved_with_last_twice(left, right));
   left_ = std::make_shared<const std::vector<float>>(std::move(left));
   right_ = std::make_shared<const std::vector<float>>(std::move(right));
   // NaN compares false, so a NaN rate is floored as well.
