@@ -96,7 +96,7 @@ TEST(Engine, NinthNoteStealsTheEarliestStartedVoice) {
   render(*plugin, 64, eight);
   ASSERT_EQ(active_voices(*plugin), 8u);
   render(*plugin, 1, {NoteEvent::note_on(0, 80, 1.0f)});
-  const Voice& stolen = plugin->voices()[0];
+  const Voice stolen = plugin->voices()[0];
   EXPECT_EQ(stolen.note, 80);
   EXPECT_EQ(stolen.started, 9u);
   EXPECT_EQ(stolen.envelope.stage, EnvelopeStage::Attack);
@@ -137,7 +137,7 @@ TEST(Engine, MonoGlideStartsAtTheLastNoteAndChokesTheFirst) {
   plugin->params()->glide.set_plain(0.2f);
   render(*plugin, 64, {NoteEvent::note_on(0, 60, 1.0f)});
   render(*plugin, 1, {NoteEvent::note_on(0, 72, 1.0f)});
-  const Voice& second = plugin->voices()[1];
+  const Voice second = plugin->voices()[1];
   EXPECT_EQ(plugin->voices()[0].envelope.stage, EnvelopeStage::Choke);
   EXPECT_EQ(second.note, 72);
   EXPECT_GT(second.pitch, 60.0f);

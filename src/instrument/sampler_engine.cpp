@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "dsp/converter.h"
+#include "dsp/render_bank.h"
 #include "dsp/voice_choice.h"
 #include "instrument/sample_source.h"
 #include "platform/path_text.h"
@@ -21,7 +22,7 @@ using dsp::VoiceContext;
 using dsp::VoiceStart;
 using dsp::led_coefficient_for;
 using dsp::pick_voice;
-using dsp::render_voice_run;
+using dsp::render_bank;
 using dsp::shared_filter_coefficients;
 using dsp::start_voice;
 using platform::path_from_bytes;
@@ -106,7 +107,7 @@ void SamplerEngine::start_restore_if_due() {
 }
 
 void SamplerEngine::reset() {
-  voices_.fill(Voice{});
+  voices_ = dsp::VoiceBank{};
   pitch_bend_ = 0.0f;
   mod_wheel_ = 0.0f;
 }
@@ -116,7 +117,7 @@ void SamplerEngine::pick_up_pending_sample() {
   if (!next) return;
   slot_->retire(std::exchange(current_, std::move(next)));
   source_ = sample_source(*current_);
-  for (Voice& voice : voices_) voice.silence();
+  for (std::size_t i = 0; i < kVoiceCount; ++i) voices_.silence(i);
 }
 
 struct SamplerEngine::BlockOutput {
@@ -203,8 +204,7 @@ void SamplerEngine::update_smoothers(float engine_rate) {
 
 // Nothing sounds and nothing will start.
 bool SamplerEngine::idle(std::span<const params::NoteEvent> events) const {
-  return events.empty() &&
-         std::none_of(voices_.begin(), voices_.end(), [](const Voice& v) { return v.active; });
+  return events.empty() && voices_.active_count() == 0;
 }
 
 // Silence, with the smoothers moved on exactly as the sample loop would.
@@ -307,12 +307,8 @@ void SamplerEngine::render_voices_with_filter_updates(VoiceContext& context,
 void SamplerEngine::render_voices(const VoiceContext& context, StretchBuffers& buffers,
                                   std::size_t from, std::size_t to) {
   if (to <= from) return;
-  for (Voice& voice : voices_) {
-    if (voice.active) {
-      render_voice_run(voice, source_, context, buffers.tune + from, to - from,
-                       buffers.sum_left + from, buffers.sum_right + from);
-    }
-  }
+  render_bank(voices_, source_, context, buffers.tune + from, to - from, buffers.sum_left + from,
+              buffers.sum_right + from);
 }
 
 // The output gain, the ±2 limit and the peaks.
@@ -351,14 +347,15 @@ void SamplerEngine::publish_feedback(float peak_left, float peak_right, bool str
   cells.meter_right.store(decayed(peak_right, cells.meter_right.load(std::memory_order_relaxed)),
                           std::memory_order_relaxed);
 
-  const Voice* latest = nullptr;
-  for (const Voice& voice : voices_) {
-    if (voice.active && (latest == nullptr || voice.started >= latest->started)) latest = &voice;
+  std::optional<std::size_t> latest;
+  for (std::size_t i = 0; i < kVoiceCount; ++i) {
+    if (voices_.active[i] && (!latest || voices_.started[i] >= voices_.started[*latest]))
+      latest = i;
   }
   const std::size_t frame_count = current_->frame_count();
   float playhead = -1.0f;
-  if (latest != nullptr && frame_count >= 2) {
-    const double position = stretch ? latest->stretch.position : latest->playback.position;
+  if (latest && frame_count >= 2) {
+    const double position = stretch ? voices_.stretch_position[*latest] : voices_.position[*latest];
     playhead =
         static_cast<float>(std::clamp(position / static_cast<double>(frame_count), 0.0, 1.0));
   }
@@ -398,7 +395,7 @@ void SamplerEngine::note_on(std::uint8_t note, float velocity) {
 
   // Slice mode chokes the held slices unless asked not to; every mode chokes in mono.
   if (mode == PlayMode::Slice ? (p.slice_choke.value() || mono) : mono) {
-    for (Voice& voice : voices_) voice.choke();
+    for (std::size_t i = 0; i < kVoiceCount; ++i) voices_.choke(i);
   }
 
   const VoiceStart start{
@@ -414,13 +411,16 @@ void SamplerEngine::note_on(std::uint8_t note, float velocity) {
       .glide_source = mono && p.glide.value() > 0.001f ? last_note_ : std::nullopt,
   };
   last_note_ = static_cast<float>(note);
-  start_voice(voices_[pick_voice(voices_)], source_, start);
+  const std::size_t lane = pick_voice(voices_);
+  Voice voice = voices_.voice(lane);
+  start_voice(voice, source_, start);
+  voices_.set_voice(lane, voice);
 }
 
 void SamplerEngine::note_off(std::uint8_t note) {
   if (params_->play_mode_value() == PlayMode::OneShot) return;
-  for (Voice& voice : voices_) {
-    if (voice.note == note) voice.release();
+  for (std::size_t i = 0; i < kVoiceCount; ++i) {
+    if (voices_.note[i] == static_cast<float>(note)) voices_.release(i);
   }
 }
 

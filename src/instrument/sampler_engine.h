@@ -9,6 +9,7 @@
 #include <span>
 
 #include "dsp/voice.h"
+#include "dsp/voice_bank.h"
 #include "instrument/feedback_cells.h"
 #include "instrument/sample_load_queue.h"
 #include "instrument/sampler_params.h"
@@ -17,7 +18,7 @@
 
 namespace zelvo::instrument {
 
-inline constexpr std::size_t kVoiceCount = 8;
+inline constexpr std::size_t kVoiceCount = dsp::VoiceBank::kLanes;
 inline constexpr float kMinEngineRate = 8000.0f;
 
 // The instrument as a format-neutral object: the plug-in wrappers and the
@@ -62,7 +63,7 @@ class SamplerEngine {
                std::span<const params::NoteEvent> events);
 
   // Read-only views for tests and tools.
-  const std::array<dsp::Voice, kVoiceCount>& voices() const { return voices_; }
+  std::array<dsp::Voice, kVoiceCount> voices() const { return voices_.voices(); }
   const sample::SharedSample& current_sample() const { return current_; }
   std::optional<float> last_note() const { return last_note_; }
   std::uint64_t note_counter() const { return note_counter_; }
@@ -108,7 +109,7 @@ class SamplerEngine {
   void start_restore_if_due();
 
   std::shared_ptr<SamplerParams> params_;
-  std::array<dsp::Voice, kVoiceCount> voices_{};
+  dsp::VoiceBank voices_;
   std::optional<float> last_note_;
   std::uint64_t note_counter_ = 0;
   float pitch_bend_ = 0.0f;
