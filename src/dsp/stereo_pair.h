@@ -75,15 +75,12 @@ ZELVO_INLINE F32x2 with_sign_of(F32x2 a, F32x2 sign) {
 struct Mask32 {
   __m128 v;
 };
-ZELVO_INLINE Mask32 less(F32x2 a, F32x2 b) { return {_mm_cmplt_ps(a.v, b.v)}; }
 ZELVO_INLINE Mask32 less_equal(F32x2 a, F32x2 b) { return {_mm_cmple_ps(a.v, b.v)}; }
 ZELVO_INLINE Mask32 not_less(F32x2 a, F32x2 b) { return {_mm_cmpnlt_ps(a.v, b.v)}; }  // NaN: true
 ZELVO_INLINE Mask32 is_nan(F32x2 a) { return {_mm_cmpunord_ps(a.v, a.v)}; }
 ZELVO_INLINE Mask32 equal(F32x2 a, F32x2 b) { return {_mm_cmpeq_ps(a.v, b.v)}; }
 // True when the mask holds in both channels.
 ZELVO_INLINE bool both(Mask32 m) { return (_mm_movemask_ps(m.v) & 3) == 3; }
-// 0 where the mask holds, else the value.
-ZELVO_INLINE F32x2 zero_where(Mask32 m, F32x2 a) { return {_mm_andnot_ps(m.v, a.v)}; }
 ZELVO_INLINE F32x2 select(Mask32 m, F32x2 yes, F32x2 no) {
   return {_mm_or_ps(_mm_and_ps(m.v, yes.v), _mm_andnot_ps(m.v, no.v))};
 }
@@ -170,13 +167,11 @@ struct Mask32 {
   bool l;
   bool r;
 };
-ZELVO_INLINE Mask32 less(F32x2 a, F32x2 b) { return {a.l < b.l, a.r < b.r}; }
 ZELVO_INLINE Mask32 less_equal(F32x2 a, F32x2 b) { return {a.l <= b.l, a.r <= b.r}; }
 ZELVO_INLINE Mask32 not_less(F32x2 a, F32x2 b) { return {!(a.l < b.l), !(a.r < b.r)}; }
 ZELVO_INLINE Mask32 is_nan(F32x2 a) { return {std::isnan(a.l), std::isnan(a.r)}; }
 ZELVO_INLINE Mask32 equal(F32x2 a, F32x2 b) { return {a.l == b.l, a.r == b.r}; }
 ZELVO_INLINE bool both(Mask32 m) { return m.l && m.r; }
-ZELVO_INLINE F32x2 zero_where(Mask32 m, F32x2 a) { return {m.l ? 0.0f : a.l, m.r ? 0.0f : a.r}; }
 ZELVO_INLINE F32x2 select(Mask32 m, F32x2 yes, F32x2 no) {
   return {m.l ? yes.l : no.l, m.r ? yes.r : no.r};
 }

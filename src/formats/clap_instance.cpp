@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "base/denormals.h"
 #include "clap/ext/latency.h"
 #include "clap/ext/state.h"
 #include "formats/host_text.h"
@@ -180,6 +181,8 @@ void ClapInstance::reset(const clap_plugin_t* plugin) { of(plugin).core_.reset()
 clap_process_status ClapInstance::process(const clap_plugin_t* plugin,
                                           const clap_process_t* process) {
   if (process == nullptr) return CLAP_PROCESS_ERROR;
+  // Also around reading the events, whose values are converted on the way in.
+  const base::DenormalsFlushed flushed;
   ClapInstance& instance = of(plugin);
   const std::size_t frames = process->frames_count;
 
@@ -392,6 +395,7 @@ bool ClapInstance::params_text_to_value(const clap_plugin_t* plugin, clap_id id,
 
 void ClapInstance::params_flush(const clap_plugin_t* plugin, const clap_input_events_t* in,
                                 const clap_output_events_t* out) {
+  const base::DenormalsFlushed flushed;  // values converted as in process
   ClapInstance& instance = of(plugin);
   // Parameter events only; a flush carries no audio to place notes in.
   instance.read_events(in, nullptr);

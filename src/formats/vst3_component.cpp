@@ -6,6 +6,7 @@
 #include <exception>
 #include <string>
 
+#include "base/denormals.h"
 #include "formats/host_text.h"
 #include "formats/vst3_iid.h"
 #include "formats/vst3_view.h"
@@ -243,6 +244,8 @@ sb::tresult PLUGIN_API Component::setupProcessing(vst::ProcessSetup& setup) {
 sb::tresult PLUGIN_API Component::setProcessing(sb::TBool) { return kResultOk; }
 
 sb::tresult PLUGIN_API Component::process(vst::ProcessData& data) {
+  // Also around reading the events, whose values are converted on the way in.
+  const base::DenormalsFlushed flushed;
   const std::size_t frames = data.numSamples > 0 ? static_cast<std::size_t>(data.numSamples) : 0;
 
   BlockEvents& events = core_.begin_block();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "base/denormals.h"
 #include "dsp/converter.h"
 #include "dsp/render_bank.h"
 #include "dsp/voice_choice.h"
@@ -141,6 +142,7 @@ struct SamplerEngine::StretchBuffers {
 
 void SamplerEngine::process(float* const* outputs, std::size_t channel_count, std::size_t frames,
                             std::span<const params::NoteEvent> events) {
+  const base::DenormalsFlushed flushed;
   pick_up_pending_sample();
   // Parameter changes at the block's first frame, before any other event, apply
   // before anything reads the parameters: the usual case costs no extra stretch.

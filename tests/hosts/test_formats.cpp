@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/denormals.h"
 #include "hosts/clap_host.h"
 #include "hosts/expected_params.h"
 #include "hosts/instrument_drivers.h"
@@ -116,6 +117,34 @@ TEST_P(FormatsAgree, SameAudioInDoublePrecision) {
   ASSERT_TRUE(driver->activate(48000.0, 5000));
   const std::vector<float> expected = render_all(*reference, blocks);
   const std::vector<float> actual = render_all(*driver, blocks);
+  ASSERT_EQ(actual.size(), expected.size());
+  EXPECT_EQ(std::memcmp(actual.data(), expected.data(), actual.size() * sizeof(float)), 0);
+}
+
+// The plug-in plays with a control word of its own (flush-to-zero, round to
+// nearest) and gives the host's back: a host that rounds toward zero, without
+// flushing, hears the same audio and finds its word as it left it after every block.
+TEST_P(FormatsAgree, TheHostsFloatingPointControlWordIsKept) {
+  const std::vector<HostBlock> blocks = phrase();
+  auto reference = make_driver(GetParam());
+  auto driver = make_driver(GetParam());
+  ASSERT_TRUE(reference->activate(48000.0, 4096));
+  ASSERT_TRUE(driver->activate(48000.0, 4096));
+  const std::vector<float> expected = render_all(*reference, blocks);
+  const std::uint32_t ours = base::DenormalsFlushed::control_word();
+  constexpr std::uint32_t kHosts = 0x1F80u | 0x6000u;  // exceptions masked, toward zero
+  std::vector<float> actual;
+  for (const HostBlock& block : blocks) {
+    std::vector<float> left(block.frames), right(block.frames);
+    driver->prepare(block);
+    base::DenormalsFlushed::set_control_word(kHosts);
+    driver->play(block.frames, left.data(), right.data());
+    const std::uint32_t after = base::DenormalsFlushed::control_word();
+    base::DenormalsFlushed::set_control_word(ours);
+    ASSERT_EQ(after & 0xFFC0u, kHosts) << "the control bits are the host's again";
+    actual.insert(actual.end(), left.begin(), left.end());
+    actual.insert(actual.end(), right.begin(), right.end());
+  }
   ASSERT_EQ(actual.size(), expected.size());
   EXPECT_EQ(std::memcmp(actual.data(), expected.data(), actual.size() * sizeof(float)), 0);
 }
