@@ -8,10 +8,11 @@ namespace zelvo::formats {
 
 // Hosts and their validators reject NaN, infinite and subnormal samples; any such
 // value leaving the plug-in becomes 0.
+// Every sample is stored, kept or zeroed, so that the loop runs on whole vectors.
 inline void clean_output(float* samples, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
     const float magnitude = std::fabs(samples[i]);
-    if (!(magnitude >= FLT_MIN && magnitude <= FLT_MAX)) samples[i] = 0.0f;
+    samples[i] = magnitude >= FLT_MIN && magnitude <= FLT_MAX ? samples[i] : 0.0f;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "base/denormals.h"
+#include "base/peak.h"
 #include "dsp/converter.h"
 #include "dsp/render_bank.h"
 #include "dsp/voice_choice.h"
@@ -66,8 +67,7 @@ bool same_filter(const FilterSettings& filter, float cutoff, float resonance,
 
 // The ±2 limit; a NaN, which no clamp can bound, becomes silence.
 float limit_output(float value) {
-  if (std::isnan(value)) return 0.0f;
-  return std::clamp(value, -kOutputLimit, kOutputLimit);
+  return std::isnan(value) ? 0.0f : std::clamp(value, -kOutputLimit, kOutputLimit);
 }
 
 }  // namespace
@@ -313,7 +313,8 @@ void SamplerEngine::render_voices(const VoiceContext& context, StretchBuffers& b
               buffers.sum_right + from);
 }
 
-// The output gain, the ±2 limit and the peaks.
+// The output gain, the ±2 limit and the peaks, in loops without branches or
+// stores through the host's pointers, so that they run on whole vectors.
 void SamplerEngine::write_output(StretchBuffers& buffers, std::size_t first, std::size_t length,
                                  BlockOutput& out) {
   for (std::size_t j = 0; j < length; ++j) {
@@ -323,19 +324,16 @@ void SamplerEngine::write_output(StretchBuffers& buffers, std::size_t first, std
     }
     buffers.gain[j] = gain_linear_;
   }
-  // Locals, so that the channel stores cannot alias the peaks.
-  float peak_left = out.peak_left;
-  float peak_right = out.peak_right;
+  float* left = buffers.sum_left;
+  float* right = buffers.sum_right;
   for (std::size_t j = 0; j < length; ++j) {
-    const float left = limit_output(buffers.gain[j] * buffers.sum_left[j]);
-    const float right = limit_output(buffers.gain[j] * buffers.sum_right[j]);
-    if (out.left != nullptr) out.left[first + j] = left;
-    if (out.right != nullptr) out.right[first + j] = right;
-    peak_left = std::max(peak_left, std::fabs(left));
-    peak_right = std::max(peak_right, std::fabs(right));
+    left[j] = limit_output(buffers.gain[j] * left[j]);
+    right[j] = limit_output(buffers.gain[j] * right[j]);
   }
-  out.peak_left = peak_left;
-  out.peak_right = peak_right;
+  if (out.left != nullptr) std::copy(left, left + length, out.left + first);
+  if (out.right != nullptr) std::copy(right, right + length, out.right + first);
+  out.peak_left = base::peak_magnitude(left, length, out.peak_left);
+  out.peak_right = base::peak_magnitude(right, length, out.peak_right);
 }
 
 void SamplerEngine::publish_feedback(float peak_left, float peak_right, bool stretch) {

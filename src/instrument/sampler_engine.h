@@ -64,6 +64,7 @@ class SamplerEngine {
 
   // Read-only views for tests and tools.
   std::array<dsp::Voice, kVoiceCount> voices() const { return voices_.voices(); }
+  std::size_t sounding_voices() const { return voices_.active_count(); }
   const sample::SharedSample& current_sample() const { return current_; }
   std::optional<float> last_note() const { return last_note_; }
   std::uint64_t note_counter() const { return note_counter_; }
