@@ -12,7 +12,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -92,8 +91,7 @@ double read_ms(const std::string& text) {
     std::size_t at = 0;
     const Clock::time_point start = Clock::now();
     const auto read = zelvo::params::read_state_stream([&](char* buffer, std::size_t size) {
-      const std::size_t got = std::min(size, text.size() - at);
-      std::memcpy(buffer, text.data() + at, got);
+      const std::size_t got = text.copy(buffer, size, at);
       at += got;
       return static_cast<std::int64_t>(got);
     });

@@ -37,6 +37,29 @@ if [ -z "$linux_zelvo" ]; then
   linux_zelvo="$build/linux-tool/tools/zelvo/zelvo"
 fi
 
+# Every Windows program of the build's test listings and of the suites runs in one
+# Wine server, kept until this script ends. The tests get one virtual display for
+# the windows they open, named before the server starts: Wine's desktop opens in it.
+xvfb_pid=""
+display_file=$(mktemp)
+end_session() {
+  bash scripts/windows/wine-server.sh stop
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+  rm -f "$display_file"
+}
+trap end_session EXIT
+# Stopped from outside (a CI timeout, Ctrl+C), it still ends the server.
+trap 'exit 130' INT
+trap 'exit 143' TERM
+if [ "$run_tests" -eq 1 ]; then
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
+  [ -s "$display_file" ] || { echo "Xvfb did not start" >&2; exit 1; }
+  export DISPLAY=":$(cat "$display_file")"
+fi
+bash scripts/windows/wine-server.sh start
+
 echo "== Windows build"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DZELVO_WIN64_PREFIX="$prefix" \
@@ -45,18 +68,8 @@ cmake --build "$build"
 
 if [ "$run_tests" -eq 1 ]; then
   echo "== Windows tests under Wine"
-  # One virtual display for the test that opens the real file dialog.
-  display_file=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
-  xvfb_pid=$!
-  trap 'kill "$xvfb_pid" 2>/dev/null || true; rm -f "$display_file"' EXIT
-  for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
-  # A Wine server of an earlier run may keep its desktop on a display that is gone:
-  # ended here, the tests' windows get a desktop on this one.
-  WINEPREFIX="${WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/zelvo-wine64}" \
-    /usr/lib/wine/wineserver -k 2>/dev/null || true
-  DISPLAY=":$(cat "$display_file")" ZELVO_SYSTEM_DIALOG_TEST=1 \
-    ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+  # The one test that opens the real file dialog runs only when asked.
+  ZELVO_SYSTEM_DIALOG_TEST=1 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
 fi
 
 if [ "$make_dist" -eq 1 ]; then
@@ -79,7 +92,7 @@ if [ "$make_dist" -eq 1 ]; then
   echo "Installer: $installer"
   if [ "$run_tests" -eq 1 ]; then
     echo "== The installer under Wine"
-    # In the display the suites ran in, where the prefix's Wine server shows windows.
-    DISPLAY=":$(cat "$display_file")" bash tests/packaging/test_installer.sh "$installer" "$build"
+    # In the display the suites ran in, in the same Wine server.
+    bash tests/packaging/test_installer.sh "$installer" "$build"
   fi
 fi

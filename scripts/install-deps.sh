@@ -13,8 +13,12 @@ packages=(
   libx11-dev libxcursor-dev libxfixes-dev libxrandr-dev libxext-dev libgl-dev
   # tests, sanitizers, fuzzing and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+  # the format and tidy checks
+  clang-format clang-tidy
   # GUI tests and the file dialog; Mesa's software GL (llvmpipe) for the editor in Xvfb
   xvfb xdotool x11-utils imagemagick zenity libgl1-mesa-dri libglx-mesa0
+  # a reader of the tool's piped WAV
+  sox
   # the Windows build (scripts/build-windows.sh): mingw-w64, the libraries from
   # Debian's source packages and their autotools builds, GoogleTest's sources, Wine
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix dpkg-dev autoconf automake libtool

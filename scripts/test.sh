@@ -1,13 +1,21 @@
 #!/usr/bin/env bash
-# Builds everything from scratch and runs the whole suite: the optimised build,
-# its Debian package, an ASan+UBSan build, the fuzz target under ASan+UBSan, and
-# the Windows build with its tests under Wine and its installer.
+# Builds everything from scratch and runs the whole suite: the format check, the
+# optimised build, its Debian package, an ASan+UBSan build, the fuzz target under
+# ASan+UBSan, the Windows build with its tests under Wine and its installer, and
+# clang-tidy over what changed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 
 fuzz_seconds="${ZELVO_FUZZ_SECONDS:-30}"
+# clang-tidy checks what the last commit changed: on main, a merge's first parent is
+# main before the branch landed. ZELVO_TIDY_BASE names another revision, or "all"
+# (a clone without that history checks everything).
+tidy_base="${ZELVO_TIDY_BASE:-HEAD^}"
+if [ "$tidy_base" != all ] && ! git rev-parse -q --verify "$tidy_base^{commit}" >/dev/null; then
+  tidy_base=all
+fi
 out=build-ci
 rm -rf "$out"
 mkdir -p "$out"
@@ -15,6 +23,9 @@ mkdir -p "$out"
 # and still names file and line in every report.
 sanitizer_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
+
+echo "== Format"
+bash scripts/check-format.sh
 
 echo "== Release build and tests"
 cmake -S . -B "$out/release" -G Ninja -DCMAKE_BUILD_TYPE=Release
@@ -67,5 +78,9 @@ echo "== Windows build and tests under Wine, the zip and the installer"
 # The Linux tool of the release build renders the references for the Windows plug-ins.
 ZELVO_WIN64_BUILD="$out/win64" ZELVO_LINUX_ZELVO="$out/release/tools/zelvo/zelvo" \
   bash scripts/build-windows.sh --test --dist
+
+echo "== clang-tidy over the sources changed since $tidy_base"
+# Each source with the build that compiled it: Linux, the fuzzers, Windows.
+bash scripts/check-tidy.sh "$tidy_base" "$out/release" "$out/fuzz" "$out/win64"
 
 echo "All test stages passed."

@@ -157,6 +157,7 @@ TEST(ZelvoUsage, MistakesExitTwoWithOneLineAndWriteNothing) {
       {"render", "-o", out, "--normalize", "--block", "0"},
       {"render", "--note", "60:0:1"},
       {"render", "--rate", "7999", "-o", out},  // the engine would play it at 8000
+      {"render", "--trace", "-", "-o", "-"},
   };
   for (const auto& args : mistakes) {
     const ToolRun run = zelvo(args);

@@ -635,7 +635,7 @@ TEST_F(DecodeFileTest, MpegAudioThatDoesNotDecodeIsNamedSo) {
   const std::string noise(2000, '\x5A');
   const std::string id3 =
       std::string("ID3\x03\x00\x00\x00\x00\x00\x10", 10) + std::string(16, '\0');
-  const std::string frame = "\xFF\xFB\x90\x00";
+  const std::string frame("\xFF\xFB\x90\x00", 4);
   for (const std::string& bytes : {id3 + noise, frame + noise, id3, frame + frame}) {
     write_bytes(dir_ / "junk.mp3", bytes);
     EXPECT_EQ(error_text(decode_audio_frames(dir_ / "junk.mp3")), kInvalidMpegText) << bytes.size();

@@ -43,7 +43,7 @@ class SocketFile {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     path.string().copy(address.sun_path, sizeof address.sun_path - 1);
-    ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    EXPECT_EQ(::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << path;
   }
   ~SocketFile() { ::close(fd_); }
 
@@ -326,6 +326,12 @@ TEST(ZelvoFiles, DevicesPipesAndStandardOutputAreWrittenDirectly) {
   EXPECT_EQ(piped.err.rfind("frames 13230 ", 0), 0u) << piped.err;
   write_file(dir / "piped.wav", piped.out);
   EXPECT_EQ(zelvo::test::read_sound_file(dir / "piped.wav").samples, rendered);
+  // And when it takes the trace: one line per block of 512 frames.
+  const ToolRun traced =
+      run_zelvo({"render", "--length", "0.3", "--trace", "-", "-o", null_device}, in_dir);
+  ASSERT_EQ(traced.status, 0) << traced.err;
+  EXPECT_EQ(zelvo::test::lines_of(traced.out).size(), 26u) << traced.out;
+  EXPECT_EQ(traced.err.rfind("frames 13230 ", 0), 0u) << traced.err;
 
 #ifndef _WIN32
   const auto fifo = dir / "fifo";

@@ -263,7 +263,7 @@ TEST(MidiFile, ErrorsNameTheTrackAndByte) {
 class MidiFileOnDisk : public ::testing::Test {
  protected:
   std::filesystem::path write(const std::string& name, const Bytes& bytes) {
-    const auto path = dir_ / name;
+    auto path = dir_ / name;
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));

@@ -128,7 +128,7 @@ const auto kEditorState = [](std::uint32_t w, std::uint32_t h, float zoom) {
     EXPECT_EQ(p.editor_state->zoom(), zoom);
   };
 };
-const auto kSamplePath = [](std::string path) {
+const auto kSamplePath = [](const std::string& path) {
   return [path](const SamplerParams& p) { EXPECT_EQ(p.sample_path->get(), path); };
 };
 const auto kDac = [](int index) {

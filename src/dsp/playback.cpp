@@ -13,9 +13,9 @@ PlaybackState start_playback(std::size_t frames, std::span<const float> slices, 
                              bool reverse) {
   const auto length = static_cast<double>(frames);
   double start = 0.0;
-  double end = length;
-  if (mode == PlayMode::Slice && !slices.empty()) {
-    const std::size_t m = slices.size();
+  double end = 0.0;
+  const std::size_t m = slices.size();
+  if (mode == PlayMode::Slice && m > 0) {
     std::size_t index = note >= kFirstSliceNote ? note - kFirstSliceNote : 0u;
     if (index >= m) index %= m;
     start = static_cast<double>(slices[index]) * length;

@@ -54,7 +54,7 @@ std::optional<std::filesystem::path> pasted_file(std::string_view text) {
   }
   // A NUL would end the path early and name another file.
   if (path_text.empty() || path_text.find('\0') != std::string::npos) return std::nullopt;
-  const std::optional<std::filesystem::path> path = path_from_utf8(path_text);
+  std::optional<std::filesystem::path> path = path_from_utf8(path_text);
   if (!path) return std::nullopt;
   std::error_code error;
   const std::filesystem::file_status status = std::filesystem::status(*path, error);

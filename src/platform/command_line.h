@@ -15,12 +15,12 @@ std::vector<std::string> program_arguments(int argc, char** argv);
 class ConsoleOutput {
  public:
   ConsoleOutput();
-  ~ConsoleOutput();
+  ~ConsoleOutput();  // NOLINT(performance-trivially-destructible): Windows restores the page
   ConsoleOutput(const ConsoleOutput&) = delete;
   ConsoleOutput& operator=(const ConsoleOutput&) = delete;
 
  private:
-  unsigned int console_page_ = 0;  // 0 without a console
+  [[maybe_unused]] unsigned int console_page_ = 0;  // Windows: 0 without a console
 };
 
 }  // namespace zelvo::platform

@@ -157,7 +157,8 @@ std::optional<PitchInfo> detect_pitch(const std::vector<float>& left,
 
   // Periods from 1200 Hz down to 40 Hz.
   const double shortest = std::floor(rate_d / 1200.0);
-  const double longest = std::min(static_cast<double>(n / 2), std::ceil(rate_d / 40.0));
+  const std::size_t half = n / 2;  // the longest period: half the window, in whole frames
+  const double longest = std::min(static_cast<double>(half), std::ceil(rate_d / 40.0));
   if (shortest >= longest) return std::nullopt;
 
   const BestLag best = best_autocorrelation_lag(y, energy, static_cast<std::size_t>(shortest),

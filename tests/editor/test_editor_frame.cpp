@@ -27,7 +27,7 @@ using Calls = std::vector<std::string>;
 class EditorFrame : public EditorTest {
  protected:
   std::filesystem::path file(const char* name) {
-    const std::filesystem::path path = files / name;
+    std::filesystem::path path = files / name;
     std::ofstream(path) << "audio";
     return path;
   }

@@ -22,7 +22,7 @@ using namespace std::chrono_literals;
 
 // A tone that sounds nothing like the built-in stab.
 std::filesystem::path tone_file(const TempDir& dir) {
-  const std::filesystem::path path = dir / "tone.wav";
+  std::filesystem::path path = dir / "tone.wav";
   EXPECT_EQ(write_tone_file(path, AudioFormat::Wav, 44100, 1, 44100), "");
   return path;
 }

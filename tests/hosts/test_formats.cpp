@@ -5,9 +5,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cfloat>
 #include <cmath>
-#include <cstring>
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
@@ -76,7 +77,9 @@ TEST_P(FormatsAgree, SameAudioAsTheEngineSampleForSample) {
   std::size_t differences = 0;
   std::size_t first = 0;
   for (std::size_t i = 0; i < actual.size(); ++i) {
-    if (std::memcmp(&actual[i], &expected[i], sizeof(float)) != 0 && differences++ == 0) first = i;
+    const bool same =
+        std::bit_cast<std::uint32_t>(actual[i]) == std::bit_cast<std::uint32_t>(expected[i]);
+    if (!same && differences++ == 0) first = i;
   }
   EXPECT_EQ(differences, 0u) << "first at " << first << ": " << actual[first] << " vs "
                              << expected[first];

@@ -186,7 +186,7 @@ struct HostileState {
 
 std::string five_million_unknown_parameters() {
   std::string text = R"({"params":{)";
-  char key[16];
+  char key[24];  // room for any int
   for (int i = 0; i < 5'000'000; ++i) {
     std::snprintf(key, sizeof key, "\"%07d\":0,", i);
     text += key;

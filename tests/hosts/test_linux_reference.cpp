@@ -4,8 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
-#include <cstring>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -139,7 +140,9 @@ TEST(LinuxReference, WindowsPluginsPlayTheLinuxEngineBits) {
           for (std::size_t i = 0; i < n; ++i, ++at) {
             const float want = expected[channel * frames + first + i];
             const float got = per_block[at];
-            if (std::memcmp(&want, &got, sizeof(float)) != 0) ++differences;
+            if (std::bit_cast<std::uint32_t>(want) != std::bit_cast<std::uint32_t>(got)) {
+              ++differences;
+            }
             largest = std::max(largest, std::fabs(want - got));
           }
         }

@@ -36,7 +36,7 @@ constexpr auto kCrashWait = 300ms;
 const std::filesystem::path& large_sample() {
   static const TempDir dir;
   static const std::filesystem::path file = [] {
-    const auto path = dir / "Large.wav";
+    auto path = dir / "Large.wav";
     constexpr int kRate = 192000;
     const std::string error =
         write_tone_file(path, AudioFormat::Wav, kRate, 2, static_cast<std::size_t>(60 * kRate));

@@ -91,11 +91,13 @@ bool allocation_counting_available() { return ZELVO_COUNT_ALLOCATIONS != 0; }
 // glibc's own entry points, so that malloc and free made by any code (the C++
 // runtime, C libraries) are seen as well as operator new.
 extern "C" {
+// NOLINTBEGIN(bugprone-reserved-identifier): these are glibc's names.
 void* __libc_malloc(std::size_t);
 void* __libc_calloc(std::size_t, std::size_t);
 void* __libc_realloc(void*, std::size_t);
 void* __libc_memalign(std::size_t, std::size_t);
 void __libc_free(void*);
+// NOLINTEND(bugprone-reserved-identifier)
 
 void* malloc(std::size_t size) {
   note_allocation();

@@ -8,7 +8,9 @@
 #include <random>
 
 // libvorbisenc loses one setup block when it encodes six channels (seen with
-// libvorbis 1.3.7); the leak is in the fixture writer, not in code under test.
+// libvorbis 1.3.7); the leak is in the fixture writer, not in code under test. The
+// sanitizer runtime looks for this name.
+// NOLINTNEXTLINE(bugprone-reserved-identifier)
 extern "C" const char* __lsan_default_suppressions() { return "leak:vorbis_encode_setup_init\n"; }
 
 namespace zelvo::test {

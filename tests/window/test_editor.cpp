@@ -18,7 +18,8 @@ void draw_busy_content(ImDrawList& list, ImVec2 size) {
   char label[32];
   for (int row = 0; row < 27; ++row) {
     const float top = 170.0f + static_cast<float>(row % 9) * 32.0f;
-    const float left = 20.0f + static_cast<float>(row / 9) * 260.0f;
+    const int column = row / 9;
+    const float left = 20.0f + static_cast<float>(column) * 260.0f;
     list.AddRectFilled(ImVec2(left, top), ImVec2(left + 240.0f, top + 24.0f),
                        IM_COL32(40, 46, 60, 255));
     list.AddRectFilled(ImVec2(left, top),

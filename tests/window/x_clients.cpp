@@ -125,7 +125,7 @@ void ClipboardOwner::send_piece() {
   XFlush(display_);
 }
 
-XdndSource::XdndSource(std::vector<std::string> types, std::string data)
+XdndSource::XdndSource(const std::vector<std::string>& types, std::string data)
     : display_(open_display()),
       window_(hidden_window(display_)),
       data_(std::move(data)),

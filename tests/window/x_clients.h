@@ -59,7 +59,7 @@ class ClipboardOwner {
 // waits for the target to finish.
 class XdndSource {
  public:
-  XdndSource(std::vector<std::string> types, std::string data);
+  XdndSource(const std::vector<std::string>& types, std::string data);
   ~XdndSource();
   XdndSource(const XdndSource&) = delete;
   XdndSource& operator=(const XdndSource&) = delete;

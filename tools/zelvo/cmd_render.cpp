@@ -72,6 +72,11 @@ struct RenderOptions {
   std::optional<double> length;
   std::optional<std::string> trace;
   std::string output;
+
+  // How many outputs go to standard output ("-").
+  int standard_outputs() const {
+    return (output == "-") + (trace == "-") + (save_state_file == "-");
+  }
 };
 
 std::optional<std::uint32_t> read_count(const std::string& text, std::uint32_t low,
@@ -195,6 +200,7 @@ std::variant<RenderOptions, UsageError> parse_options(const std::vector<std::str
     if (Problem problem = option->read(args[++i], o)) return UsageError{*problem};
   }
   if (o.output.empty()) return UsageError{"render needs -o OUT.wav"};
+  if (o.standard_outputs() > 1) return UsageError{"only one output can be standard output (-)"};
   return o;
 }
 
@@ -510,8 +516,8 @@ int run_render(const std::vector<std::string>& args) {
   if (!wav->close()) return load_error("Failed to write " + o.output);
   if (auto message = outputs.commit()) return load_error(*message);
 
-  // Standard output may be the WAV itself.
-  std::ostream& summary = o.output == "-" ? std::cerr : std::cout;
+  // Standard output may carry the WAV, the trace or the state.
+  std::ostream& summary = o.standard_outputs() > 0 ? std::cerr : std::cout;
   summary << "frames " << *total << " rate " << o.rate << " peak_left " << shortest_text(peaks.left)
           << " peak_right " << shortest_text(peaks.right) << '\n';
   return 0;

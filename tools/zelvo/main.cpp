@@ -31,6 +31,7 @@ constexpr const char* kHelp =
     "       zelvo render [OPTIONS] -o OUT.wav\n"
     "\n"
     "render options:\n"
+    "  -o OUT.wav            the WAV: a file, a device or a pipe (/dev/null), or - for stdout\n"
     "  --rate HZ             engine rate (44100)       --block N       block length (512)\n"
     "  --sample FILE         load an audio file        --preset NAME   factory preset (or 0..5)\n"
     "  --set ID=VALUE        a parameter's plain value (repeatable)\n"
@@ -38,7 +39,7 @@ constexpr const char* kHelp =
     "  --note N:T:D[:V]      note N at T seconds for D seconds, velocity V in 0..1\n"
     "  --bend T:V            pitch bend, V in 0..1     --cc1 T:V       modulation wheel\n"
     "  --midi FILE           a Standard MIDI File      --length S      render S seconds\n"
-    "  --trace FILE          meters and playhead per block\n"
+    "  --trace FILE          meters and playhead per block (- for stdout)\n"
     "  --state FILE          a saved state, loaded as a host opens a project (first)\n"
     "  --save-state FILE     write the state once set up, before the first block\n";
 
