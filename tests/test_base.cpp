@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
-#include <cstring>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
@@ -145,7 +146,7 @@ TEST(PeakMagnitude, EqualsThePlainLoopForEveryLengthAndPoison) {
     float expected = c.floor;
     for (const float x : samples) expected = std::max(expected, std::fabs(x));
     const float peak = peak_magnitude(samples.data(), samples.size(), c.floor);
-    EXPECT_EQ(std::memcmp(&peak, &expected, sizeof peak), 0)
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(peak), std::bit_cast<std::uint32_t>(expected))
         << "length " << c.length << ": " << peak << " vs " << expected;
   }
 }

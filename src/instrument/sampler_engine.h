@@ -109,8 +109,8 @@ class SamplerEngine {
   // Loads a saved "sample-path" in the background when it names another file.
   void start_restore_if_due();
 
+  dsp::VoiceBank voices_;  // first: its 64-byte alignment pads nothing before it
   std::shared_ptr<SamplerParams> params_;
-  dsp::VoiceBank voices_;
   std::optional<float> last_note_;
   std::uint64_t note_counter_ = 0;
   float pitch_bend_ = 0.0f;

@@ -200,7 +200,7 @@ TEST_P(FormatsAgree, ParameterChangesEveryTenSamplesApplyAtTheirFrames) {
   const std::vector<float> actual = render_channels(*driver, blocks);
   ASSERT_EQ(actual.size(), expected.size());
   for (std::size_t i = 0; i < actual.size(); ++i) {
-    ASSERT_EQ(std::memcmp(&actual[i], &expected[i], sizeof(float)), 0)
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(actual[i]), std::bit_cast<std::uint32_t>(expected[i]))
         << "sample " << i % (actual.size() / 2) << ": " << actual[i] << " vs " << expected[i];
   }
   EXPECT_EQ(driver->save_state(), reference->save_state());
