@@ -68,15 +68,20 @@ BlockEvents& InstanceCore::begin_block() {
 void InstanceCore::process(float* const* channels, std::size_t channel_count, std::size_t frames) {
   std::unique_lock lock(engine_lock_, std::try_to_lock);
   std::size_t written = 0;
+  bool silent = false;
   const std::span<const params::NoteEvent> events = events_.finish(frames);
   if (lock.owns_lock()) {
     written = writable_channels(channels, channel_count);
-    plugin_->process(channels, written, frames, events);
+    silent = plugin_->process(channels, written, frames, events);
   } else {
     // The block is skipped, its parameter changes are not.
     for (const params::NoteEvent& event : events) params::apply_param_event(event);
   }
-  finish_output(channels, channel_count, written, frames);
+  if (silent) {
+    silence_channels(channels, written, channel_count, frames);
+  } else {
+    finish_output(channels, channel_count, written, frames);
+  }
 }
 
 void InstanceCore::process(double* const* channels, std::size_t channel_count, std::size_t frames) {
@@ -92,9 +97,10 @@ void InstanceCore::process(double* const* channels, std::size_t channel_count, s
     do {
       const std::size_t length = std::min(frames - first, kPieceFrames);
       const bool last = first + length == frames;
-      plugin_->process(piece, written, length, events_.next_piece(first, length, last));
+      const bool silent =
+          plugin_->process(piece, written, length, events_.next_piece(first, length, last));
       for (std::size_t c = 0; c < written; ++c) {
-        clean_output(piece[c], length);
+        if (!silent) clean_output(piece[c], length);
         std::copy(piece[c], piece[c] + length, channels[c] + first);
       }
       first += length;

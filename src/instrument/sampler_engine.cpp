@@ -140,7 +140,7 @@ struct SamplerEngine::StretchBuffers {
   float sum_right[kMaxRun] = {};
 };
 
-void SamplerEngine::process(float* const* outputs, std::size_t channel_count, std::size_t frames,
+bool SamplerEngine::process(float* const* outputs, std::size_t channel_count, std::size_t frames,
                             std::span<const params::NoteEvent> events) {
   const base::DenormalsFlushed flushed;
   pick_up_pending_sample();
@@ -159,12 +159,14 @@ void SamplerEngine::process(float* const* outputs, std::size_t channel_count, st
   BlockOutput out;
   out.left = channel_count >= 1 ? outputs[0] : nullptr;
   out.right = channel_count >= 2 ? outputs[1] : nullptr;
-  if (idle(events)) {
+  const bool silent = idle(events);
+  if (silent) {
     render_idle_block(out, frames);
   } else {
     render_stretches(context, frames, events, out);
   }
   publish_feedback(out.peak_left, out.peak_right, context.stretch.on);
+  return silent;
 }
 
 void SamplerEngine::play_preview_note() {

@@ -58,8 +58,9 @@ class SamplerEngine {
   // `frames` samples; the first two are written. `events` must be ordered by
   // offset, as params::Plugin promises (the format wrappers and the tool sort them);
   // among equal offsets they apply in queue order. Note events at or beyond
-  // `frames` are dropped; parameter events there apply after the block.
-  void process(float* const* outputs, std::size_t channel_count, std::size_t frames,
+  // `frames` are dropped; parameter events there apply after the block. True when
+  // the block was idle and its channels hold only zeros.
+  bool process(float* const* outputs, std::size_t channel_count, std::size_t frames,
                std::span<const params::NoteEvent> events);
 
   // Read-only views for tests and tools.

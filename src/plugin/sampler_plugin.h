@@ -14,9 +14,9 @@ class SamplerPlugin final : public params::Plugin {
     return engine_.initialize(sample_rate, max_block_frames);
   }
   void reset() override { engine_.reset(); }
-  void process(float* const* outputs, std::size_t channel_count, std::size_t frames,
+  bool process(float* const* outputs, std::size_t channel_count, std::size_t frames,
                std::span<const params::NoteEvent> events) override {
-    engine_.process(outputs, channel_count, frames, events);
+    return engine_.process(outputs, channel_count, frames, events);
   }
   std::string save_state() const override;
   std::variant<params::SavedState, params::StateRefusal> parse_state(
