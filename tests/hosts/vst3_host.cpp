@@ -373,15 +373,7 @@ sb::tresult Vst3Plugin::process(float* const* outputs, std::int32_t channels, st
   vst::AudioBusBuffers bus;
   bus.numChannels = channels;
   bus.channelBuffers32 = const_cast<float**>(outputs);
-  vst::ProcessData data;
-  data.processMode = vst::kRealtime;
-  data.symbolicSampleSize = vst::kSample32;
-  data.numSamples = frames;
-  data.numOutputs = outputs != nullptr ? 1 : 0;
-  data.outputs = outputs != nullptr ? &bus : nullptr;
-  data.inputEvents = events;
-  data.inputParameterChanges = changes;
-  return processor_->process(data);
+  return process_bus(outputs != nullptr ? &bus : nullptr, vst::kSample32, frames, events, changes);
 }
 
 sb::tresult Vst3Plugin::process64(double* const* outputs, std::int32_t channels,
@@ -389,12 +381,17 @@ sb::tresult Vst3Plugin::process64(double* const* outputs, std::int32_t channels,
   vst::AudioBusBuffers bus;
   bus.numChannels = channels;
   bus.channelBuffers64 = const_cast<double**>(outputs);
+  return process_bus(outputs != nullptr ? &bus : nullptr, vst::kSample64, frames, events, changes);
+}
+
+sb::tresult Vst3Plugin::process_bus(vst::AudioBusBuffers* bus, vst::SymbolicSampleSizes sample_size,
+                                    std::int32_t frames, EventList* events, ParamChanges* changes) {
   vst::ProcessData data;
   data.processMode = vst::kRealtime;
-  data.symbolicSampleSize = vst::kSample64;
+  data.symbolicSampleSize = sample_size;
   data.numSamples = frames;
-  data.numOutputs = outputs != nullptr ? 1 : 0;
-  data.outputs = outputs != nullptr ? &bus : nullptr;
+  data.numOutputs = bus != nullptr ? 1 : 0;
+  data.outputs = bus;
   data.inputEvents = events;
   data.inputParameterChanges = changes;
   return processor_->process(data);

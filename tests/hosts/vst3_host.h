@@ -256,6 +256,10 @@ class Vst3Plugin {
   void destroy();
 
  private:
+  // One block into `bus` (or none), of samples of `sample_size`.
+  sb::tresult process_bus(vst::AudioBusBuffers* bus, vst::SymbolicSampleSizes sample_size,
+                          std::int32_t frames, EventList* events, ParamChanges* changes);
+
   vst::IComponent* component_ = nullptr;
   vst::IAudioProcessor* processor_ = nullptr;
   vst::IEditController* controller_ = nullptr;
