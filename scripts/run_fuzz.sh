@@ -68,12 +68,14 @@ printf "MThd\x00\x00\x00\x06\x00\x00\x00\x01\xe7\x28${midi_notes}" >"$work_dir/m
 run_fuzzer "$midi_fuzzer" "$work_dir/midi-corpus" 65536 10
 
 # Saved states: a fresh instance's, one with every kind of value and escaped fields,
-# and a dictionary of the format's words.
+# a user's preset, and a dictionary of the format's words.
 mkdir -p "$work_dir/state-corpus"
 printf '%s' '{"version":"1.2.0","params":{"atk":{"f32":0.002},"bits":{"f32":8},"cutoff":{"f32":20000},"dac":{"string":"amiga500"},"dec":{"f32":0.25},"end":{"f32":1},"flt_mode":{"string":"lp"},"glide":{"f32":0},"grain":{"f32":45},"jitter":{"f32":0},"led":{"bool":true},"loop":{"bool":false},"loop_xfade":{"f32":5},"mono":{"bool":false},"out_gain":{"f32":0},"play_mode":{"string":"chromatic"},"rate":{"f32":22050},"rel":{"f32":0.08},"res":{"f32":0.1},"reverse":{"bool":false},"slice_choke":{"bool":true},"speed":{"f32":0.5},"start":{"f32":0},"stretch":{"bool":false},"sus":{"f32":0.85},"tune":{"f32":0},"vel_flt":{"f32":0}},"fields":{"editor-state":"{\"size\":[840,518]}","sample-path":"\"\""}}' \
   >"$work_dir/state-corpus/fresh.json"
 printf '%s' '{"version":"9","params":{"dac":{"i32":2},"play_mode":{"string":"slice"},"tune":{"f32":-1.5e1},"loop":{"bool":true},"x":null},"fields":{"editor-state":" {\"size\":[4294967295,1]} ","sample-path":"\"C:\\\\a \\\"b\\\"\\u00fc.wav\"","other":"[]"}}' \
   >"$work_dir/state-corpus/mixed.json"
+printf '%s' '{"version":"1.2.0","params":{"tune":{"f32":5}},"fields":{"sample-path":"\"\""},"preset":{"name":"Night Bass","created":"2024-05-01T12:00:00Z","x":[1]}}' \
+  >"$work_dir/state-corpus/preset.json"
 cat >"$work_dir/state.dict" <<'DICT'
 "{"
 "}"
@@ -99,6 +101,9 @@ cat >"$work_dir/state.dict" <<'DICT'
 "\"sample-path-bytes\""
 "\"editor-state\""
 "{\\\"size\\\":["
+"\"preset\""
+"\"name\""
+"\"created\""
 DICT
 
 # States are small; the reader is linear in its input.

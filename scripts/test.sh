@@ -46,7 +46,7 @@ echo "== ThreadSanitizer build of the concurrency tests"
 cmake -S . -B "$out/tsan" -G Ninja "${sanitizer_flags[@]}" -DZELVO_SANITIZE=thread \
   -DZELVO_BUILD_BENCH=OFF
 cmake --build "$out/tsan" --target test_realtime test_sample_model test_loading test_state \
-  test_plugins test_unload test_editor test_editor_unload
+  test_plugins test_unload test_editor test_editor_unload test_presets
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 "$out/tsan/tests/test_realtime"
 "$out/tsan/tests/test_sample_model" --gtest_filter='SampleSlot*'
@@ -57,6 +57,8 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 "$out/tsan/tests/test_plugins" --gtest_filter='FormatsThreads*:GestureQueue*'
 # The editor's frames starting loads and the dialog while the loading thread runs.
 "$out/tsan/tests/test_editor"
+# Two saves of one preset name at once.
+"$out/tsan/tests/test_presets" --gtest_filter='UserPresets.TwoSaves*'
 # A host unloading the libraries while the instance's loading thread is stopped and joined.
 "$out/tsan/tests/test_unload"
 # Two copies of the library with their editors open, unloaded in either order, and a

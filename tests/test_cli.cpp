@@ -144,6 +144,7 @@ TEST(ZelvoUsage, MistakesExitTwoWithOneLineAndWriteNothing) {
       {},
       {"bogus"},
       {"params", "extra"},
+      {"presets", "extra"},
       {"analyze", "--chop", "thirds"},
       {"analyze", "--set", "nope=1"},
       {"analyze", "--set", "tune=high"},

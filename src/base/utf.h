@@ -56,6 +56,21 @@ inline std::optional<Utf8Sequence> utf8_sequence_at(std::string_view bytes, std:
   return Utf8Sequence{code_point, length};
 }
 
+// How many characters UTF-8 text holds (its bytes that start one), and how many
+// bytes its first `characters` take.
+inline std::size_t utf8_length(std::string_view text) {
+  std::size_t count = 0;
+  for (const char byte : text) count += is_continuation_byte(byte) ? 0 : 1;
+  return count;
+}
+inline std::size_t utf8_prefix_bytes(std::string_view text, std::size_t characters) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!is_continuation_byte(text[i]) && count++ == characters) return i;
+  }
+  return text.size();
+}
+
 // The shortest spelling of a code point up to U+10FFFF: well-formed UTF-8, or a
 // surrogate as WTF-8 writes one.
 constexpr bool is_shortest_form(const Utf8Sequence& sequence) {

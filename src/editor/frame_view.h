@@ -5,6 +5,7 @@
 #include "editor/editor_ui_state.h"
 #include "editor/editor_zoom.h"
 #include "editor/load_flow.h"
+#include "editor/user_presets_popup.h"
 #include "instrument/feedback_cells.h"
 #include "instrument/sampler_params.h"
 #include "params/param_gestures.h"
@@ -22,6 +23,7 @@ struct FrameView {
   instrument::FeedbackCells& feedback;
   sample::SampleSlot& slot;
   LoadFlow& loading;
+  UserPresets& user_presets;
   EditorUiState& ui;
   EditorZoom& editor_zoom;
   const sample::SampleData& sample;

@@ -144,9 +144,13 @@ MainLayout::LowerPanel lower_panel(float y, float width) {
   panel.res = resonance.next(std::max(c - 58.0f, 80.0f), kControlHeight);
 
   rows.skip(6.0f);
+  // PRESET (50), the six buttons and USER, 4 apart, fill the row exactly.
   RowFlow presets(left, rows.next(kBarRowHeight), left + x_width, kBarRowHeight, 4.0f);
   panel.preset_caption = presets.next(50.0f, kBarRowHeight);
-  for (Rect& rect : panel.presets) rect = presets.next((x_width - 70.0f) / 6.0f, kBarRowHeight);
+  constexpr float kUserShare = 1.5f;  // of a preset button
+  const float preset_width = (x_width - 50.0f - 7.0f * 4.0f) / (6.0f + kUserShare);
+  for (Rect& rect : panel.presets) rect = presets.next(preset_width, kBarRowHeight);
+  panel.user_presets = presets.next(kUserShare * preset_width, kBarRowHeight);
 
   rows.skip(4.0f);
   panel.key_row = Rect::sized(left, rows.next(kBarRowHeight), x_width, kBarRowHeight);

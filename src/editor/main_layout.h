@@ -59,6 +59,7 @@ struct MainLayout {
     Rect res_caption, res;
     Rect preset_caption;
     std::array<Rect, instrument::kPresetCount> presets;
+    Rect user_presets;  // the USER control at the row's end, 1.5 times a preset button
     Rect key_row;
   } lower;
 };

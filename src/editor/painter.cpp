@@ -51,6 +51,11 @@ void outline_rect(const Rect& rect, Rgba colour, float rounding) {
   draw_list().AddRect(top_left(rect), bottom_right(rect), packed_colour(colour), rounding, 0, 1.0f);
 }
 
+void down_triangle(const Rect& box, Rgba colour) {
+  draw_list().AddTriangleFilled({box.x0, box.y0}, {box.x1, box.y0}, {box.centre_x(), box.y1},
+                                packed_colour(colour));
+}
+
 void vertical_line(float x, float top, float bottom, float width, Rgba colour) {
   const float half = width * 0.5f;
   draw_list().AddRectFilled({x - half, top}, {x + half, bottom}, packed_colour(colour));

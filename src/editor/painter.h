@@ -23,6 +23,8 @@ float text_width(std::string_view text, float size);
 void fill_rect(const Rect& rect, Rgba colour, float rounding = 0.0f);
 // A 1-px outline whose stroke lies inside `rect`.
 void outline_rect(const Rect& rect, Rgba colour, float rounding = 0.0f);
+// A triangle pointing down, filling `box` from its top edge to its bottom point.
+void down_triangle(const Rect& box, Rgba colour);
 // A vertical line `width` wide centred on `x`.
 void vertical_line(float x, float top, float bottom, float width, Rgba colour);
 

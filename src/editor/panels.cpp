@@ -100,8 +100,10 @@ void draw_preset_row(const FrameView& view, const MainLayout::LowerPanel& panel)
   for (std::size_t i = 0; i < kPresetCount; ++i) {
     if (flat_button(kPresetLabels[i], panel.presets[i], false, false).clicked) {
       apply_preset(i, view.params, view.gestures);
+      view.user_presets.memory->remember_factory(i, view.params);
     }
   }
+  draw_user_presets(view, panel.user_presets);
 }
 
 void draw_key_row(const FrameView& view, const Rect& row) {

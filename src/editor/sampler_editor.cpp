@@ -32,11 +32,17 @@ constexpr std::chrono::milliseconds kRedrawInterval{16};
 SamplerEditor::SamplerEditor(std::shared_ptr<SamplerParams> params,
                              std::shared_ptr<SampleSlot> slot,
                              std::shared_ptr<FeedbackCells> feedback, SampleLoadQueue& loads,
-                             std::shared_ptr<platform::FileDialog> dialog)
+                             std::shared_ptr<platform::FileDialog> dialog,
+                             std::shared_ptr<instrument::PresetMemory> presets,
+                             std::optional<std::filesystem::path> preset_folder)
     : params_(std::move(params)),
       slot_(std::move(slot)),
       feedback_(std::move(feedback)),
-      loading_(loads, std::move(dialog)) {}
+      loading_(loads, std::move(dialog)),
+      user_presets_(
+          params_,
+          presets ? std::move(presets) : std::make_shared<instrument::PresetMemory>(*params_),
+          std::move(preset_folder)) {}
 
 void SamplerEditor::setup(float scale) {
   apply_editor_theme();
@@ -69,6 +75,7 @@ std::chrono::milliseconds SamplerEditor::frame(const params::EditorInput& input,
                        *feedback_,
                        *slot_,
                        loading_,
+                       user_presets_,
                        ui_,
                        zoom_,
                        *sample,
@@ -98,7 +105,9 @@ void SamplerEditor::take_dropped_and_pasted_files(const params::EditorInput& inp
     loading_.load(*input.dropped_files.front());
   }
   if (!input.pasted_texts.empty()) {
-    if (auto file = pasted_file(input.pasted_texts.front())) loading_.load(*file);
+    const std::string& text = input.pasted_texts.front();
+    if (take_paste_for_name_field(user_presets_, text)) return;
+    if (auto file = pasted_file(text)) loading_.load(*file);
   }
 }
 

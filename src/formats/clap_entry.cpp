@@ -6,6 +6,7 @@
 #include "clap/plugin-factory.h"
 #include "clap/version.h"
 #include "formats/clap_instance.h"
+#include "formats/clap_preset_discovery.h"
 
 namespace zelvo::formats::clap {
 
@@ -62,7 +63,8 @@ struct Factory {
       return nullptr;
     }
     try {
-      auto* instance = new ClapInstance(host, &f.descriptor, f.info->description, f.info->create());
+      auto* instance = new ClapInstance(host, &f.descriptor, f.info->description, f.info->presets,
+                                        f.info->create());
       return instance->clap();
     } catch (const std::exception&) {
       return nullptr;
@@ -77,9 +79,15 @@ bool entry_init(const char*) { return true; }
 void entry_deinit() {}
 
 const void* entry_get_factory(const PluginInfo& info, const char* factory_id) {
-  if (factory_id == nullptr || std::strcmp(factory_id, CLAP_PLUGIN_FACTORY_ID) != 0) return nullptr;
-  static const Factory factory(info);
-  return &factory.clap;
+  if (factory_id == nullptr) return nullptr;
+  if (std::strcmp(factory_id, CLAP_PLUGIN_FACTORY_ID) == 0) {
+    static const Factory factory(info);
+    return &factory.clap;
+  }
+  for (const char* id : kPresetDiscoveryFactoryIds) {
+    if (std::strcmp(factory_id, id) == 0) return preset_discovery_factory(info);
+  }
+  return nullptr;
 }
 
 }  // namespace zelvo::formats::clap

@@ -11,6 +11,7 @@
 #include "clap/ext/latency.h"
 #include "clap/ext/state.h"
 #include "formats/host_text.h"
+#include "platform/path_text.h"
 
 namespace zelvo::formats::clap {
 
@@ -111,7 +112,8 @@ void push_gesture(const clap_output_events_t& out, const ParamGesture& gesture) 
 }  // namespace
 
 ClapInstance::ClapInstance(const clap_host_t* host, const clap_plugin_descriptor_t* descriptor,
-                           const PluginDescription& description, std::unique_ptr<Plugin> plugin)
+                           const PluginDescription& description,
+                           const params::PresetCatalog* presets, std::unique_ptr<Plugin> plugin)
     : clap_{descriptor,
             this,
             &init,
@@ -126,6 +128,7 @@ ClapInstance::ClapInstance(const clap_host_t* host, const clap_plugin_descriptor
             &on_main_thread},
       host_(host),
       description_(description),
+      presets_(presets),
       core_(std::move(plugin), *this) {}
 
 ClapInstance& ClapInstance::of(const clap_plugin_t* plugin) {
@@ -145,6 +148,14 @@ bool ClapInstance::init(const clap_plugin_t* plugin) {
     const auto* threads = static_cast<const clap_host_thread_check_t*>(
         host->get_extension(host, CLAP_EXT_THREAD_CHECK));
     if (threads != nullptr && threads->is_main_thread != nullptr) instance.host_threads_ = threads;
+    for (const char* id : kPresetLoadIds) {
+      const auto* presets =
+          static_cast<const clap_host_preset_load_t*>(host->get_extension(host, id));
+      if (presets != nullptr && presets->on_error != nullptr) {
+        instance.host_presets_ = presets;
+        break;
+      }
+    }
   }
   instance.gui_.connect(host, instance.host_threads_);
   return true;
@@ -297,7 +308,7 @@ void ClapInstance::announce_new_values() {
   }
 }
 
-const void* ClapInstance::get_extension(const clap_plugin_t*, const char* id) {
+const void* ClapInstance::get_extension(const clap_plugin_t* plugin, const char* id) {
   static const clap_plugin_params_t params = {&params_count,         &params_get_info,
                                               &params_get_value,     &params_value_to_text,
                                               &params_text_to_value, &params_flush};
@@ -305,6 +316,7 @@ const void* ClapInstance::get_extension(const clap_plugin_t*, const char* id) {
   static const clap_plugin_audio_ports_t audio_ports = {&audio_ports_count, &audio_ports_get};
   static const clap_plugin_note_ports_t note_ports = {&note_ports_count, &note_ports_get};
   static const clap_plugin_latency_t latency = {&latency_get};
+  static const clap_plugin_preset_load_t preset_load = {&preset_load_from_location};
   if (id == nullptr) return nullptr;
   if (std::strcmp(id, CLAP_EXT_PARAMS) == 0) return &params;
   if (std::strcmp(id, CLAP_EXT_STATE) == 0) return &state;
@@ -316,6 +328,9 @@ const void* ClapInstance::get_extension(const clap_plugin_t*, const char* id) {
   if (std::strcmp(id, CLAP_EXT_GUI) == 0) return &ClapGui::kGuiExtension;
   if (std::strcmp(id, CLAP_EXT_TIMER_SUPPORT) == 0) return &ClapGui::kTimerExtension;
   if (std::strcmp(id, CLAP_EXT_POSIX_FD_SUPPORT) == 0) return &ClapGui::kFdExtension;
+  for (const char* preset_load_id : kPresetLoadIds) {
+    if (std::strcmp(id, preset_load_id) == 0 && of(plugin).presets_ != nullptr) return &preset_load;
+  }
   return nullptr;
 }
 
@@ -414,6 +429,33 @@ bool ClapInstance::state_load(const clap_plugin_t* plugin, const clap_istream_t*
   const StateLoad load = instance.core_.load_state(
       [stream](char* buffer, std::size_t size) { return stream->read(stream, buffer, size); });
   if (load.values_changed) instance.announce_new_values();
+  return load.accepted;
+}
+
+bool ClapInstance::preset_load_from_location(const clap_plugin_t* plugin, uint32_t location_kind,
+                                             const char* location, const char* load_key) {
+  ClapInstance& instance = of(plugin);
+  StateLoad load{false, false, "Unknown preset location"};
+  try {
+    if (location_kind == CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN && load_key != nullptr) {
+      const auto names = instance.presets_->factory_presets();
+      const auto found = std::find(names.begin(), names.end(), std::string_view(load_key));
+      load =
+          found == names.end()
+              ? StateLoad{false, false, "No factory preset named " + std::string(load_key)}
+              : instance.core_.load_factory_preset(static_cast<std::size_t>(found - names.begin()));
+    } else if (location_kind == CLAP_PRESET_DISCOVERY_LOCATION_FILE && location != nullptr) {
+      const std::optional<std::filesystem::path> path = platform::path_from_bytes(location);
+      if (path) load = instance.core_.load_preset_file(*path);
+    }
+  } catch (const std::exception& e) {
+    load = {false, false, e.what()};
+  }
+  if (load.values_changed) instance.announce_new_values();
+  if (!load.accepted && instance.host_presets_ != nullptr) {
+    instance.host_presets_->on_error(instance.host_, location_kind, location, load_key, 0,
+                                     load.refusal.c_str());
+  }
   return load.accepted;
 }
 

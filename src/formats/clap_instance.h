@@ -13,6 +13,7 @@
 #include "clap/plugin.h"
 #include "clap/stream.h"
 #include "formats/clap_gui.h"
+#include "formats/clap_presets_abi.h"
 #include "formats/instance_core.h"
 #include "params/plugin.h"
 
@@ -29,7 +30,7 @@ namespace zelvo::formats::clap {
 class ClapInstance final : private GestureListener {
  public:
   ClapInstance(const clap_host_t* host, const clap_plugin_descriptor_t* descriptor,
-               const params::PluginDescription& description,
+               const params::PluginDescription& description, const params::PresetCatalog* presets,
                std::unique_ptr<params::Plugin> plugin);
   ClapInstance(const ClapInstance&) = delete;
   ClapInstance& operator=(const ClapInstance&) = delete;
@@ -70,6 +71,11 @@ class ClapInstance final : private GestureListener {
   static bool state_save(const clap_plugin_t* plugin, const clap_ostream_t* stream);
   static bool state_load(const clap_plugin_t* plugin, const clap_istream_t* stream);
 
+  // clap.preset-load: a preset the host's browser found through the library's
+  // preset discovery factory.
+  static bool preset_load_from_location(const clap_plugin_t* plugin, uint32_t location_kind,
+                                        const char* location, const char* load_key);
+
   // clap.audio-ports, clap.note-ports, clap.latency
   static uint32_t audio_ports_count(const clap_plugin_t* plugin, bool is_input);
   static bool audio_ports_get(const clap_plugin_t* plugin, uint32_t index, bool is_input,
@@ -97,7 +103,9 @@ class ClapInstance final : private GestureListener {
   const clap_host_t* host_;
   const clap_host_params_t* host_params_ = nullptr;         // from init; may stay null
   const clap_host_thread_check_t* host_threads_ = nullptr;  // from init; may stay null
+  const clap_host_preset_load_t* host_presets_ = nullptr;   // from init; may stay null
   const params::PluginDescription& description_;
+  const params::PresetCatalog* presets_;
   InstanceCore core_;
   ClapGui gui_{core_};  // after the core, whose editor it shows: it goes first
   // Between start_processing and stop_processing; written on the audio thread.

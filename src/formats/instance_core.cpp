@@ -120,7 +120,28 @@ StateLoad InstanceCore::load_text(std::string_view text) {
     std::lock_guard lock(engine_lock_);
     plugin_->load_state(*state);
   }
-  return {true, values_of(params_) != before};
+  return {true, values_of(params_) != before, {}};
+}
+
+StateLoad InstanceCore::load_factory_preset(std::size_t index) {
+  const std::vector<SavedValue> before = values_of(params_);
+  if (!plugin_->load_factory_preset(index)) return {false, false, "No such factory preset"};
+  return {true, values_of(params_) != before, {}};
+}
+
+StateLoad InstanceCore::load_preset_file(const std::filesystem::path& path) {
+  try {
+    auto read = plugin_->read_preset_file(path);
+    if (auto* refusal = std::get_if<std::string>(&read)) return {false, false, *refusal};
+    const std::vector<SavedValue> before = values_of(params_);
+    {
+      std::lock_guard lock(engine_lock_);
+      plugin_->load_preset(std::get<params::PresetState>(read));
+    }
+    return {true, values_of(params_) != before, {}};
+  } catch (const std::exception& e) {
+    return {false, false, e.what()};
+  }
 }
 
 void InstanceCore::queue(ParamGesture::Kind kind, const Param& param) {

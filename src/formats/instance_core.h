@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -31,6 +32,7 @@ class GestureListener {
 struct StateLoad {
   bool accepted = false;
   bool values_changed = false;  // some parameter's value differs from before the load
+  std::string refusal;          // for a preset the host chose: why it did not load
 };
 
 // What every format's instance shares: the plug-in and its editor, the
@@ -74,6 +76,11 @@ class InstanceCore {
   bool save_state(Write&& write) const;
   template <typename Read>
   StateLoad load_state(Read&& read);
+
+  // A preset a host chose, on the main thread: the plug-in's own by its index, or
+  // a preset file, read to its end before the engine is locked, as a state is.
+  StateLoad load_factory_preset(std::size_t index);
+  StateLoad load_preset_file(const std::filesystem::path& path);
 
   // How the editor changes parameters: each value applies at once, and every step
   // also goes to the queue for the host (dropped, value kept, when it is full).

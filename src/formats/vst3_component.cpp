@@ -39,12 +39,19 @@ using sb::kResultTrue;
 constexpr std::size_t kMidiChannels = 16;
 constexpr std::int32_t kMaxStreamChunk = 1 << 20;
 
-// An id for a hidden parameter, derived from a name and kept clear of `params`.
-vst::ParamID free_id(const ParamIndex& params, std::string_view name, vst::ParamID taken = 0) {
+// An id for a parameter of the wrapper's own, derived from a name and kept clear of
+// `params` and of the ids `taken`.
+vst::ParamID free_id(const ParamIndex& params, std::string_view name,
+                     std::initializer_list<vst::ParamID> taken = {}) {
   vst::ParamID id = param_numeric_id(name);
-  while (params.find(id) != nullptr || id == taken) id = (id + 1) & 0x7FFFFFFFu;
+  while (params.find(id) != nullptr || std::find(taken.begin(), taken.end(), id) != taken.end()) {
+    id = (id + 1) & 0x7FFFFFFFu;
+  }
   return id;
 }
+
+constexpr const char* kProgramListName = "Factory Presets";
+constexpr const char* kProgramParamTitle = "Factory Preset";
 
 // VST3 units stand apart from the value text; the suffix's separating space is the host's.
 std::string_view units_of(const Param& param) { return trim(param.unit()); }
@@ -55,10 +62,13 @@ std::uint32_t offset_in_block(sb::int32 offset) {
 
 }  // namespace
 
-Component::Component(const PluginDescription& description, std::unique_ptr<Plugin> plugin)
-    : description_(description), core_(std::move(plugin), *this) {
+Component::Component(const PluginDescription& description, const params::PresetCatalog* presets,
+                     std::unique_ptr<Plugin> plugin)
+    : description_(description), presets_(presets), core_(std::move(plugin), *this) {
   const vst::ParamID bend_id = free_id(core_.params(), "midi_pitch_bend");
-  const vst::ParamID wheel_id = free_id(core_.params(), "midi_mod_wheel", bend_id);
+  const vst::ParamID wheel_id = free_id(core_.params(), "midi_mod_wheel", {bend_id});
+  program_.id = free_id(core_.params(), "program", {bend_id, wheel_id});
+  program_.count = presets_ != nullptr ? presets_->factory_presets().size() : 0;
   midi_params_[0].id = bend_id;
   midi_params_[0].title = "MIDI Pitch Bend";
   midi_params_[0].kind = NoteEvent::Kind::PitchBend;
@@ -94,6 +104,8 @@ sb::tresult PLUGIN_API Component::queryInterface(const sb::TUID wanted, void** o
     *obj = static_cast<vst::IMidiMapping*>(this);
   } else if (same_iid(wanted, vst::IProcessContextRequirements::iid)) {
     *obj = static_cast<vst::IProcessContextRequirements*>(this);
+  } else if (same_iid(wanted, vst::IUnitInfo::iid)) {
+    *obj = static_cast<vst::IUnitInfo*>(this);
   } else {
     return kNoInterface;
   }
@@ -330,7 +342,13 @@ void Component::read_param_changes(vst::IParameterChanges& changes, BlockEvents&
           events.push(midi_event(*midi, offset_in_block(offset), v));
         }
       }
-    } else if (Param* param = core_.params().find(id)) {
+    } else if (is_program(id) && points > 0) {
+      sb::int32 offset = 0;
+      vst::ParamValue value = 0.0;
+      if (queue->getPoint(points - 1, offset, value) == kResultOk && !std::isnan(value)) {
+        choose_program(value, true);
+      }
+    } else if (Param* param = core_.params().find(id); param != nullptr) {
       // Every point at its offset (a block without audio applies them at once, in order).
       for (sb::int32 p = 0; p < points; ++p) {
         sb::int32 offset = 0;
@@ -363,7 +381,8 @@ sb::tresult PLUGIN_API Component::setComponentState(sb::IBStream*) {
 }
 
 sb::int32 PLUGIN_API Component::getParameterCount() {
-  return static_cast<sb::int32>(core_.params().size() + midi_params_.size());
+  const std::size_t programs = program_.count > 0 ? 1 : 0;
+  return static_cast<sb::int32>(core_.params().size() + midi_params_.size() + programs);
 }
 
 sb::tresult PLUGIN_API Component::getParameterInfo(sb::int32 index, vst::ParameterInfo& info) {
@@ -392,6 +411,16 @@ sb::tresult PLUGIN_API Component::getParameterInfo(sb::int32 index, vst::Paramet
     info.flags = vst::ParameterInfo::kIsHidden;
     return kResultOk;
   }
+  if (i - core_.params().size() - midi_params_.size() == 0 && program_.count > 0) {
+    info.id = program_.id;
+    copy_to_host_utf16(kProgramParamTitle, info.title, std::size(info.title));
+    copy_to_host_utf16(kProgramParamTitle, info.shortTitle, std::size(info.shortTitle));
+    info.stepCount = static_cast<sb::int32>(program_.count - 1);
+    info.defaultNormalizedValue = 0.0;
+    info.flags = vst::ParameterInfo::kCanAutomate | vst::ParameterInfo::kIsList |
+                 vst::ParameterInfo::kIsProgramChange;
+    return kResultOk;
+  }
   return kInvalidArgument;
 }
 
@@ -405,6 +434,8 @@ sb::tresult PLUGIN_API Component::getParamStringByValue(vst::ParamID id, vst::Pa
       text = param->plain_to_text(param->normalized_to_plain(n), false);
     } else if (find_midi(id) != nullptr) {
       text = format_fixed(n, 3);
+    } else if (is_program(id)) {
+      text = presets_->factory_presets()[static_cast<std::size_t>(program_index(n))];
     } else {
       return kResultFalse;
     }
@@ -417,6 +448,16 @@ sb::tresult PLUGIN_API Component::getParamStringByValue(vst::ParamID id, vst::Pa
 
 sb::tresult PLUGIN_API Component::getParamValueByString(vst::ParamID id, vst::TChar* string,
                                                         vst::ParamValue& normalized) {
+  if (is_program(id) && string != nullptr) {
+    const std::string text = utf16_to_utf8(string, 128);
+    const auto names = presets_->factory_presets();
+    const auto found = std::find(names.begin(), names.end(), trim(text));
+    if (found == names.end()) return kResultFalse;
+    normalized = program_.count > 1 ? static_cast<double>(found - names.begin()) /
+                                          static_cast<double>(program_.count - 1)
+                                    : 0.0;
+    return kResultOk;
+  }
   const Param* param = core_.params().find(id);
   if (param == nullptr || string == nullptr) return kResultFalse;
   try {
@@ -431,6 +472,7 @@ sb::tresult PLUGIN_API Component::getParamValueByString(vst::ParamID id, vst::TC
 
 vst::ParamValue PLUGIN_API Component::normalizedParamToPlain(vst::ParamID id,
                                                              vst::ParamValue normalized) {
+  if (is_program(id) && !std::isnan(normalized)) return program_index(normalized);
   const Param* param = core_.params().find(id);
   if (param == nullptr || std::isnan(normalized)) return normalized;
   return param->normalized_to_plain(static_cast<float>(std::clamp(normalized, 0.0, 1.0)));
@@ -438,6 +480,10 @@ vst::ParamValue PLUGIN_API Component::normalizedParamToPlain(vst::ParamID id,
 
 vst::ParamValue PLUGIN_API Component::plainParamToNormalized(vst::ParamID id,
                                                              vst::ParamValue plain) {
+  if (is_program(id) && !std::isnan(plain)) {
+    const double last = static_cast<double>(program_.count - 1);
+    return last > 0.0 ? std::clamp(std::round(plain), 0.0, last) / last : 0.0;
+  }
   const Param* param = core_.params().find(id);
   if (param == nullptr || std::isnan(plain)) return plain;
   return param->plain_to_normalized(static_cast<float>(plain));
@@ -446,6 +492,7 @@ vst::ParamValue PLUGIN_API Component::plainParamToNormalized(vst::ParamID id,
 vst::ParamValue PLUGIN_API Component::getParamNormalized(vst::ParamID id) {
   if (const Param* param = core_.params().find(id)) return param->unmodulated_normalized();
   if (const MidiParam* midi = find_midi(id)) return midi->value.load(std::memory_order_relaxed);
+  if (is_program(id)) return plainParamToNormalized(id, program_.chosen.load());
   return 0.0;
 }
 
@@ -460,7 +507,27 @@ sb::tresult PLUGIN_API Component::setParamNormalized(vst::ParamID id, vst::Param
     midi->value.store(v, std::memory_order_relaxed);
     return kResultOk;
   }
+  if (is_program(id)) {
+    // Hosts show what the controller reports; tell them it changed.
+    if (choose_program(v, false) && handler_ != nullptr) {
+      handler_->restartComponent(vst::kParamValuesChanged);
+    }
+    return kResultOk;
+  }
   return kResultFalse;
+}
+
+int Component::program_index(vst::ParamValue normalized) const {
+  const double last = static_cast<double>(program_.count - 1);
+  return static_cast<int>(std::round(std::clamp(normalized, 0.0, 1.0) * last));
+}
+
+bool Component::choose_program(vst::ParamValue normalized, bool on_audio_thread) {
+  const int index = program_index(normalized);
+  if (program_.chosen.exchange(index) == index) return false;
+  const auto preset = static_cast<std::size_t>(index);
+  if (on_audio_thread) return core_.plugin().load_factory_preset(preset);
+  return core_.load_factory_preset(preset).values_changed;
 }
 
 sb::tresult PLUGIN_API Component::setComponentHandler(vst::IComponentHandler* handler) {
@@ -531,5 +598,77 @@ sb::tresult PLUGIN_API Component::getMidiControllerAssignment(sb::int32 bus_inde
 // ---- IProcessContextRequirements
 
 sb::uint32 PLUGIN_API Component::getProcessContextRequirements() { return 0; }
+
+// ---- IUnitInfo
+
+sb::int32 PLUGIN_API Component::getUnitCount() { return 1; }
+
+sb::tresult PLUGIN_API Component::getUnitInfo(sb::int32 unit_index, vst::UnitInfo& info) {
+  if (unit_index != 0) return kInvalidArgument;
+  info = {};
+  info.id = vst::kRootUnitId;
+  info.parentUnitId = vst::kNoParentUnitId;
+  copy_to_host_utf16("Root", info.name, std::size(info.name));
+  info.programListId =
+      program_.count > 0 ? static_cast<vst::ProgramListID>(program_.id) : vst::kNoProgramListId;
+  return kResultOk;
+}
+
+sb::int32 PLUGIN_API Component::getProgramListCount() { return program_.count > 0 ? 1 : 0; }
+
+sb::tresult PLUGIN_API Component::getProgramListInfo(sb::int32 list_index,
+                                                     vst::ProgramListInfo& info) {
+  if (list_index != 0 || program_.count == 0) return kInvalidArgument;
+  info = {};
+  info.id = static_cast<vst::ProgramListID>(program_.id);
+  copy_to_host_utf16(kProgramListName, info.name, std::size(info.name));
+  info.programCount = static_cast<sb::int32>(program_.count);
+  return kResultOk;
+}
+
+sb::tresult PLUGIN_API Component::getProgramName(vst::ProgramListID list_id,
+                                                 sb::int32 program_index, vst::String128 name) {
+  if (program_.count == 0 || list_id != static_cast<vst::ProgramListID>(program_.id) ||
+      program_index < 0 || static_cast<std::size_t>(program_index) >= program_.count ||
+      name == nullptr) {
+    return kInvalidArgument;
+  }
+  copy_to_host_utf16(presets_->factory_presets()[static_cast<std::size_t>(program_index)], name,
+                     128);
+  return kResultOk;
+}
+
+sb::tresult PLUGIN_API Component::getProgramInfo(vst::ProgramListID, sb::int32, vst::CString,
+                                                 vst::String128) {
+  return kResultFalse;  // no attributes
+}
+
+sb::tresult PLUGIN_API Component::hasProgramPitchNames(vst::ProgramListID, sb::int32) {
+  return kResultFalse;
+}
+
+sb::tresult PLUGIN_API Component::getProgramPitchName(vst::ProgramListID, sb::int32, sb::int16,
+                                                      vst::String128) {
+  return kResultFalse;
+}
+
+vst::UnitID PLUGIN_API Component::getSelectedUnit() { return vst::kRootUnitId; }
+
+sb::tresult PLUGIN_API Component::selectUnit(vst::UnitID unit_id) {
+  return unit_id == vst::kRootUnitId ? kResultOk : kInvalidArgument;
+}
+
+sb::tresult PLUGIN_API Component::getUnitByBus(vst::MediaType type, vst::BusDirection dir,
+                                               sb::int32 bus_index, sb::int32,
+                                               vst::UnitID& unit_id) {
+  // MIDI program changes on the note input go to the root unit's list.
+  if (type != vst::kEvent || dir != vst::kInput || bus_index != 0) return kResultFalse;
+  unit_id = vst::kRootUnitId;
+  return kResultTrue;
+}
+
+sb::tresult PLUGIN_API Component::setUnitProgramData(sb::int32, sb::int32, sb::IBStream*) {
+  return kNotImplemented;
+}
 
 }  // namespace zelvo::formats::vst3

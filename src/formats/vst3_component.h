@@ -13,6 +13,7 @@
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "pluginterfaces/vst/ivstevents.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"
+#include "pluginterfaces/vst/ivstunits.h"
 
 namespace zelvo::formats::vst3 {
 
@@ -30,6 +31,12 @@ class View;
 // IComponent and IEditController share setState/getState: the controller's state
 // is the whole state again, which loads as the component's does.
 //
+// The catalog's factory presets are a program list (IUnitInfo: one unit, the
+// root, with one list) and a program-change parameter, so that hosts with program
+// menus show them. Choosing one sets its values; the parameter itself is not part
+// of the state, and a value that names the program already chosen changes nothing
+// (hosts send it again when they restore their own view of it).
+//
 // The controller side and the processor's setup calls run on the host's UI
 // thread, process on its audio thread; what they share lives in the instance
 // core. Editor gestures come on the UI thread too and go straight on to the
@@ -40,9 +47,11 @@ class Component final : public vst::IComponent,
                         public vst::IEditController,
                         public vst::IMidiMapping,
                         public vst::IProcessContextRequirements,
+                        public vst::IUnitInfo,
                         private GestureListener {
  public:
-  Component(const params::PluginDescription& description, std::unique_ptr<params::Plugin> plugin);
+  Component(const params::PluginDescription& description, const params::PresetCatalog* presets,
+            std::unique_ptr<params::Plugin> plugin);
   Component(const Component&) = delete;
   Component& operator=(const Component&) = delete;
 
@@ -116,6 +125,29 @@ class Component final : public vst::IComponent,
   // IProcessContextRequirements
   sb::uint32 PLUGIN_API getProcessContextRequirements() override;
 
+  // IUnitInfo
+  sb::int32 PLUGIN_API getUnitCount() override;
+  sb::tresult PLUGIN_API getUnitInfo(sb::int32 unit_index, vst::UnitInfo& info) override;
+  sb::int32 PLUGIN_API getProgramListCount() override;
+  sb::tresult PLUGIN_API getProgramListInfo(sb::int32 list_index,
+                                            vst::ProgramListInfo& info) override;
+  sb::tresult PLUGIN_API getProgramName(vst::ProgramListID list_id, sb::int32 program_index,
+                                        vst::String128 name) override;
+  sb::tresult PLUGIN_API getProgramInfo(vst::ProgramListID list_id, sb::int32 program_index,
+                                        vst::CString attribute_id,
+                                        vst::String128 attribute_value) override;
+  sb::tresult PLUGIN_API hasProgramPitchNames(vst::ProgramListID list_id,
+                                              sb::int32 program_index) override;
+  sb::tresult PLUGIN_API getProgramPitchName(vst::ProgramListID list_id, sb::int32 program_index,
+                                             sb::int16 midi_pitch, vst::String128 name) override;
+  vst::UnitID PLUGIN_API getSelectedUnit() override;
+  sb::tresult PLUGIN_API selectUnit(vst::UnitID unit_id) override;
+  sb::tresult PLUGIN_API getUnitByBus(vst::MediaType type, vst::BusDirection dir,
+                                      sb::int32 bus_index, sb::int32 channel,
+                                      vst::UnitID& unit_id) override;
+  sb::tresult PLUGIN_API setUnitProgramData(sb::int32 list_or_unit_id, sb::int32 program_index,
+                                            sb::IBStream* data) override;
+
  private:
   // A hidden parameter that carries one MIDI controller; never saved.
   struct MidiParam {
@@ -127,8 +159,20 @@ class Component final : public vst::IComponent,
     std::atomic<float> value;
   };
 
+  // The program-change parameter of the factory presets' list; its id is the list's.
+  struct ProgramParam {
+    vst::ParamID id;
+    std::size_t count;  // programs; 0 when the plug-in has none, and then no parameter
+    std::atomic<int> chosen{0};
+  };
+
   ~Component();
   MidiParam* find_midi(vst::ParamID id);
+  bool is_program(vst::ParamID id) const { return program_.count > 0 && id == program_.id; }
+  int program_index(vst::ParamValue normalized) const;
+  // Loads the program `normalized` names unless it is the one chosen already; on
+  // the audio thread only its values are set. True when the values changed.
+  bool choose_program(vst::ParamValue normalized, bool on_audio_thread);
   params::NoteEvent midi_event(const MidiParam& param, std::uint32_t offset, float value) const;
   void read_param_changes(vst::IParameterChanges& changes, BlockEvents& events, bool flush_only);
   void read_events(vst::IEventList& list, BlockEvents& events);
@@ -137,8 +181,10 @@ class Component final : public vst::IComponent,
   std::atomic<sb::uint32> references_{1};
   int initialized_ = 0;  // initialize may come once as component and once as controller
   const params::PluginDescription& description_;
+  const params::PresetCatalog* presets_;
   InstanceCore core_;
   std::array<MidiParam, 2> midi_params_;
+  ProgramParam program_;
   // Controller values that arrived in a flush, played at the start of the next block.
   std::array<std::optional<float>, 2> carried_midi_;
   vst::ProcessSetup setup_{vst::kRealtime, vst::kSample32, 1024, 44100.0};

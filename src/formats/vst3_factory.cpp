@@ -111,7 +111,7 @@ class Factory final : public Steinberg::IPluginFactory3 {
     }
     Component* component = nullptr;
     try {
-      component = new Component(info_.description, info_.create());
+      component = new Component(info_.description, info_.presets, info_.create());
     } catch (const std::bad_alloc&) {
       return Steinberg::kOutOfMemory;
     } catch (const std::exception&) {

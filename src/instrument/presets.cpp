@@ -1,7 +1,7 @@
 #include "instrument/presets.h"
 
+#include <span>
 #include <string>
-#include <vector>
 
 #include "base/ascii.h"
 #include "params/param_text.h"
@@ -25,86 +25,102 @@ constexpr float index_of(FilterMode mode) { return static_cast<float>(mode); }
 constexpr float kOn = 1.0f;
 constexpr float kOff = 0.0f;
 
-const std::array<std::vector<PresetValue>, kPresetCount>& preset_values() {
-  static const std::array<std::vector<PresetValue>, kPresetCount> presets = {{
-      // AMIGA STAB
-      {{"dac", index_of(DacProfile::Amiga500)},
-       {"play_mode", index_of(PlayMode::Chromatic)},
-       {"bits", 8.0f},
-       {"rate", 22050.0f},
-       {"led", kOn},
-       {"stretch", kOff},
-       {"loop", kOff},
-       {"mono", kOff},
-       {"flt_mode", index_of(FilterMode::LP)},
-       {"cutoff", 20000.0f},
-       {"res", 0.1f},
-       {"atk", 0.002f},
-       {"rel", 0.08f}},
-      // SP-1200 GRIT
-      {{"dac", index_of(DacProfile::Sp1200)},
-       {"play_mode", index_of(PlayMode::Slice)},
-       {"bits", 12.0f},
-       {"rate", 26040.0f},
-       {"led", kOff},
-       {"slice_choke", kOn},
-       {"stretch", kOff},
-       {"flt_mode", index_of(FilterMode::LP)},
-       {"cutoff", 12000.0f},
-       {"res", 0.25f}},
-      // MPC-60 PUNCH
-      {{"dac", index_of(DacProfile::Mpc60)},
-       {"play_mode", index_of(PlayMode::OneShot)},
-       {"bits", 12.0f},
-       {"rate", 40000.0f},
-       {"led", kOff},
-       {"stretch", kOff},
-       {"flt_mode", index_of(FilterMode::LP)},
-       {"cutoff", 18000.0f},
-       {"res", 0.15f},
-       {"vel_flt", 0.35f}},
-      // 808 SUB
-      {{"dac", index_of(DacProfile::Mpc60)},
-       {"play_mode", index_of(PlayMode::Chromatic)},
-       {"mono", kOn},
-       {"glide", 0.06f},
-       {"bits", 12.0f},
-       {"rate", 40000.0f},
-       {"led", kOff},
-       {"flt_mode", index_of(FilterMode::LP)},
-       {"cutoff", 900.0f},
-       {"res", 0.2f},
-       {"atk", 0.002f},
-       {"rel", 0.25f}},
-      // JUNGLE BREAK
-      {{"dac", index_of(DacProfile::Amiga500)},
-       {"play_mode", index_of(PlayMode::Slice)},
-       {"slice_choke", kOn},
-       {"stretch", kOn},
-       {"speed", 0.65f},
-       {"grain", 38.0f},
-       {"jitter", 0.2f},
-       {"bits", 8.0f},
-       {"rate", 22050.0f},
-       {"flt_mode", index_of(FilterMode::LP)},
-       {"cutoff", 16000.0f}},
-      // CLEAN PAD
-      {{"dac", index_of(DacProfile::Clean)},
-       {"play_mode", index_of(PlayMode::Chromatic)},
-       {"bits", 24.0f},
-       {"rate", 44100.0f},
-       {"led", kOff},
-       {"loop", kOn},
-       {"loop_xfade", 20.0f},
-       {"mono", kOff},
-       {"flt_mode", index_of(FilterMode::LP)},
-       {"cutoff", 4500.0f},
-       {"res", 0.2f},
-       {"atk", 0.25f},
-       {"rel", 0.8f}},
-  }};
-  return presets;
-}
+// AMIGA STAB
+constexpr PresetValue kAmigaStab[] = {
+    {"dac", index_of(DacProfile::Amiga500)},
+    {"play_mode", index_of(PlayMode::Chromatic)},
+    {"bits", 8.0f},
+    {"rate", 22050.0f},
+    {"led", kOn},
+    {"stretch", kOff},
+    {"loop", kOff},
+    {"mono", kOff},
+    {"flt_mode", index_of(FilterMode::LP)},
+    {"cutoff", 20000.0f},
+    {"res", 0.1f},
+    {"atk", 0.002f},
+    {"rel", 0.08f},
+};
+
+// SP-1200 GRIT
+constexpr PresetValue kSp1200Grit[] = {
+    {"dac", index_of(DacProfile::Sp1200)},
+    {"play_mode", index_of(PlayMode::Slice)},
+    {"bits", 12.0f},
+    {"rate", 26040.0f},
+    {"led", kOff},
+    {"slice_choke", kOn},
+    {"stretch", kOff},
+    {"flt_mode", index_of(FilterMode::LP)},
+    {"cutoff", 12000.0f},
+    {"res", 0.25f},
+};
+
+// MPC-60 PUNCH
+constexpr PresetValue kMpc60Punch[] = {
+    {"dac", index_of(DacProfile::Mpc60)},
+    {"play_mode", index_of(PlayMode::OneShot)},
+    {"bits", 12.0f},
+    {"rate", 40000.0f},
+    {"led", kOff},
+    {"stretch", kOff},
+    {"flt_mode", index_of(FilterMode::LP)},
+    {"cutoff", 18000.0f},
+    {"res", 0.15f},
+    {"vel_flt", 0.35f},
+};
+
+// 808 SUB
+constexpr PresetValue k808Sub[] = {
+    {"dac", index_of(DacProfile::Mpc60)},
+    {"play_mode", index_of(PlayMode::Chromatic)},
+    {"mono", kOn},
+    {"glide", 0.06f},
+    {"bits", 12.0f},
+    {"rate", 40000.0f},
+    {"led", kOff},
+    {"flt_mode", index_of(FilterMode::LP)},
+    {"cutoff", 900.0f},
+    {"res", 0.2f},
+    {"atk", 0.002f},
+    {"rel", 0.25f},
+};
+
+// JUNGLE BREAK
+constexpr PresetValue kJungleBreak[] = {
+    {"dac", index_of(DacProfile::Amiga500)},
+    {"play_mode", index_of(PlayMode::Slice)},
+    {"slice_choke", kOn},
+    {"stretch", kOn},
+    {"speed", 0.65f},
+    {"grain", 38.0f},
+    {"jitter", 0.2f},
+    {"bits", 8.0f},
+    {"rate", 22050.0f},
+    {"flt_mode", index_of(FilterMode::LP)},
+    {"cutoff", 16000.0f},
+};
+
+// CLEAN PAD
+constexpr PresetValue kCleanPad[] = {
+    {"dac", index_of(DacProfile::Clean)},
+    {"play_mode", index_of(PlayMode::Chromatic)},
+    {"bits", 24.0f},
+    {"rate", 44100.0f},
+    {"led", kOff},
+    {"loop", kOn},
+    {"loop_xfade", 20.0f},
+    {"mono", kOff},
+    {"flt_mode", index_of(FilterMode::LP)},
+    {"cutoff", 4500.0f},
+    {"res", 0.2f},
+    {"atk", 0.25f},
+    {"rel", 0.8f},
+};
+
+// In button order, as kPresetLabels.
+constexpr std::array<std::span<const PresetValue>, kPresetCount> kPresetValues = {
+    kAmigaStab, kSp1200Grit, kMpc60Punch, k808Sub, kJungleBreak, kCleanPad};
 
 }  // namespace
 
@@ -113,7 +129,7 @@ const std::array<std::string_view, kPresetCount> kPresetLabels = {
 
 void apply_preset(std::size_t index, SamplerParams& params, params::ParamGestures& gestures) {
   if (index >= kPresetCount) return;
-  for (const PresetValue& value : preset_values()[index]) {
+  for (const PresetValue& value : kPresetValues[index]) {
     params::Param& param = *params.find(value.param_id);
     gestures.begin_edit(param);
     gestures.set_normalized(param, param.plain_to_normalized(value.plain));

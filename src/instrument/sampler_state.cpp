@@ -201,16 +201,40 @@ class EditorStateField final : public params::PersistedField {
   std::shared_ptr<params::EditorSize> size_;
 };
 
-// The persisted fields of a parameter set, for one save or parse.
+// A field read and passed over without a word: a preset's "editor-state", which
+// would otherwise be reported as unknown when a state is loaded as a preset.
+class IgnoredField final : public params::PersistedField {
+ public:
+  explicit IgnoredField(std::string_view key) : key_(key) {}
+  std::string_view key() const override { return key_; }
+  std::optional<std::string> save() const override { return std::nullopt; }
+  std::unique_ptr<params::FieldValue> parse(std::string_view) const override {
+    return std::make_unique<NoValue>();
+  }
+
+ private:
+  struct NoValue final : params::FieldValue {
+    void apply() override {}
+  };
+  std::string_view key_;
+};
+
+// The persisted fields of a parameter set, for one save or parse; the path fields
+// read into `path_target`.
 struct SamplerFields {
-  explicit SamplerFields(const SamplerParams& params)
+  SamplerFields(const SamplerParams& params, std::shared_ptr<SamplePathText> path_target)
       : saved_path(params.sample_path->get()),
         editor_state(params.editor_state),
-        sample_path(params.sample_path, saved_path),
-        sample_path_bytes(params.sample_path, saved_path) {}
+        sample_path(path_target, saved_path),
+        sample_path_bytes(std::move(path_target), saved_path) {}
+  explicit SamplerFields(const SamplerParams& params) : SamplerFields(params, params.sample_path) {}
 
   std::array<const params::PersistedField*, 3> all() const {
     return {&editor_state, &sample_path, &sample_path_bytes};
+  }
+  // A preset's: the sample, but not the window.
+  std::array<const params::PersistedField*, 2> of_preset() const {
+    return {&sample_path, &sample_path_bytes};
   }
 
   // Read once under its lock, so that both path fields write the same path.
@@ -218,6 +242,7 @@ struct SamplerFields {
   EditorStateField editor_state;
   SamplePathField sample_path;
   SamplePathBytesField sample_path_bytes;
+  IgnoredField ignored_editor_state{"editor-state"};
 };
 
 }  // namespace
@@ -233,6 +258,22 @@ std::variant<params::SavedState, params::StateRefusal> parse_state(const Sampler
                                                                    std::string_view text) {
   const SamplerFields fields(params);
   return params::SavedState::parse(text, params.all(), fields.all());
+}
+
+std::string save_preset_state(const SamplerParams& params, params::JsonMember preset) {
+  const SamplerFields fields(params);
+  return params::save_state_json(kPluginVersion, params.all(), fields.of_preset(),
+                                 std::span<const params::JsonMember>(&preset, 1));
+}
+
+std::variant<params::SavedState, params::StateRefusal> parse_preset_state(
+    const SamplerParams& params, std::string_view text, params::StateMember& preset,
+    std::shared_ptr<SamplePathText> sample_path) {
+  const SamplerFields fields(params, std::move(sample_path));
+  const std::array<const params::PersistedField*, 3> read = {
+      &fields.sample_path, &fields.sample_path_bytes, &fields.ignored_editor_state};
+  params::StateMember* const members[] = {&preset};
+  return params::SavedState::parse(text, params.all(), read, members);
 }
 
 void apply_state(SamplerEngine& plugin, params::SavedState& state) {

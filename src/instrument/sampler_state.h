@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -21,6 +22,16 @@ std::string save_state(const SamplerEngine& plugin);
 // Reads a stored state to its end, changing nothing (see params::SavedState::parse).
 std::variant<params::SavedState, params::StateRefusal> parse_state(const SamplerParams& params,
                                                                    std::string_view text);
+// A user preset's text: the state without "editor-state" (a preset leaves the
+// window as it is), with `preset` after "fields".
+std::string save_preset_state(const SamplerParams& params, params::JsonMember preset);
+// Reads a preset's text (or any saved state's) to its end, changing nothing.
+// `preset` reads the member of its name; the sample-path fields go to
+// `sample_path` when applied, and an "editor-state" is passed over.
+std::variant<params::SavedState, params::StateRefusal> parse_preset_state(
+    const SamplerParams& params, std::string_view text, params::StateMember& preset,
+    std::shared_ptr<SamplePathText> sample_path);
+
 // Takes a parsed state over and, when the instance has been initialized, runs
 // initialize and reset again, which starts the restore of a "sample-path" that
 // names another file.

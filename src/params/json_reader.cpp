@@ -59,7 +59,7 @@ inline void append_limited(std::string* out, std::size_t max_bytes, const char* 
 }  // namespace
 
 JsonReader::JsonReader(std::string_view text, std::size_t max_depth)
-    : p_(text.data()), end_(text.data() + text.size()), max_depth_(max_depth) {
+    : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()), max_depth_(max_depth) {
   if (text.starts_with("\xEF\xBB\xBF")) p_ += 3;
 }
 

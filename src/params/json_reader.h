@@ -71,6 +71,9 @@ class JsonReader {
 
   JsonFault fault() const { return fault_; }
   bool failed() const { return fault_ != JsonFault::None; }
+  // How far into the text the reader is, in bytes: where the next value starts
+  // once next_kind has found it, and just past a value once it has been read.
+  std::size_t position() const { return static_cast<std::size_t>(p_ - begin_); }
 
  private:
   bool fail(JsonFault fault);
@@ -92,6 +95,7 @@ class JsonReader {
   std::optional<JsonNumber> scan_number(bool convert);
   bool scan_literal(std::string_view literal);
 
+  const char* begin_;
   const char* p_;
   const char* end_;
   std::size_t depth_ = 0;

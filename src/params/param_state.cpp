@@ -70,8 +70,8 @@ std::string shown_key(const JsonKey& key) {
 class StateReader {
  public:
   StateReader(std::string_view text, SavedState& state,
-              std::span<const PersistedField* const> fields)
-      : reader_(text, kMaxStateNesting), state_(state), fields_(fields) {
+              std::span<const PersistedField* const> fields, std::span<StateMember* const> members)
+      : reader_(text, kMaxStateNesting), state_(state), fields_(fields), members_(members) {
     for (std::size_t i = 0; i < state.params_.size(); ++i) {
       const std::string& id = state.params_[i]->id();
       if (ids_by_length_.size() <= id.size()) ids_by_length_.resize(id.size() + 1);
@@ -93,6 +93,8 @@ class StateReader {
           read_params();
         } else if (key.text == "fields") {
           read_fields();
+        } else if (StateMember* member = member_named(key)) {
+          member->read(reader_);
         } else {
           reader_.skip_value();
         }
@@ -128,6 +130,14 @@ class StateReader {
   void add_line(std::string line) { state_.skipped_.push_back(std::move(line)); }
   void count_unreported() {
     if (unreported_ > 0) state_.skipped_.push_back(std::to_string(unreported_) + " more members");
+  }
+
+  StateMember* member_named(const JsonKey& key) const {
+    if (key.cut) return nullptr;
+    for (StateMember* member : members_) {
+      if (member->key() == key.text) return member;
+    }
+    return nullptr;
   }
 
   void read_version() {
@@ -272,6 +282,7 @@ class StateReader {
   JsonReader reader_;
   SavedState& state_;
   std::span<const PersistedField* const> fields_;
+  std::span<StateMember* const> members_;
   // The parameters' IDs and indices by the IDs' lengths: most keys that name none
   // are turned away by their length alone.
   std::vector<std::vector<std::pair<std::string_view, std::size_t>>> ids_by_length_;
@@ -280,12 +291,13 @@ class StateReader {
 
 std::variant<SavedState, StateRefusal> SavedState::parse(
     std::string_view text, std::span<Param* const> params,
-    std::span<const PersistedField* const> fields) {
+    std::span<const PersistedField* const> fields, std::span<StateMember* const> members) {
   SavedState state;
   state.params_.assign(params.begin(), params.end());
   state.values_.resize(params.size());
   state.field_values_.resize(fields.size());
-  if (auto refusal = StateReader(text, state, fields).read()) return StateRefusal{*refusal};
+  if (auto refusal = StateReader(text, state, fields, members).read())
+    return StateRefusal{*refusal};
   return state;
 }
 
@@ -298,13 +310,18 @@ void SavedState::apply(bool jump_smoothers) {
       static_cast<FloatParam&>(param).request_smoother_jump();
     }
   }
+  apply_fields();
+}
+
+void SavedState::apply_fields() {
   for (std::unique_ptr<FieldValue>& value : field_values_) {
     if (value) value->apply();
   }
 }
 
 std::string save_state_json(std::string_view version, std::span<Param* const> params,
-                            std::span<const PersistedField* const> fields) {
+                            std::span<const PersistedField* const> fields,
+                            std::span<const JsonMember> members) {
   std::vector<const Param*> sorted_params(params.begin(), params.end());
   std::sort(sorted_params.begin(), sorted_params.end(),
             [](const Param* a, const Param* b) { return a->id() < b->id(); });
@@ -326,7 +343,9 @@ std::string save_state_json(std::string_view version, std::span<Param* const> pa
     out += separator + json_quote(field->key()) + ":" + json_quote(*text);
     separator = ",";
   }
-  out += "}}";
+  out += "}";
+  for (const JsonMember& member : members) out += "," + json_quote(member.key) + ":" + member.json;
+  out += "}";
   return out;
 }
 

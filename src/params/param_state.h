@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "params/json_reader.h"
 #include "params/param.h"
 #include "params/persisted_field.h"
 
@@ -18,9 +19,25 @@ namespace zelvo::params {
 //   {"version":V,"params":{ID:{"f32":x}|{"bool":b}|{"string":variant},...},"fields":{KEY:TEXT,...}}
 // with the members of "params" and "fields" in ascending byte order of their keys.
 // Parameters are written with their unmodulated plain values; a field that cannot
-// be written is left out.
+// be written is left out. `members` follow "fields" at the top level, in their order.
+struct JsonMember {
+  std::string_view key;
+  std::string json;  // the member's value as a JSON text
+};
 std::string save_state_json(std::string_view version, std::span<Param* const> params,
-                            std::span<const PersistedField* const> fields);
+                            std::span<const PersistedField* const> fields,
+                            std::span<const JsonMember> members = {});
+
+// A top-level member of a state besides "version", "params" and "fields", read by
+// whoever knows it (a preset's "preset").
+class StateMember {
+ public:
+  virtual ~StateMember() = default;
+  virtual std::string_view key() const = 0;
+  // Reads exactly one value from `reader`, each time the member occurs. A fault
+  // there refuses the state, as any other would.
+  virtual void read(JsonReader& reader) = 0;
+};
 
 struct StateLoadReport {
   // False when the text is not a usable state; nothing was changed then, and
@@ -56,10 +73,12 @@ class SavedState {
   // or holds a number beyond the range of a double. Otherwise it takes what it can:
   // unknown IDs and values of the wrong kind are skipped, enums take a variant ID
   // ("string") or an index ("i32"), and a field whose text is unusable gives no
-  // value. Of members given twice the last counts.
-  static std::variant<SavedState, StateRefusal> parse(
-      std::string_view text, std::span<Param* const> params,
-      std::span<const PersistedField* const> fields);
+  // value. Of members given twice the last counts. Top-level members named by
+  // `members` go to them; other unknown ones are skipped.
+  static std::variant<SavedState, StateRefusal> parse(std::string_view text,
+                                                      std::span<Param* const> params,
+                                                      std::span<const PersistedField* const> fields,
+                                                      std::span<StateMember* const> members = {});
 
   // The "version" the state was saved by; empty when it names none.
   const std::string& version() const { return version_; }
@@ -70,6 +89,11 @@ class SavedState {
   // every restored float parameter's smoother jumps to the new value instead of
   // gliding (for an instance that already runs at a rate). No reading happens here.
   void apply(bool jump_smoothers);
+  // The fields' part of apply alone, for a reader that sets the parameters its own
+  // way (the editor, through gestures).
+  void apply_fields();
+  // The plain value read for params[index] of the parse, if it had one.
+  std::optional<float> value(std::size_t index) const { return values_.at(index); }
 
  private:
   friend class StateReader;

@@ -3,7 +3,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -40,6 +42,36 @@ struct PluginDescription {
   const char* note_input_name;
 };
 
+// What a preset file says of itself, as hosts' preset browsers list it.
+struct PresetFileInfo {
+  std::string name;
+  std::optional<std::int64_t> created;  // seconds since 1970
+};
+
+// The presets a plug-in shows hosts' preset browsers besides its state (CLAP's
+// preset discovery, VST3's program list): its own, inside it, and the user's
+// files in a folder. Callable from any thread.
+class PresetCatalog {
+ public:
+  virtual ~PresetCatalog() = default;
+  // The presets inside the plug-in, by name, in their order.
+  virtual std::span<const std::string_view> factory_presets() const = 0;
+  // The folder of the user's preset files, made if need be, so that hosts can
+  // watch it; nothing when there is none.
+  virtual std::optional<std::filesystem::path> user_folder() const = 0;
+  // The preset files' extension, without the dot.
+  virtual const char* file_extension() const = 0;
+  // What a preset file says of itself, or why it is none.
+  virtual std::variant<PresetFileInfo, std::string> read_file(
+      const std::filesystem::path& path) const = 0;
+};
+
+// A preset file read to its end, not yet loaded.
+struct PresetState {
+  SavedState state;
+  std::string name;
+};
+
 // A plug-in as the format wrappers drive it. The wrappers never call two of
 // initialize, reset, process and load_state at the same time; process runs on the
 // host's audio thread and must not allocate, wait or throw.
@@ -68,6 +100,19 @@ class Plugin {
   // are applied.
   virtual void load_state(SavedState& state) = 0;
 
+  // Sets the values of the catalog's factory preset `index` as a host's choice of
+  // it does: no gestures, the host asked for them. Called on the main thread or,
+  // for a host's program change, on the audio thread: it must not allocate, wait
+  // or throw. False when there is no such preset.
+  virtual bool load_factory_preset(std::size_t) { return false; }
+  // Reads a preset file to its end, changing nothing; or why it cannot be loaded.
+  virtual std::variant<PresetState, std::string> read_preset_file(
+      const std::filesystem::path&) const {
+    return std::string("This plug-in has no preset files");
+  }
+  // Takes a preset read by read_preset_file over, as load_state takes a state.
+  virtual void load_preset(PresetState& preset) { load_state(preset.state); }
+
   // The editor, asked for once when the instance is created. Never null.
   virtual std::unique_ptr<Editor> create_editor() = 0;
 
@@ -80,6 +125,7 @@ class Plugin {
 struct PluginInfo {
   const PluginDescription& description;
   std::unique_ptr<Plugin> (*create)();
+  const PresetCatalog* presets = nullptr;  // none when the plug-in offers no presets
 };
 
 }  // namespace zelvo::params

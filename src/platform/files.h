@@ -22,11 +22,11 @@ struct RegularFile {
   std::uint64_t size = 0;
 };
 
-// Why a file was not opened: the step that refused it and, for Stat and Open, the
-// system's text for the cause ("No such file or directory", "Is a directory",
-// "Is a named pipe", ...).
+// Why a file was not opened (or read): the step that refused it and, for Stat,
+// Open and Read, the system's text for the cause ("No such file or directory",
+// "Is a directory", "Is a named pipe", ...).
 struct OpenFailure {
-  enum class Step { Stat, TooLarge, Open };
+  enum class Step { Stat, TooLarge, Open, Read };
   Step step;
   std::string text;
 };
@@ -37,6 +37,11 @@ struct OpenFailure {
 // swapped meanwhile for a FIFO, a device, a folder or a socket is refused, not read.
 // A file above `max_bytes` is refused before it is opened.
 std::variant<RegularFile, OpenFailure> open_regular_file(const std::filesystem::path& path,
+                                                         std::uint64_t max_bytes);
+
+// All of a regular file of at most `max_bytes`, opened as open_regular_file opens
+// one. A file that grows past the cap while it is read is refused as too large.
+std::variant<std::string, OpenFailure> read_regular_file(const std::filesystem::path& path,
                                                          std::uint64_t max_bytes);
 
 // Whether `path` names a regular file (following links), long paths included.

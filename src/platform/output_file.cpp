@@ -53,18 +53,35 @@ bool OutputFile::close() {
   return ok;
 }
 
-std::variant<std::monostate, std::string> OutputFile::commit() {
+std::optional<std::string> OutputFile::finish_writing() {
   errno = 0;
-  if (!close()) {
-    const int error = errno != 0 ? errno : EIO;
-    return "Failed to write " + target_.string() + ": " + base::errno_text(error);
-  }
+  if (close()) return std::nullopt;
+  const int error = errno != 0 ? errno : EIO;
+  return "Failed to write " + target_.string() + ": " + base::errno_text(error);
+}
+
+std::variant<std::monostate, std::string> OutputFile::commit() {
+  if (auto failed = finish_writing()) return *failed;
   if (direct()) {
     committed_ = true;
     return std::monostate{};
   }
   std::error_code error;
   std::filesystem::rename(temporary_, target_, error);
+  if (error) return "Failed to write " + target_.string() + ": " + error.message();
+  committed_ = true;
+  return std::monostate{};
+}
+
+std::variant<std::monostate, OutputFile::TargetExists, std::string>
+OutputFile::commit_without_replacing() {
+  if (auto failed = finish_writing()) return *failed;
+  if (direct()) {
+    committed_ = true;
+    return std::monostate{};
+  }
+  const std::error_code error = rename_keeping_existing(temporary_, target_);
+  if (error == std::errc::file_exists) return TargetExists{};
   if (error) return "Failed to write " + target_.string() + ": " + error.message();
   committed_ = true;
   return std::monostate{};

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <system_error>
 #include <variant>
 
 namespace zelvo::platform {
@@ -37,6 +39,11 @@ class OutputFile {
   // failed.
   std::variant<std::monostate, std::string> commit();
 
+  // As commit, but a target that exists by then is kept and nothing is moved onto
+  // it (a new file that another writer may be making at the same moment).
+  struct TargetExists {};
+  std::variant<std::monostate, TargetExists, std::string> commit_without_replacing();
+
  private:
   OutputFile(std::filesystem::path target, std::filesystem::path temporary, int descriptor)
       : target_(std::move(target)), temporary_(std::move(temporary)), descriptor_(descriptor) {}
@@ -45,6 +52,11 @@ class OutputFile {
   // The temporary file's name beside `target`, with the XXXXXX a unique name takes.
   static std::filesystem::path temporary_pattern(const std::filesystem::path& target);
   static std::string failed_to_create(const std::filesystem::path& target, const std::string& why);
+  // Renames `from` to `to` unless `to` exists (std::errc::file_exists then).
+  static std::error_code rename_keeping_existing(const std::filesystem::path& from,
+                                                 const std::filesystem::path& to);
+  // Closes the file; the message when anything written to it or the close failed.
+  std::optional<std::string> finish_writing();
 
   std::filesystem::path target_;
   std::filesystem::path temporary_;

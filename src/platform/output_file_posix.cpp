@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -53,6 +54,17 @@ std::variant<OutputFile, std::string> OutputFile::create(const std::filesystem::
   ::fchmod(descriptor, permissions_for(exists ? &existing : nullptr));
   ::fcntl(descriptor, F_SETFD, FD_CLOEXEC);
   return OutputFile(target, std::filesystem::path(buffer.data()), descriptor);
+}
+
+std::error_code OutputFile::rename_keeping_existing(const std::filesystem::path& from,
+                                                    const std::filesystem::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+  if (errno != EINVAL && errno != ENOSYS) return {errno, std::generic_category()};
+  // A file system without the flag: a second link fails as well where the name is
+  // taken, and the temporary name goes once it holds.
+  if (::link(from.c_str(), to.c_str()) != 0) return {errno, std::generic_category()};
+  ::unlink(from.c_str());
+  return {};
 }
 
 }  // namespace zelvo::platform

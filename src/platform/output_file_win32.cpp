@@ -56,4 +56,15 @@ std::variant<OutputFile, std::string> OutputFile::create(const std::filesystem::
   return OutputFile(target, std::filesystem::path(pattern), descriptor);
 }
 
+std::error_code OutputFile::rename_keeping_existing(const std::filesystem::path& from,
+                                                    const std::filesystem::path& to) {
+  // Without MOVEFILE_REPLACE_EXISTING the move fails where the name is taken.
+  if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return {};
+  const DWORD error = GetLastError();
+  if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
+    return std::make_error_code(std::errc::file_exists);
+  }
+  return {static_cast<int>(error), std::system_category()};
+}
+
 }  // namespace zelvo::platform

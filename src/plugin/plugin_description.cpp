@@ -1,8 +1,11 @@
 #include "plugin/plugin_description.h"
 
 #include <memory>
+#include <system_error>
 
+#include "instrument/presets.h"
 #include "instrument/sampler_state.h"
+#include "instrument/user_presets.h"
 #include "plugin/sampler_plugin.h"
 
 namespace zelvo::plugin {
@@ -35,7 +38,39 @@ const params::PluginDescription kDescription{
 
 std::unique_ptr<params::Plugin> create_sampler() { return std::make_unique<SamplerPlugin>(); }
 
-const params::PluginInfo kInfo{kDescription, &create_sampler};
+// The six factory presets and the user's folder, for hosts' preset browsers.
+class SamplerPresets final : public params::PresetCatalog {
+ public:
+  std::span<const std::string_view> factory_presets() const override {
+    return instrument::kPresetLabels;
+  }
+
+  std::optional<std::filesystem::path> user_folder() const override {
+    std::optional<std::filesystem::path> folder = instrument::user_preset_folder();
+    if (!folder) return std::nullopt;
+    std::error_code error;
+    std::filesystem::create_directories(*folder, error);
+    if (!std::filesystem::is_directory(*folder, error)) return std::nullopt;
+    return folder;
+  }
+
+  const char* file_extension() const override { return instrument::kPresetFileExtension; }
+
+  std::variant<params::PresetFileInfo, std::string> read_file(
+      const std::filesystem::path& path) const override {
+    auto read = instrument::read_user_preset_info(path);
+    if (auto* failure = std::get_if<instrument::PresetFailure>(&read)) {
+      return std::move(failure->message);
+    }
+    auto& preset = std::get<instrument::UserPreset>(read);
+    return params::PresetFileInfo{std::move(preset.name),
+                                  instrument::seconds_since_epoch(preset.created)};
+  }
+};
+
+const SamplerPresets kPresets;
+
+const params::PluginInfo kInfo{kDescription, &create_sampler, &kPresets};
 
 }  // namespace
 

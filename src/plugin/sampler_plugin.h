@@ -1,5 +1,8 @@
 #pragma once
 
+#include <memory>
+
+#include "instrument/preset_memory.h"
 #include "instrument/sampler_engine.h"
 #include "params/plugin.h"
 
@@ -22,6 +25,10 @@ class SamplerPlugin final : public params::Plugin {
   std::variant<params::SavedState, params::StateRefusal> parse_state(
       std::string_view text) const override;
   void load_state(params::SavedState& state) override;
+  bool load_factory_preset(std::size_t index) override;
+  std::variant<params::PresetState, std::string> read_preset_file(
+      const std::filesystem::path& path) const override;
+  void load_preset(params::PresetState& preset) override;
   std::unique_ptr<params::Editor> create_editor() override;
   // Frees the samples the engine has retired, on the host's main thread.
   void on_main_thread() override { engine_.slot()->drain_retired(); }
@@ -31,6 +38,9 @@ class SamplerPlugin final : public params::Plugin {
 
  private:
   instrument::SamplerEngine engine_;
+  // Shared with the editor, which shows the preset loaded last.
+  std::shared_ptr<instrument::PresetMemory> presets_ =
+      std::make_shared<instrument::PresetMemory>(*engine_.params());
 };
 
 }  // namespace zelvo::plugin

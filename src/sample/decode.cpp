@@ -66,6 +66,7 @@ std::variant<DecodedAudio, DecodeError> decode_audio_frames(const std::filesyste
       case OpenFailure::Step::TooLarge:
         return DecodeError{"Audio file exceeds 100 MB limit"};
       case OpenFailure::Step::Open:
+      case OpenFailure::Step::Read:  // only whole-file reads fail there
         return DecodeError{"Failed to open file: " + failure->text};
     }
   }

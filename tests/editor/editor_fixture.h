@@ -16,6 +16,7 @@
 #include "instrument/sample_load_queue.h"
 #include "instrument/sampler_params.h"
 #include "sample/sample_slot.h"
+#include "support/temp_dir.h"
 
 namespace zelvo::test {
 
@@ -59,7 +60,10 @@ class EditorTest : public ::testing::Test {
       std::make_shared<instrument::FeedbackCells>();
   instrument::SampleLoadQueue loads{slot, params->sample_path};
   std::shared_ptr<CountingDialog> dialog = std::make_shared<CountingDialog>();
-  editor::SamplerEditor editor{params, slot, feedback, loads, dialog};
+  // The user's presets in a folder of the test's own.
+  TempDir preset_home;
+  std::filesystem::path preset_folder = preset_home / "Presets";
+  editor::SamplerEditor editor{params, slot, feedback, loads, dialog, nullptr, preset_folder};
   std::unique_ptr<ImGuiHarness> ui;
   RecordingGestures gestures;
   params::EditorInput input;  // for the next frame only

@@ -22,6 +22,18 @@ ImGuiHarness::ImGuiHarness(float width, float height, float scale, const Setup& 
   io.DisplaySize = ImVec2(width, height);
   io.DisplayFramebufferScale = ImVec2(scale, scale);
   io.DeltaTime = 1.0f / 60.0f;
+  // The editing keys where the window keeps them.
+  const std::pair<ImGuiKey_, platform::Key> keys[] = {
+      {ImGuiKey_Enter, platform::Key::Enter},
+      {ImGuiKey_Escape, platform::Key::Escape},
+      {ImGuiKey_Backspace, platform::Key::Backspace},
+      {ImGuiKey_Delete, platform::Key::Delete},
+      {ImGuiKey_LeftArrow, platform::Key::Left},
+      {ImGuiKey_RightArrow, platform::Key::Right},
+      {ImGuiKey_Home, platform::Key::Home},
+      {ImGuiKey_End, platform::Key::End},
+      {ImGuiKey_A, platform::Key::A}};
+  for (const auto& [toolkit_key, key] : keys) io.KeyMap[toolkit_key] = static_cast<int>(key);
   if (setup) {
     setup(scale);
   } else {
@@ -46,10 +58,19 @@ void ImGuiHarness::frame(const std::function<void()>& body) {
   io.KeyCtrl = ctrl_;
   for (std::size_t i = 0; i < std::size(keys_); ++i) io.KeysDown[i] = keys_[i];
   io.MouseWheel = std::exchange(wheel_, 0.0f);
+  if (!typed_.empty()) io.AddInputCharactersUTF8(std::exchange(typed_, {}).c_str());
   ImGui::NewFrame();
   body();
   ImGui::Render();
   capture_draw_data();
+}
+
+void ImGuiHarness::tap(platform::Key key, const std::function<void()>& body) {
+  const auto slot = static_cast<std::size_t>(key);
+  keys_[slot] = true;
+  frame(body);
+  keys_[slot] = false;
+  frame(body);
 }
 
 void ImGuiHarness::idle(int frames, const std::function<void()>& body) {

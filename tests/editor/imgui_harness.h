@@ -10,6 +10,7 @@
 #include "editor/geometry.h"
 #include "editor/palette.h"
 #include "params/param_gestures.h"
+#include "platform/native_window.h"
 
 namespace zelvo::test {
 
@@ -40,6 +41,10 @@ class ImGuiHarness {
   void set_ctrl(bool held) { ctrl_ = held; }
   // The key-state slot the window keeps a key in (io.KeysDown).
   void set_key(int slot, bool down) { keys_[slot] = down; }
+  // A key pressed and released over two frames, as the window feeds it.
+  void tap(platform::Key key, const std::function<void()>& body);
+  // Text typed: its characters reach the toolkit in the next frame.
+  void type(const std::string& text) { typed_ += text; }
   // Wheel notches for the next frame only.
   void wheel(float notches) { wheel_ = notches; }
 
@@ -75,6 +80,7 @@ class ImGuiHarness {
   bool ctrl_ = false;
   bool keys_[64] = {};
   float wheel_ = 0.0f;
+  std::string typed_;
   std::vector<SolidRect> solid_rects_;
   std::vector<ImDrawVert> vertices_;
 };

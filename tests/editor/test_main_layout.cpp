@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "editor/main_layout.h"
+#include "editor/palette.h"
 
 namespace zelvo::editor {
 namespace {
@@ -45,6 +46,7 @@ std::vector<Rect> every_control(const MainLayout& layout) {
                                 l.res_caption,
                                 l.res,
                                 l.preset_caption,
+                                l.user_presets,
                                 l.key_row};
   auto add = [&](const auto& rects) {
     for (const Rect& rect : rects) controls.push_back(rect);
@@ -83,7 +85,10 @@ TEST(MainLayout, PanelWidthsFollowTheWindowWidth) {
     EXPECT_NEAR(layout.lower.content_width, c.content, 1e-3);
     EXPECT_NEAR(layout.lower.column_width, c.column, 1e-3);
     EXPECT_NEAR(layout.lower.mode.width(), c.column, 1e-3);
-    EXPECT_NEAR(layout.lower.presets[0].width(), (c.content - 70.0f) / 6.0f, 1e-3);
+    // PRESET, six buttons and USER (1.5 buttons wide), 4 apart, fill X exactly.
+    EXPECT_NEAR(layout.lower.presets[0].width(), (c.content - 78.0f) / 7.5f, 1e-3);
+    EXPECT_NEAR(layout.lower.user_presets.width(), 1.5f * layout.lower.presets[0].width(), 1e-3);
+    EXPECT_NEAR(layout.lower.user_presets.x1, layout.lower.preset_caption.x0 + c.content, 1e-3);
     // The root region has no padding: the upper row starts at the window's corner,
     // the waveform spans the whole width.
     EXPECT_EQ(layout.sound.frame.x0, 0.0f);
@@ -163,6 +168,12 @@ TEST(MainLayout, EverySizeFromTheMinimumUpLaysOutWholeWithNoBandBelowTheKeys) {
     }
     for (const Rect& key : key_row_cells(layout.lower.key_row, 16)) {
       EXPECT_TRUE(key.inside(layout.lower.frame));
+    }
+    // The factory presets' labels fit their shrunk buttons with room at both ends.
+    for (std::size_t i = 0; i < instrument::kPresetCount; ++i) {
+      EXPECT_LE(monospace(instrument::kPresetLabels[i], font_size::widget) + 8.0f,
+                layout.lower.presets[i].width())
+          << instrument::kPresetLabels[i];
     }
     // The lower panel ends at the window's bottom: only its 6-unit margin is below
     // the keys.

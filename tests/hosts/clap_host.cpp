@@ -103,13 +103,29 @@ const void* ClapTestHost::get_extension(const clap_host_t* host, const char* id)
   static const clap_host_posix_fd_support_t fds{&register_fd, &modify_fd, &unregister_fd};
   static const clap_host_gui_t gui{&resize_hints_changed, &request_resize, &request_show,
                                    &request_hide, &closed};
+  static const clap_host_preset_load_t presets{&preset_error, &preset_loaded};
   const ClapHostOffers& offers = of(host).offers_;
   if (std::strcmp(id, CLAP_EXT_PARAMS) == 0 && offers.params) return &params;
   if (std::strcmp(id, CLAP_EXT_THREAD_CHECK) == 0 && offers.thread_check) return &threads;
   if (std::strcmp(id, CLAP_EXT_TIMER_SUPPORT) == 0 && offers.timer_support) return &timers;
   if (std::strcmp(id, CLAP_EXT_POSIX_FD_SUPPORT) == 0 && offers.posix_fd_support) return &fds;
   if (std::strcmp(id, CLAP_EXT_GUI) == 0 && offers.gui) return &gui;
+  if (std::strcmp(id, formats::clap::kPresetLoadIds[0]) == 0 && offers.preset_load) return &presets;
   return nullptr;
+}
+
+void ClapTestHost::preset_error(const clap_host_t* host, uint32_t, const char*, const char*,
+                                int32_t, const char* message) {
+  ClapTestHost& self = of(host);
+  std::lock_guard lock(self.mutex_);
+  self.preset_errors_.emplace_back(message != nullptr ? message : "");
+}
+
+void ClapTestHost::preset_loaded(const clap_host_t*, uint32_t, const char*, const char*) {}
+
+std::vector<std::string> ClapTestHost::preset_errors() const {
+  std::lock_guard lock(mutex_);
+  return preset_errors_;
 }
 
 void ClapTestHost::request_nothing(const clap_host_t*) {}
@@ -193,6 +209,7 @@ void ClapTestHost::forget() {
   flush_requests_ = callback_requests_ = clears_ = 0;
   resize_requests_.clear();
   closed_reports_ = 0;
+  preset_errors_.clear();
 }
 
 bool ClapTestHost::register_timer(const clap_host_t* host, uint32_t period_ms, clap_id* timer_id) {
@@ -492,6 +509,13 @@ bool ClapPlugin::load_state(std::string_view bytes, std::size_t chunk) {
   Stream stream{&copy, chunk};
   const clap_istream_t in{&stream, &stream_read};
   return state->load(plugin_, &in);
+}
+
+std::optional<bool> ClapPlugin::load_preset(std::uint32_t kind, const char* location,
+                                            const char* load_key) {
+  const auto* presets = extension<clap_plugin_preset_load_t>(formats::clap::kPresetLoadIds[0]);
+  if (presets == nullptr) return std::nullopt;
+  return presets->from_location(plugin_, kind, location, load_key);
 }
 
 double ClapPlugin::value(clap_id id) const {

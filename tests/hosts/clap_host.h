@@ -23,6 +23,7 @@
 #include "clap/plugin-factory.h"
 #include "clap/plugin.h"
 #include "formats/clap_posix_fd_support.h"
+#include "formats/clap_presets_abi.h"
 
 namespace zelvo::test {
 
@@ -51,13 +52,15 @@ struct ClapHostOffers {
   bool gui = true;
   bool params = true;
   bool thread_check = true;
+  bool preset_load = true;
 };
 // A plug-in scanner's host (Qtractor's): get_extension answers null for every id.
 inline constexpr ClapHostOffers kBareHost{.timer_support = false,
                                           .posix_fd_support = false,
                                           .gui = false,
                                           .params = false,
-                                          .thread_check = false};
+                                          .thread_check = false,
+                                          .preset_load = false};
 
 // A timer or file descriptor the plug-in registered.
 struct ClapTimer {
@@ -71,9 +74,9 @@ struct ClapFd {
 
 // The host object of one plug-in instance. It offers what `ClapHostOffers` says
 // of clap.params (rescan, clear, request_flush), clap.thread-check (the thread
-// that made it being the main thread), clap.timer-support, clap.posix-fd-support
-// and clap.gui; it records what the plug-in asks of it and sends it, from any
-// thread.
+// that made it being the main thread), clap.timer-support, clap.posix-fd-support,
+// clap.gui and clap.preset-load; it records what the plug-in asks of it and sends
+// it, from any thread.
 class ClapTestHost {
  public:
   // Output events past this many are refused, so that recording never allocates.
@@ -92,6 +95,8 @@ class ClapTestHost {
   int flush_requests() const;
   int callback_requests() const;
   int clears() const;
+  // The messages of clap_host_preset_load.on_error.
+  std::vector<std::string> preset_errors() const;
   void forget();  // starts the records afresh
 
   // What the plug-in's gui has registered and asked for.
@@ -125,6 +130,10 @@ class ClapTestHost {
   static bool request_show(const clap_host_t* host);
   static bool request_hide(const clap_host_t* host);
   static void closed(const clap_host_t* host, bool was_destroyed);
+  static void preset_error(const clap_host_t* host, uint32_t kind, const char* location,
+                           const char* load_key, int32_t os_error, const char* message);
+  static void preset_loaded(const clap_host_t* host, uint32_t kind, const char* location,
+                            const char* load_key);
 
   clap_host_t host_;
   ClapHostOffers offers_;
@@ -143,6 +152,7 @@ class ClapTestHost {
   bool grant_resizes_ = true;
   std::function<void(std::uint32_t, std::uint32_t)> on_resize_;
   int closed_reports_ = 0;
+  std::vector<std::string> preset_errors_;
 };
 
 // A host object for calls that need one but no instance of their own.
@@ -232,6 +242,8 @@ class ClapPlugin {
   // The state through streams that move at most `chunk` bytes per call.
   std::optional<std::string> save_state(std::size_t chunk = 1 << 20) const;
   bool load_state(std::string_view bytes, std::size_t chunk = 1 << 20);
+  // clap.preset-load's from_location; nothing when the extension is not offered.
+  std::optional<bool> load_preset(std::uint32_t kind, const char* location, const char* load_key);
 
   // Parameter helpers by numeric id; values are host values.
   double value(clap_id id) const;

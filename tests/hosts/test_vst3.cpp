@@ -171,13 +171,15 @@ TEST_F(Vst3, PitchBendAndModWheelMapToHiddenParameters) {
   EXPECT_NE(plugin.midi_mapping()->getMidiControllerAssignment(1, 0, vst::kPitchBend, id),
             sb::kResultTrue);
 
-  // Listed after the 27, hidden and not automatable, with ids of their own.
+  // Listed after the 27, hidden and not automatable, with ids of their own; the
+  // factory presets' program change comes last.
   ASSERT_EQ(plugin.controller().getParameterCount(),
-            static_cast<sb::int32>(kExpectedParams.size() + 2));
+            static_cast<sb::int32>(kExpectedParams.size() + 3));
   std::vector<vst::ParamID> ids;
+  ids.reserve(static_cast<std::size_t>(plugin.controller().getParameterCount()));
   for (sb::int32 i = 0; i < plugin.controller().getParameterCount(); ++i)
     ids.push_back(plugin.info_at(i)->id);
-  for (std::size_t i = kExpectedParams.size(); i < ids.size(); ++i) {
+  for (std::size_t i = kExpectedParams.size(); i < kExpectedParams.size() + 2; ++i) {
     const auto info = plugin.info_at(static_cast<sb::int32>(i));
     EXPECT_TRUE(info->flags & vst::ParameterInfo::kIsHidden);
     EXPECT_FALSE(info->flags & vst::ParameterInfo::kCanAutomate);
@@ -225,7 +227,7 @@ TEST_F(Vst3, ParameterTableMatchesTheInstrument) {
                 1e-6);
   }
   EXPECT_FALSE(plugin.info_at(-1));
-  EXPECT_FALSE(plugin.info_at(static_cast<sb::int32>(kExpectedParams.size() + 2)));
+  EXPECT_FALSE(plugin.info_at(static_cast<sb::int32>(kExpectedParams.size() + 3)));
 }
 
 TEST_F(Vst3, TextsParseAndReadBack) {

@@ -14,10 +14,12 @@
 
 #include "cli_args.h"
 #include "commands.h"
+#include "instrument/preset_file.h"
 #include "instrument/presets.h"
 #include "instrument/sample_actions.h"
 #include "instrument/sampler_engine.h"
 #include "instrument/sampler_state.h"
+#include "instrument/user_presets.h"
 #include "midi_file.h"
 #include "number_text.h"
 #include "params/state_stream.h"
@@ -40,8 +42,7 @@ using instrument::find_preset;
 using instrument::normalize_shown_sample;
 using platform::OpenFailure;
 using platform::OutputFile;
-using platform::RegularFile;
-using platform::open_regular_file;
+using platform::read_regular_file;
 using platform::path_from_bytes;
 using sample::ChopMode;
 using sample::DecodeError;
@@ -61,6 +62,7 @@ struct RenderOptions {
   std::uint32_t rate = 44100;
   std::uint32_t block = 512;
   std::optional<std::string> state_file;
+  std::optional<std::string> preset_file;
   std::optional<std::string> save_state_file;
   std::optional<std::string> sample;
   std::optional<std::size_t> preset;
@@ -174,6 +176,7 @@ const ValueOption kValueOptions[] = {
     {"--length", read_length},
     {"--trace", keep<&RenderOptions::trace>},
     {"--state", keep<&RenderOptions::state_file>},
+    {"--preset-file", keep<&RenderOptions::preset_file>},
     {"--save-state", keep<&RenderOptions::save_state_file>},
 };
 
@@ -231,27 +234,14 @@ struct ReadFailure {
 };
 std::variant<std::string, ReadFailure> read_state_file(const std::string& path) {
   const std::string failed = "Failed to read state file " + path;
-  auto opened = open_regular_file(argument_path(path), params::kMaxStateBytes);
-  if (auto* failure = std::get_if<OpenFailure>(&opened)) {
+  auto read = read_regular_file(argument_path(path), params::kMaxStateBytes);
+  if (auto* failure = std::get_if<OpenFailure>(&read)) {
     if (failure->step == OpenFailure::Step::TooLarge) {
       return ReadFailure{failed + ": larger than the 64 MiB a state may take"};
     }
     return ReadFailure{failed + ": " + failure->text};
   }
-  std::FILE* file = std::get<RegularFile>(opened).file.get();
-  // At most one byte past the cap, whatever the size said: the file may grow.
-  std::string text;
-  char block[64 * 1024];
-  while (text.size() <= params::kMaxStateBytes) {
-    const std::size_t got = std::fread(block, 1, sizeof block, file);
-    text.append(block, std::min(got, params::kMaxStateBytes + 1 - text.size()));
-    if (got < sizeof block) break;
-  }
-  if (std::ferror(file)) return ReadFailure{failed};
-  if (text.size() > params::kMaxStateBytes) {
-    return ReadFailure{failed + ": larger than the 64 MiB a state may take"};
-  }
-  return text;
+  return std::move(std::get<std::string>(read));
 }
 
 // Why the saved "sample-path" did not become the shown sample, in the load's own
@@ -267,23 +257,37 @@ std::optional<std::string> unrestored_sample_error(const SamplerEngine& plugin) 
   return std::nullopt;
 }
 
-// Loads a saved state into the initialized instance as a host does, then waits for
-// the restore of its "sample-path" that this may start to publish or fail.
-void restore_state(SamplerEngine& plugin, const std::string& text, const std::string& file) {
-  const params::StateLoadReport report = load_state(plugin, text);
+// After a state or preset load: waits for the restore of its "sample-path" that
+// the load may have started to publish or fail, and warns of what it skipped.
+void report_load(SamplerEngine& plugin, const std::vector<std::string>& skipped,
+                 const std::string& file) {
   plugin.loads().wait_until_idle();
   if (const std::optional<std::string> error = unrestored_sample_error(plugin)) {
     std::cerr << "zelvo: warning: the saved sample " << plugin.params()->sample_path->get()
               << " could not be loaded: " << *error << '\n';
   }
+  for (const std::string& line : skipped) {
+    std::cerr << "zelvo: warning: " << file << ": skipped " << line << '\n';
+  }
+}
 
+// Loads a saved state into the initialized instance as a host does.
+void restore_state(SamplerEngine& plugin, const std::string& text, const std::string& file) {
+  const params::StateLoadReport report = load_state(plugin, text);
   if (!report.accepted) {
     std::cerr << "zelvo: warning: " << file << " is not a saved state (" << report.refusal << "); "
               << "nothing was loaded from it\n";
   }
-  for (const std::string& skipped : report.skipped) {
-    std::cerr << "zelvo: warning: " << file << ": skipped " << skipped << '\n';
-  }
+  report_load(plugin, report.skipped, file);
+}
+
+// Loads a user preset as a host's preset load does (read_inputs made sure that
+// its text reads).
+void load_preset_file(SamplerEngine& plugin, const std::string& text, const std::string& file) {
+  auto read = read_preset_text(*plugin.params(), text, plugin.params()->sample_path);
+  auto& preset = std::get<instrument::PresetReading>(read);
+  apply_state(plugin, preset.state);
+  report_load(plugin, preset.state.skipped(), file);
 }
 
 // Every output of the run, created before anything is written.
@@ -331,6 +335,7 @@ bool write_text(OutputFile& out, const std::string& text) {
 struct Inputs {
   std::vector<TimedEvent> events;  // the command line's, then the MIDI file's
   std::optional<std::string> state_text;
+  std::optional<std::string> preset_text;
 };
 
 std::variant<Inputs, ReadFailure> read_inputs(RenderOptions& o) {
@@ -346,6 +351,19 @@ std::variant<Inputs, ReadFailure> read_inputs(RenderOptions& o) {
     auto read = read_state_file(*o.state_file);
     if (auto* failure = std::get_if<ReadFailure>(&read)) return *failure;
     in.state_text = std::move(std::get<std::string>(read));
+  }
+  if (o.preset_file) {
+    auto read = instrument::read_user_preset(argument_path(*o.preset_file));
+    if (auto* failure = std::get_if<instrument::PresetFailure>(&read)) {
+      return ReadFailure{failure->message};
+    }
+    auto& text = std::get<std::string>(read);
+    // One the user chose: a text that is no preset is an error, not a warning.
+    auto info = instrument::read_preset_info(text);
+    if (auto* refusal = std::get_if<params::StateRefusal>(&info)) {
+      return ReadFailure{*o.preset_file + ": not a preset (" + refusal->reason + ")"};
+    }
+    in.preset_text = std::move(text);
   }
   return in;
 }
@@ -493,6 +511,7 @@ int run_render(const std::vector<std::string>& args) {
   SamplerEngine plugin;
   plugin.initialize(static_cast<float>(o.rate), o.block);
   if (in.state_text) restore_state(plugin, *in.state_text, *o.state_file);
+  if (in.preset_text) load_preset_file(plugin, *in.preset_text, *o.preset_file);
   if (o.sample) {
     if (auto error = load_sample(plugin, *o.sample)) return load_error(*error);
   }

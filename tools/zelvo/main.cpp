@@ -29,6 +29,7 @@ constexpr const char* kHelp =
     "       zelvo analyze [FILE] [--set ID=VALUE]... [--normalize] "
     "[--chop transient|beat16|region8|manual]\n"
     "       zelvo render [OPTIONS] -o OUT.wav\n"
+    "       zelvo presets          the factory and the user's presets (kind, name, path)\n"
     "\n"
     "render options:\n"
     "  -o OUT.wav            the WAV: a file, a device or a pipe (/dev/null), or - for stdout\n"
@@ -41,10 +42,11 @@ constexpr const char* kHelp =
     "  --midi FILE           a Standard MIDI File      --length S      render S seconds\n"
     "  --trace FILE          meters and playhead per block (- for stdout)\n"
     "  --state FILE          a saved state, loaded as a host opens a project (first)\n"
+    "  --preset-file FILE    a user preset (or a saved state), loaded as a host loads one\n"
     "  --save-state FILE     write the state once set up, before the first block\n";
 
 int run(const std::vector<std::string>& words) {
-  if (words.empty()) return usage_error("missing command (params, analyze or render)");
+  if (words.empty()) return usage_error("missing command (params, analyze, render or presets)");
   const std::string& command = words[0];
   const std::vector<std::string> args(words.begin() + 1, words.end());
   if (command == "--help" || command == "-h" || command == "help") {
@@ -54,6 +56,7 @@ int run(const std::vector<std::string>& words) {
   if (command == "params") return run_params(args);
   if (command == "analyze") return run_analyze(args);
   if (command == "render") return run_render(args);
+  if (command == "presets") return run_presets(args);
   return usage_error("unknown command '" + command + "'");
 }
 
