@@ -1,5 +1,5 @@
 // The audio callback at 48 kHz in 256-frame blocks, with N sounding voices, in
-// three set-ups. Counters: real-time factor (seconds of audio per second of CPU,
+// four set-ups. Counters: real-time factor (seconds of audio per second of CPU,
 // one instance, one core) and the cost per voice-sample.
 #include <benchmark/benchmark.h>
 
@@ -29,7 +29,7 @@ zelvo::sample::SharedSample long_tone() {
                                                            std::move(left), std::move(right));
 }
 
-enum class Setup { Defaults, Heaviest, Clean };
+enum class Setup { Defaults, Heaviest, Clean, Synced };
 
 void configure(SamplerParams& p, Setup setup) {
   switch (setup) {
@@ -51,6 +51,12 @@ void configure(SamplerParams& p, Setup setup) {
       p.bits.set_plain(24.0f);
       p.rate.set_plain(44100.0f);
       p.led.set_plain(0.0f);
+      break;
+    case Setup::Synced:
+      // The defaults with the loop synced to 4 beats (the stretch implied); the host's
+      // tempo changes with every block.
+      p.sync.set_plain(3.0f);
+      p.loop.set_plain(1.0f);
       break;
   }
   for (zelvo::params::FloatParam* s : p.smoothed()) s->request_smoother_jump();
@@ -78,8 +84,10 @@ void run(benchmark::State& state, Setup setup) {
   keep_voices_sounding();
   plugin.process(channels, 2, kBlock, events);
 
+  double tempo = 120.0;
   for (auto _ : state) {
     keep_voices_sounding();
+    if (setup == Setup::Synced) plugin.set_tempo(tempo = tempo == 120.0 ? 140.0 : 120.0);
     plugin.process(channels, 2, kBlock, events);
     benchmark::DoNotOptimize(left.data());
     benchmark::ClobberMemory();
@@ -98,10 +106,12 @@ void run(benchmark::State& state, Setup setup) {
 void BM_Process_Defaults(benchmark::State& state) { run(state, Setup::Defaults); }
 void BM_Process_Heaviest(benchmark::State& state) { run(state, Setup::Heaviest); }
 void BM_Process_Clean(benchmark::State& state) { run(state, Setup::Clean); }
+void BM_Process_Synced(benchmark::State& state) { run(state, Setup::Synced); }
 
 BENCHMARK(BM_Process_Defaults)->Arg(0)->Arg(1)->Arg(2)->Arg(4)->Arg(8);
 BENCHMARK(BM_Process_Heaviest)->Arg(1)->Arg(8);
 BENCHMARK(BM_Process_Clean)->Arg(1)->Arg(8);
+BENCHMARK(BM_Process_Synced)->Arg(0)->Arg(1)->Arg(8);
 
 }  // namespace
 

@@ -32,7 +32,7 @@ set(row_tests             base platform platform/x11 dsp sample params instrumen
 
 # The families, by the header's path. Angle-bracket headers with neither a dot nor
 # a slash are the C++ standard library's.
-set(family_os "^(windows|windowsx|shellapi|shlobj|shobjidl|io|fcntl|unistd|poll|signal|spawn)\\.h$"
+set(family_os "^(windows|windowsx|shellapi|shlobj|shobjidl|ole2|io|fcntl|unistd|poll|signal|spawn)\\.h$"
   "^(dlfcn|dirent|malloc)\\.h$" "^sys/")
 list(JOIN family_os "|" family_os)
 set(family_x11 "^X11/")

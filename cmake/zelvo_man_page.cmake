@@ -74,8 +74,9 @@ string(APPEND page ".SH SYNOPSIS\n${synopsis}")
 string(APPEND page ".SH DESCRIPTION\n"
   "\\fBzelvo\\fR runs the instrument of the Taluvane Zelvo plug-ins offline: \\fBparams\\fR "
   "lists its parameters with their defaults, \\fBanalyze\\fR describes a sample (the built-in "
-  "one without \\fIFILE\\fR) and \\fBrender\\fR plays notes and MIDI files through it into a "
-  "32-bit float WAV file.\n")
+  "one without \\fIFILE\\fR), \\fBrender\\fR plays notes and MIDI files through it into a "
+  "32-bit float WAV file and \\fBslices\\fR writes a sample's slices as a MIDI file that "
+  "replays it in Slice mode.\n")
 string(APPEND page "${sections}")
 string(APPEND page ".SH \"EXIT STATUS\"\n"
   "0 on success, 1 when something fails (the reason follows \\(lqERROR:\\(rq on "

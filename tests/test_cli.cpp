@@ -22,11 +22,11 @@ using zelvo::test::ToolRun;
 
 ToolRun zelvo(const std::vector<std::string>& args) { return zelvo::test::run_zelvo(args); }
 
-TEST(ZelvoParams, PrintsTheHeaderAndTwentySevenRows) {
+TEST(ZelvoParams, PrintsTheHeaderAndTwentyEightRows) {
   const ToolRun run = zelvo({"params"});
   ASSERT_EQ(run.status, 0) << run.err;
   const auto lines = lines_of(run.out);
-  ASSERT_EQ(lines.size(), 28u);
+  ASSERT_EQ(lines.size(), 29u);
   EXPECT_EQ(
       lines[0],
       "index\tid\tnumeric_id\tname\tkind\tmin\tmax\tdefault\tdefault_normalized\tdefault_text");
@@ -39,6 +39,7 @@ TEST(ZelvoParams, PrintsTheHeaderAndTwentySevenRows) {
             "19\tcutoff\t798419949\tFilter Cutoff\tfloat\t80\t20000\t20000\t1\t20.0 kHz");
   EXPECT_EQ(lines[21], "20\tres\t112800\tResonance\tfloat\t0\t0.9\t0.1\t0.11111112\t10");
   EXPECT_EQ(lines[27], "26\tout_gain\t54048208\tOutput Gain\tfloat\t-24\t12\t0\t0.6666667\t0.0 dB");
+  EXPECT_EQ(lines[28], "27\tsync\t3545755\tSync\tenum\t0\t6\t0\t0\tOff");
 }
 
 TEST(ZelvoAnalyze, DescribesTheBuiltInSample) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,7 +59,7 @@ std::vector<TimedEvent> parse_ok(const Bytes& bytes) {
     ADD_FAILURE() << "unexpected error: " << error->message;
     return {};
   }
-  return std::get<std::vector<TimedEvent>>(std::move(result));
+  return std::get<MidiSong>(std::move(result)).events;
 }
 
 std::string parse_error(const Bytes& bytes) {
@@ -150,6 +151,32 @@ TEST(MidiFile, Format1TempoMapFromAnyTrackAppliesToAllInFileOrder) {
   EXPECT_EQ(events[2].event.note, 67);
   EXPECT_EQ(events[3].event.note, 48);  // last in file order, though earlier in time
   EXPECT_EQ(times_of(events), (std::vector<double>{0.25, 0.5, 3.5, 2.5}));
+}
+
+// The tempo a render plays sync at: the earliest of the file, whatever track it
+// is in; of two at one tick, the one in force.
+TEST(MidiFile, TheFirstTempoIsTheSongsTempo) {
+  const Bytes note = {0x00, 0x90, 60, 100};
+  const Bytes later_track = cat({{0x00}, tempo(600000), kEndOfTrack});  // 100 bpm at tick 0
+  const struct {
+    const char* name;
+    Bytes file;
+    std::optional<double> bpm;
+  } cases[] = {
+      {"none", format0(note), std::nullopt},
+      {"at the start", format0(cat({{0x00}, tempo(428571), note})), 60e6 / 428571},
+      {"after a note", format0(cat({note, {0x83, 0x60}, tempo(1000000)})), 60.0},
+      {"two at one tick", format0(cat({{0x00}, tempo(1000000), {0x00}, tempo(400000)})), 150.0},
+      {"earlier in a later track",
+       cat({header(1, 2, 480), track(cat({{0x83, 0x60}, tempo(250000), kEndOfTrack})),
+            track(later_track)}),
+       100.0},
+  };
+  for (const auto& c : cases) {
+    const auto result = parse_midi(c.file);
+    ASSERT_TRUE(std::holds_alternative<MidiSong>(result)) << c.name;
+    EXPECT_EQ(std::get<MidiSong>(result).tempo, c.bpm) << c.name;
+  }
 }
 
 TEST(MidiFile, SkipsUnknownChunksExtraHeaderBytesAndDataAfterTheTracks) {
@@ -277,9 +304,8 @@ TEST_F(MidiFileOnDisk, ReadsUpTo16MiBAndRefusesLarger) {
   // Padding after the declared track is not looked at.
   std::filesystem::resize_file(path, kMaxMidiFileBytes);
   auto result = read_midi_file(path);
-  ASSERT_TRUE(std::holds_alternative<std::vector<TimedEvent>>(result))
-      << std::get<MidiError>(result).message;
-  EXPECT_EQ(std::get<std::vector<TimedEvent>>(result).size(), 1u);
+  ASSERT_TRUE(std::holds_alternative<MidiSong>(result)) << std::get<MidiError>(result).message;
+  EXPECT_EQ(std::get<MidiSong>(result).events.size(), 1u);
 
   std::filesystem::resize_file(path, kMaxMidiFileBytes + 1);
   result = read_midi_file(path);

@@ -52,6 +52,7 @@ const Row kRows[] = {
     {"sus", "Sustain", K::Float, 0, 1, 0.85f, "85", "", 0},
     {"rel", "Release", K::Float, 0.005f, 3, 0.08f, "0.080 s", " s", 0},
     {"out_gain", "Output Gain", K::Float, -24, 12, 0, "0.0 dB", " dB", 0},
+    {"sync", "Sync", K::Enum, 0, 6, 0, "Off", "", 6},
 };
 
 TEST(SamplerParams, FreshInstanceMatchesTheTableInOrder) {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -75,6 +76,10 @@ TEST(RealTime, ProcessNeverAllocatesOrFrees) {
     p.play_mode.set_plain(static_cast<float>((block / 30) % 3));
     p.mono.set_plain(static_cast<float>((block / 90) % 2));
     p.glide.set_plain(0.05f);
+    p.sync.set_plain(static_cast<float>((block / 15) % 7));
+    // A host's tempo that changes every block, now and then none or nonsense.
+    const double tempos[] = {120.0, 87.5, 174.0, 0.0, -1.0, NAN, 10000.0};
+    plugin.set_tempo(block % 11 == 0 ? std::nullopt : std::optional<double>(tempos[block % 7]));
     if (block % 20 == 0) plugin.slot()->publish(samples[static_cast<std::size_t>(block / 20) % 3]);
     if (block % 40 == 0) plugin.feedback()->preview_note.store(60);
     {

@@ -21,7 +21,8 @@ constexpr const char* kFreshState =
     R"("loop":{"bool":false},"loop_xfade":{"f32":5},"mono":{"bool":false},"out_gain":{"f32":0},)"
     R"("play_mode":{"string":"chromatic"},"rate":{"f32":22050},"rel":{"f32":0.08},"res":{"f32":0.1},)"
     R"("reverse":{"bool":false},"slice_choke":{"bool":true},"speed":{"f32":0.5},"start":{"f32":0},)"
-    R"("stretch":{"bool":false},"sus":{"f32":0.85},"tune":{"f32":0},"vel_flt":{"f32":0}},)"
+    R"("stretch":{"bool":false},"sus":{"f32":0.85},"sync":{"string":"off"},"tune":{"f32":0},)"
+    R"("vel_flt":{"f32":0}},)"
     R"("fields":{"editor-state":"{\"size\":[840,518]}","sample-path":"\"\""}})";
 
 TEST(State, AFreshInstanceSavesEveryDefault) {
@@ -89,6 +90,14 @@ TEST(State, NumbersAreTheShortestTextOfTheFloat) {
             awkward);
   EXPECT_EQ(params::json_number(std::numeric_limits<float>::quiet_NaN()), "null");
   EXPECT_EQ(params::json_number(-std::numeric_limits<float>::infinity()), "null");
+  // Negative zero reads back as zero ("-0" is an integer to the reader): it is written
+  // as zero, so that a state saves again as it was saved.
+  EXPECT_EQ(params::json_number(-0.0f), "0");
+  SamplerEngine negative_zero;
+  load_state(negative_zero, R"({"params":{"tune":{"f32":-0.0e1}}})");
+  const std::string once = save_state(negative_zero);
+  load_state(negative_zero, once);
+  EXPECT_EQ(save_state(negative_zero), once);
 }
 
 // Each case loads a partial state into an instance whose values are all known, then
@@ -111,6 +120,7 @@ void set_known_values(SamplerParams& p) {
   p.dac.set_plain(3.0f);
   p.tune.set_plain(5.0f);
   p.loop.set_plain(1.0f);
+  p.sync.set_plain(3.0f);  // 4 beats
   p.sample_path->set("/old.wav");
   p.editor_state->set(900, 600);
   p.editor_state->set_zoom(1.5f);
@@ -138,6 +148,10 @@ const auto kTune = [](float value) {
   return [value](const SamplerParams& p) { EXPECT_EQ(p.tune.value(), value); };
 };
 
+const auto kSync = [](int index) {
+  return [index](const SamplerParams& p) { EXPECT_EQ(p.sync.index(), index); };
+};
+
 const LoadCase kLoadCases[] = {
     {"variant id", with_params(R"("dac":{"string":"mpc60"})"), kDac(2)},
     {"variant index", with_params(R"("dac":{"i32":2})"), kDac(2)},
@@ -150,6 +164,11 @@ const LoadCase kLoadCases[] = {
        EXPECT_EQ(p.tune.value(), 5.0f);
        EXPECT_EQ(p.cutoff.value(), 440.0f);
      }},
+    // A project saved before sync played unsynced, and loads so.
+    {"missing sync is off", with_params(R"("tune":{"f32":1})"), kSync(0)},
+    {"no params at all: sync is off", with_fields(R"("sample-path":"\"/n.wav\"")"), kSync(0)},
+    {"sync by its id", with_params(R"("sync":{"string":"16"})"), kSync(5)},
+    {"unknown sync id keeps the current one", with_params(R"("sync":{"string":"3"})"), kSync(3)},
     {"float", with_params(R"("tune":{"f32":-7.25})"), kTune(-7.25f)},
     {"integer as a float", with_params(R"("tune":{"f32":12})"), kTune(12.0f)},
     {"huge numbers are clamped", with_params(R"("tune":{"f32":1e39},"bits":{"f32":-1e300})"),

@@ -19,7 +19,7 @@ StretchSetup stretch_setup(const StretchSettings& settings, float source_rate, f
   s.inverse_grain = 1.0 / s.grain;
   s.half_grain = s.grain * 0.5;
   s.twice_grain = s.grain * 2.0;
-  const float speed = clamp_nan_low(settings.speed, 0.1f, 4.0f);
+  const float speed = clamp_nan_low(settings.speed, kMinStretchSpeed, kMaxStretchSpeed);
   s.base_step = static_cast<double>(source_rate) / static_cast<double>(engine_rate) *
                 static_cast<double>(reverse ? -speed : speed);
   s.jitter = static_cast<double>(settings.jitter);

@@ -12,6 +12,10 @@
 
 namespace zelvo::dsp {
 
+// The speeds the base moves at, as multiples of the recorded tempo.
+inline constexpr float kMinStretchSpeed = 0.1f;
+inline constexpr float kMaxStretchSpeed = 4.0f;
+
 // The stretch's part of the block snapshot.
 struct StretchSettings {
   bool on = false;

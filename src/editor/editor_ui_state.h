@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
 
 #include "sample/slicing.h"
 
@@ -20,6 +23,17 @@ struct DragTarget {
   friend bool operator==(const DragTarget&, const DragTarget&) = default;
 };
 
+// The MIDI handle's work with the window: the part's file it asked the window to
+// drag out or to copy the path of, and what went wrong last.
+struct MidiPartState {
+  std::optional<std::filesystem::path> drag_request;
+  std::optional<std::string> clipboard_request;
+  std::optional<std::filesystem::path> dragged;  // until the window says how it ended
+  std::optional<std::filesystem::path> copied;   // its path is on the clipboard
+  bool copied_shown = false;                     // "COPIED" until the pointer leaves
+  std::string error;                             // why the last file was not written
+};
+
 // The editor's own state: made with the editor, kept while windows open and close.
 // The status text and the dialog flag live in the editor's LoadFlow.
 struct EditorUiState {
@@ -30,6 +44,7 @@ struct EditorUiState {
   float zoom = 1.0f;         // 1..16; the view shows 1 / zoom of the sample
   float view_offset = 0.0f;  // start of the view, 0 .. 1 - 1/zoom
   sample::ChopMode chop_mode = sample::ChopMode::Transient;
+  MidiPartState midi_part;
 };
 
 }  // namespace zelvo::editor

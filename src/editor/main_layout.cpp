@@ -126,7 +126,9 @@ MainLayout::LowerPanel lower_panel(float y, float width) {
 
   ColumnFlow second(left + c + 6.0f, columns_top, 4.0f);
   panel.reverse = second.next_rect(c, kControlHeight);
-  panel.stretch = second.next_rect(c, kControlHeight);
+  RowFlow stretch = row_of(second, 4.0f);
+  panel.stretch = stretch.next((c - 4.0f) / 2.0f, kControlHeight);
+  panel.sync = stretch.next((c - 4.0f) / 2.0f, kControlHeight);
   panel.led = second.next_rect(c, kControlHeight);
   RowFlow bars = row_of(second, 4.0f);
   for (Rect& rect : panel.stretch_bars) rect = bars.next(third, kControlHeight);

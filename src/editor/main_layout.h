@@ -51,8 +51,8 @@ struct MainLayout {
     float content_width = 0.0f;  // X
     float column_width = 0.0f;   // C
     Rect mode, chop, auto_slice;
-    std::array<Rect, 3> switches;  // LOOP, MONO, CHOKE
-    Rect reverse, stretch, led;
+    std::array<Rect, 3> switches;      // LOOP, MONO, CHOKE
+    Rect reverse, stretch, sync, led;  // STRETCH and SYNC share a row
     std::array<Rect, 3> stretch_bars;  // speed, grain, glide
     Rect show_all, zoom_in, zoom_out;
     Rect filter_mode, cutoff;

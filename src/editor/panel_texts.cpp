@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "editor/load_status.h"
+#include "params/param_text.h"
 
 namespace zelvo::editor {
 
@@ -20,6 +21,11 @@ std::string tune_button_text(const PitchInfo& pitch) {
 std::string sample_info_text(const SampleData& sample) {
   return sample.name() + "   (" + length_text(sample) + "s \u00B7 " +
          std::to_string(static_cast<long long>(sample.sample_rate())) + " Hz)";
+}
+
+std::string sync_button_text(int beats, std::optional<float> speed) {
+  if (beats == 0 || !speed) return "SYNC: OFF";
+  return "SYNC " + std::to_string(beats) + " \u00B7 " + params::format_fixed(*speed, 2) + "x";
 }
 
 std::string_view play_mode_text(PlayMode mode) {

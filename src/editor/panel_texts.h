@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,9 @@ std::string sample_info_text(const sample::SampleData& sample);
 
 // "MODE: CHROMATIC", "MODE: ONE-SHOT", "MODE: SLICE".
 std::string_view play_mode_text(dsp::PlayMode mode);
+
+// "SYNC: OFF", or the beats and the stretch speed they take: "SYNC 4 · 0.85x".
+std::string sync_button_text(int beats, std::optional<float> speed);
 
 // The key row's keys; key k plays note 60 + k.
 inline constexpr std::array<std::string_view, 13> kKeyLabels = {

@@ -12,6 +12,7 @@
 #include "editor/widgets.h"
 #include "instrument/presets.h"
 #include "instrument/sample_actions.h"
+#include "instrument/tempo_sync.h"
 
 namespace zelvo::editor {
 
@@ -22,6 +23,7 @@ using instrument::auto_slice_and_publish;
 using instrument::kPresetCount;
 using instrument::kPresetLabels;
 using instrument::normalize_and_publish;
+using instrument::sync_speed;
 using sample::ChopMode;
 using sample::PitchInfo;
 using sample::chop_mode_label;
@@ -43,6 +45,20 @@ void text_in(const Rect& rect, std::string_view text, float size, Rgba colour) {
 void toggle_button(const FrameView& view, std::string_view label, params::BoolParam& param,
                    const Rect& rect) {
   if (flat_button(label, rect, param.value(), false).clicked) toggle(view.gestures, param);
+}
+
+// Cycles the beats; a right click turns sync off. When on, it shows the speed
+// the stretch takes at the host's tempo.
+void draw_sync_button(const FrameView& view, const Rect& rect) {
+  SamplerParams& params = view.params;
+  const std::optional<float> speed = sync_speed(
+      params, view.sample.frame_count(), view.sample.sample_rate(), view.feedback.tempo.load());
+  const int beats = params.sync_beats_value();
+  const Interaction facts =
+      flat_button(sync_button_text(beats, speed), rect, beats != 0, false, "sync");
+  if (facts.clicked) cycle(view.gestures, params.sync);
+  if (facts.secondary_clicked && beats != 0) set_index(view.gestures, params.sync, 0);
+  tooltip("Stretch the region to this many beats of the host's tempo");
 }
 
 ChopMode next_chop_mode(ChopMode mode) {
@@ -69,6 +85,7 @@ void draw_columns(const FrameView& view, const MainLayout::LowerPanel& panel) {
 
   toggle_button(view, "REVERSE", params.reverse, panel.reverse);
   toggle_button(view, "STRETCH", params.stretch, panel.stretch);
+  draw_sync_button(view, panel.sync);
   toggle_button(view, "LED 3.3kHz", params.led, panel.led);
   value_bar(params.speed, view.gestures, panel.stretch_bars[0], "Cyclic Stretch Speed");
   value_bar(params.grain, view.gestures, panel.stretch_bars[1], "Cyclic Grain Size (ms)");

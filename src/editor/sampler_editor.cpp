@@ -7,6 +7,7 @@
 #include "editor/editor_theme.h"
 #include "editor/editor_window.h"
 #include "editor/frame_view.h"
+#include "editor/midi_handle.h"
 #include "editor/pasted_path.h"
 #include "editor/toolkit_input.h"
 #include "platform/shell_drop.h"
@@ -64,6 +65,7 @@ std::chrono::milliseconds SamplerEditor::frame(const params::EditorInput& input,
     ui_.drag_target = DragTarget::none();
   }
   zoom_.begin_frame(input.zoom);
+  take_drag_outcome(ui_.midi_part, input.file_drag_ended);
   slot_->drain_retired();
   take_shell_drop(input);
   take_dropped_and_pasted_files(input);
@@ -84,6 +86,12 @@ std::chrono::milliseconds SamplerEditor::frame(const params::EditorInput& input,
                        feedback_->meter_right.load()};
   draw_editor_window(view);
   return kRedrawInterval;
+}
+
+params::WindowRequests SamplerEditor::take_window_requests() {
+  MidiPartState& part = ui_.midi_part;
+  return {std::exchange(part.drag_request, std::nullopt),
+          std::exchange(part.clipboard_request, std::nullopt)};
 }
 
 void SamplerEditor::take_shell_drop(const params::EditorInput& input) {

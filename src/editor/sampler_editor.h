@@ -49,6 +49,7 @@ class SamplerEditor final : public params::Editor {
   std::chrono::milliseconds frame(const params::EditorInput& input,
                                   params::ParamGestures& gestures) override;
   std::optional<float> take_zoom_request() override { return zoom_.take_chosen(); }
+  params::WindowRequests take_window_requests() override;
 
  private:
   void take_shell_drop(const params::EditorInput& input);

@@ -33,6 +33,11 @@ struct WaveGeometry {
 
 WaveGeometry wave_geometry(const Rect& view, float zoom, float view_offset);
 
+// The MIDI handle: in the wave area's top right corner, as high as the slice hint.
+inline Rect midi_handle_rect(const WaveGeometry& geometry) {
+  return Rect::sized(geometry.meter_left - 8.0f - 52.0f, geometry.view.y0 + 8.0f, 52.0f, 18.0f);
+}
+
 struct ViewWindow {
   float zoom = 1.0f;
   float offset = 0.0f;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "editor/level_meter.h"
+#include "editor/midi_handle.h"
 #include "editor/painter.h"
 #include "editor/palette.h"
 #include "editor/peak_window.h"
@@ -165,10 +166,14 @@ void draw_wave_view(const FrameView& view, const Rect& wave, const Rect& strip) 
   EditorUiState& ui = view.ui;
   const SamplerParams& params = view.params;
   const bool slice_mode = params.play_mode_value() == PlayMode::Slice;
+  const WaveGeometry before_wheel = wave_geometry(wave, ui.zoom, ui.view_offset);
+  // The handle lies on the waveform and takes the pointer first.
+  const Rect handle = midi_handle_rect(before_wheel);
+  std::optional<Interaction> handle_facts;
+  if (slice_mode) handle_facts = midi_handle_input(view, handle);
   const Interaction facts = interact("waveform", wave, Sense::ClickAndDrag);
   const std::optional<Point> pointer = pointer_position();
 
-  const WaveGeometry before_wheel = wave_geometry(wave, ui.zoom, ui.view_offset);
   draw_meter(before_wheel.meter_area(), view.meter_left, view.meter_right);
   if (facts.hovered) {
     const ViewWindow window =
@@ -218,6 +223,7 @@ void draw_wave_view(const FrameView& view, const Rect& wave, const Rect& strip) 
   if (slice_mode) {
     draw_markers(geometry, markers, hovered, ui.drag_target);
     draw_slice_hint(geometry, ui.selected_slice, markers.size());
+    draw_midi_handle(view, handle, *handle_facts);
   }
   if (geometry.shows(view.playhead)) {
     const float x = geometry.x_of(view.playhead);

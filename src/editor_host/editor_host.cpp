@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "base/window_limits.h"
@@ -193,6 +194,11 @@ bool EditorHost::build_fonts() {
 
 void EditorHost::close() {
   if (!window_) return;
+  // The system's drag (Windows) still uses the window: it closes once that ends.
+  if (dragging_) {
+    close_after_drag_ = true;
+    return;
+  }
   Window& window = *window_;
   if (window.toolkit != nullptr) {
     // When our context cannot be made current none is, the deletes below do
@@ -257,6 +263,8 @@ void EditorHost::set_visible(bool visible) {
 int EditorHost::connection_fd() const { return window_ ? window_->native->connection_fd() : -1; }
 
 void EditorHost::tick() {
+  // (A host's timer may fire inside the system's drag loop on Windows: the frames
+  // go on, and nothing waits to be served then.)
   if (!window_) return;
   std::optional<EditorSize::Size> wanted;
   try {
@@ -291,6 +299,19 @@ void EditorHost::tick() {
   if (wanted) ask_for_size(*wanted);
   if (const std::optional<float> zoom = editor_.take_zoom_request(); zoom && window_) {
     change_zoom(*zoom);
+  }
+  serve_window_requests();
+}
+
+void EditorHost::serve_window_requests() {
+  params::WindowRequests requests = editor_.take_window_requests();
+  if (!window_) return;
+  if (requests.clipboard_text) window_->native->copy_text(*requests.clipboard_text);
+  if (requests.file_drag) {
+    dragging_ = true;
+    window_->native->start_file_drag(*requests.file_drag);
+    dragging_ = false;
+    if (std::exchange(close_after_drag_, false)) close();
   }
 }
 
@@ -348,6 +369,7 @@ void EditorHost::run_frame(bool may_present) {
   editor_.frame(window.frame_input, gestures_);
   window.frame_input.dropped_files.clear();
   window.frame_input.pasted_texts.clear();
+  window.frame_input.file_drag_ended.reset();
   window.grip.draw(*ImGui::GetForegroundDrawList(), io.DisplaySize.x, io.DisplaySize.y);
   window.native->set_cursor(window.grip.cursor().value_or(shape_of(ImGui::GetMouseCursor())));
   ImGui::Render();

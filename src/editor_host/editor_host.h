@@ -78,12 +78,16 @@ class EditorHost {
   bool ask_host(params::EditorSize::Size size);
   void ask_for_size(params::EditorSize::Size wanted);
   void change_zoom(float wanted);
+  // The clipboard text and the file drag the editor asked for.
+  void serve_window_requests();
 
   params::Editor& editor_;
   params::ParamGestures& gestures_;
   ResizeCallback request_resize_;
   float scale_ = 1.0f;
   bool visible_ = true;
+  bool dragging_ = false;  // inside the window's file drag, which a close waits for
+  bool close_after_drag_ = false;
   std::unique_ptr<Window> window_;
 };
 

@@ -117,6 +117,8 @@ void ToolkitInput::apply(const WindowEvent& event, float scale, ImGuiIO& io, Edi
           input.pasted_texts.push_back(e.text);
         } else if constexpr (std::is_same_v<Event, FileDropped>) {
           input.dropped_files.push_back(e.path);
+        } else if constexpr (std::is_same_v<Event, FileDragEnded>) {
+          input.file_drag_ended = e.dropped;
         } else if constexpr (std::is_same_v<Event, FocusLost>) {
           // Keys released elsewhere would otherwise stay down.
           for (bool& down : io.KeysDown) down = false;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -24,11 +25,16 @@ class BlockEvents {
     events_.clear();
     late_.clear();
     next_ = 0;
+    tempo_.reset();
   }
   // False, with the event dropped or kept only as a late value, when the buffer is full.
   bool push(const params::NoteEvent& event);
   std::size_t size() const { return events_.size(); }
   std::size_t capacity() const { return capacity_; }
+  // The host's tempo for the block (bpm): the last one it gave, in its transport
+  // for the block or in a transport event within it.
+  void set_tempo(double bpm) { tempo_ = bpm; }
+  std::optional<double> tempo() const { return tempo_; }
 
   // Orders the events by offset, keeping the host's order among equal offsets.
   // Note events at or beyond `frames` are dropped; parameter events there, and
@@ -48,6 +54,7 @@ class BlockEvents {
   std::vector<params::NoteEvent> late_;     // one per parameter and kind
   std::vector<params::NoteEvent> scratch_;  // merge buffer, as large as events_
   std::size_t next_ = 0;                    // the first event of the next piece
+  std::optional<double> tempo_;
 };
 
 }  // namespace zelvo::formats

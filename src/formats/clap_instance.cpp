@@ -197,7 +197,12 @@ clap_process_status ClapInstance::process(const clap_plugin_t* plugin,
   ClapInstance& instance = of(plugin);
   const std::size_t frames = process->frames_count;
 
-  instance.read_events(process->in_events, &instance.core_.begin_block());
+  BlockEvents& events = instance.core_.begin_block();
+  const clap_event_transport_t* transport = process->transport;
+  if (transport != nullptr && (transport->flags & CLAP_TRANSPORT_HAS_TEMPO) != 0) {
+    events.set_tempo(transport->tempo);
+  }
+  instance.read_events(process->in_events, &events);
   instance.write_gestures(process->out_events);
 
   const clap_audio_buffer_t* port =
@@ -246,6 +251,13 @@ void ClapInstance::read_events(const clap_input_events_t* in, BlockEvents* event
       case CLAP_EVENT_MIDI:
         if (const auto* e = as<clap_event_midi_t>(header); e && events) {
           push_midi(*events, header->time, e->data);
+        }
+        break;
+      case CLAP_EVENT_TRANSPORT:
+        // A change within the block: the block plays at the newest tempo.
+        if (const auto* e = as<clap_event_transport_t>(header);
+            e && events && (e->flags & CLAP_TRANSPORT_HAS_TEMPO) != 0) {
+          events->set_tempo(e->tempo);
         }
         break;
       default:

@@ -72,6 +72,7 @@ void InstanceCore::process(float* const* channels, std::size_t channel_count, st
   const std::span<const params::NoteEvent> events = events_.finish(frames);
   if (lock.owns_lock()) {
     written = writable_channels(channels, channel_count);
+    plugin_->set_tempo(events_.tempo());
     silent = plugin_->process(channels, written, frames, events);
   } else {
     // The block is skipped, its parameter changes are not.
@@ -92,6 +93,7 @@ void InstanceCore::process(double* const* channels, std::size_t channel_count, s
     for (const params::NoteEvent& event : events) params::apply_param_event(event);
   } else {
     written = writable_channels(channels, channel_count);
+    plugin_->set_tempo(events_.tempo());
     float* piece[2] = {piece_.data(), piece_.data() + kPieceFrames};
     std::size_t first = 0;
     do {

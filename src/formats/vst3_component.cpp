@@ -261,6 +261,10 @@ sb::tresult PLUGIN_API Component::process(vst::ProcessData& data) {
   const std::size_t frames = data.numSamples > 0 ? static_cast<std::size_t>(data.numSamples) : 0;
 
   BlockEvents& events = core_.begin_block();
+  const vst::ProcessContext* context = data.processContext;
+  if (context != nullptr && (context->state & vst::ProcessContext::kTempoValid) != 0) {
+    events.set_tempo(context->tempo);
+  }
   if (frames > 0) {
     for (std::size_t i = 0; i < midi_params_.size(); ++i) {
       if (carried_midi_[i]) events.push(midi_event(midi_params_[i], 0, *carried_midi_[i]));
@@ -597,7 +601,12 @@ sb::tresult PLUGIN_API Component::getMidiControllerAssignment(sb::int32 bus_inde
 
 // ---- IProcessContextRequirements
 
-sb::uint32 PLUGIN_API Component::getProcessContextRequirements() { return 0; }
+// The tempo, for sync; the transport state, which VST3 3.7 hosts send only to
+// plug-ins that ask.
+sb::uint32 PLUGIN_API Component::getProcessContextRequirements() {
+  return vst::IProcessContextRequirements::kNeedTempo |
+         vst::IProcessContextRequirements::kNeedTransportState;
+}
 
 // ---- IUnitInfo
 

@@ -113,6 +113,8 @@ void SamplerEngine::reset() {
   mod_wheel_ = 0.0f;
 }
 
+void SamplerEngine::set_tempo(std::optional<double> bpm) { tempo_ = usable_tempo(bpm); }
+
 void SamplerEngine::pick_up_pending_sample() {
   SharedSample next = slot_->take_pending();
   if (!next) return;
@@ -187,6 +189,14 @@ VoiceContext SamplerEngine::block_snapshot(float engine_rate) const {
   c.stretch.speed = p.speed.value();
   c.stretch.grain = p.grain.value();
   c.stretch.jitter = p.jitter.value();
+  // Sync stretches the region to its beats at the tempo of this block. (Asked
+  // here first: an idle block stays as cheap as it was.)
+  if (p.sync.index() != 0) {
+    if (const auto synced = sync_speed(p, source_.frames, source_.sample_rate, tempo_)) {
+      c.stretch.on = true;
+      c.stretch.speed = *synced;
+    }
+  }
   c.converter.dac = p.dac_value();
   c.converter.bits = p.bits.value();
   c.converter.rate = p.rate.value();
@@ -362,6 +372,7 @@ void SamplerEngine::publish_feedback(float peak_left, float peak_right, bool str
         static_cast<float>(std::clamp(position / static_cast<double>(frame_count), 0.0, 1.0));
   }
   cells.playhead.store(playhead, std::memory_order_relaxed);
+  cells.tempo.store(static_cast<float>(tempo_), std::memory_order_relaxed);
 }
 
 void SamplerEngine::apply_event(const params::NoteEvent& event) {

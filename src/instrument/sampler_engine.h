@@ -13,6 +13,7 @@
 #include "instrument/feedback_cells.h"
 #include "instrument/sample_load_queue.h"
 #include "instrument/sampler_params.h"
+#include "instrument/tempo_sync.h"
 #include "params/note_event.h"
 #include "sample/sample_slot.h"
 
@@ -53,6 +54,10 @@ class SamplerEngine {
   void set_restore_listener(RestoreListener listener) { restore_listener_ = std::move(listener); }
   // All voices back to idle; pitch bend and mod wheel to 0.
   void reset();
+  // The host's tempo for the blocks from now on (beats per minute), or nothing when
+  // it gives none: `sync` then plays at 120. Audio thread, between blocks.
+  void set_tempo(std::optional<double> bpm);
+  double tempo() const { return tempo_; }
 
   // The audio callback. `outputs` holds `channel_count` channel pointers of
   // `frames` samples; the first two are written. `events` must be ordered by
@@ -116,6 +121,7 @@ class SamplerEngine {
   std::uint64_t note_counter_ = 0;
   float pitch_bend_ = 0.0f;
   float mod_wheel_ = 0.0f;
+  double tempo_ = kDefaultTempo;
   sample::SharedSample current_;
   dsp::SourceView source_;  // the voices' view of current_, rebuilt whenever it changes
   std::shared_ptr<sample::SampleSlot> slot_;

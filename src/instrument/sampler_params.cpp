@@ -1,5 +1,7 @@
 #include "instrument/sampler_params.h"
 
+#include <algorithm>
+#include <array>
 #include <bit>
 
 namespace zelvo::instrument {
@@ -38,6 +40,12 @@ std::vector<params::EnumVariant> dac_profiles() {
 std::vector<params::EnumVariant> filter_modes() {
   return {{"LP", "lp"}, {"BP", "bp"}, {"HP", "hp"}};
 }
+// The beats of each `sync` variant, in its order; 0 is off.
+constexpr std::array<int, 7> kSyncBeats = {0, 1, 2, 4, 8, 16, 32};
+std::vector<params::EnumVariant> sync_lengths() {
+  return {{"Off", "off"},   {"1 Beat", "1"},    {"2 Beats", "2"},  {"4 Beats", "4"},
+          {"8 Beats", "8"}, {"16 Beats", "16"}, {"32 Beats", "32"}};
+}
 
 }  // namespace
 
@@ -71,12 +79,18 @@ SamplerParams::SamplerParams()
       rel("rel", "Release", 0.08f, FloatRange{0.005f, 3.0f, 0.25f}, decimal(3), " s"),
       out_gain("out_gain", "Output Gain", 0.0f, FloatRange{-24.0f, 12.0f}, decimal(1), " dB",
                linear_ms(15.0f)),
+      sync("sync", "Sync", sync_lengths(), 0),
       sample_path(std::make_shared<base::LockedValue<std::string>>()),
       editor_state(std::make_shared<params::EditorSize>(kDefaultEditorWidth, kDefaultEditorHeight)),
-      all_{&play_mode, &dac,    &bits, &rate,    &led,   &start, &end,    &loop,       &reverse,
-           &mono,      &glide,  &tune, &stretch, &speed, &grain, &jitter, &loop_xfade, &slice_choke,
-           &flt_mode,  &cutoff, &res,  &vel_flt, &atk,   &dec,   &sus,    &rel,        &out_gain},
+      all_{&play_mode, &dac,     &bits,       &rate,        &led,      &start,    &end,
+           &loop,      &reverse, &mono,       &glide,       &tune,     &stretch,  &speed,
+           &grain,     &jitter,  &loop_xfade, &slice_choke, &flt_mode, &cutoff,   &res,
+           &vel_flt,   &atk,     &dec,        &sus,         &rel,      &out_gain, &sync},
       smoothed_{&tune, &cutoff, &res, &out_gain} {}
+
+int SamplerParams::sync_beats_value() const {
+  return kSyncBeats[static_cast<std::size_t>(std::clamp(sync.index(), 0, sync.count() - 1))];
+}
 
 params::Param* SamplerParams::find(std::string_view id) const {
   for (params::Param* param : all_) {

@@ -54,6 +54,8 @@ class SamplerParams {
   params::FloatParam sus;
   params::FloatParam rel;
   params::FloatParam out_gain;
+  // Appended after the first 27, so that their indices and saved states stay.
+  params::EnumParam sync;
 
   // "sample-path": the path of the last file the user loaded (its bytes, as
   // path_bytes gives them), empty at start.
@@ -61,7 +63,7 @@ class SamplerParams {
   // "editor-state": the editor window's size.
   std::shared_ptr<params::EditorSize> editor_state;
 
-  // All 27 parameters in declaration order.
+  // All 28 parameters in declaration order.
   const std::vector<params::Param*>& all() const { return all_; }
   params::Param* find(std::string_view id) const;
   // The four parameters that glide to new values.
@@ -70,6 +72,8 @@ class SamplerParams {
   dsp::PlayMode play_mode_value() const { return static_cast<dsp::PlayMode>(play_mode.index()); }
   dsp::DacProfile dac_value() const { return static_cast<dsp::DacProfile>(dac.index()); }
   dsp::FilterMode flt_mode_value() const { return static_cast<dsp::FilterMode>(flt_mode.index()); }
+  // The beats the region is synced to, 0 when `sync` is off.
+  int sync_beats_value() const;
 
  private:
   std::vector<params::Param*> all_;

@@ -280,7 +280,8 @@ void apply_state(SamplerEngine& plugin, params::SavedState& state) {
   const auto activation = plugin.activation();
   // Every version so far has saved a format that loads as it is. When the format
   // changes, states of older versions (state.version()) are converted here, before
-  // they are applied.
+  // they are applied. Projects from before `sync` play unsynced.
+  state.default_missing(plugin.params()->sync, 0.0f);
   state.apply(activation.has_value());
   if (activation) {
     // As a host does after restoring an active instance.

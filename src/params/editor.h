@@ -29,6 +29,17 @@ struct EditorInput {
   void* native_window = nullptr;
   // The zoom the window draws at (one of kEditorZooms).
   float zoom = 1.0f;
+  // How the file drag the editor asked for ended, in the frame after it did:
+  // true when it was dropped on a window that took the file.
+  std::optional<bool> file_drag_ended;
+};
+
+// What an editor asks of its window after a frame.
+struct WindowRequests {
+  // A file to drag out of the window, from the primary press held now.
+  std::optional<std::filesystem::path> file_drag;
+  // A text for the system's clipboard.
+  std::optional<std::string> clipboard_text;
 };
 
 // A plug-in's editor as the formats keep it: made once per instance, right after
@@ -59,6 +70,9 @@ class Editor {
   // asks the host for the zoomed size; a host that refuses leaves the window as
   // it is, with the layout at the new zoom where it still fits.
   virtual std::optional<float> take_zoom_request() { return std::nullopt; }
+
+  // What the frames since the last call asked of the window, once.
+  virtual WindowRequests take_window_requests() { return {}; }
 };
 
 }  // namespace zelvo::params

@@ -52,6 +52,8 @@ std::string json_quote(std::string_view text) {
 
 std::string json_number(float value) {
   if (!std::isfinite(value)) return "null";
+  // Negative zero too: "-0" reads back as the integer 0.
+  if (value == 0.0f) return "0";
   // to_chars on a float gives the shortest text for the float itself; printing
   // through a double would add the digits of the widened value.
   char buffer[64];

@@ -159,6 +159,7 @@ class StateReader {
 
   void read_params() {
     std::fill(state_.values_.begin(), state_.values_.end(), std::nullopt);
+    std::fill(state_.named_.begin(), state_.named_.end(), false);
     if (reader_.next_kind() != JsonReader::Kind::Object) {
       if (reader_.skip_value()) skip("params: not an object");
       return;
@@ -171,6 +172,7 @@ class StateReader {
         if (reader_.skip_value()) skip("params.", id, "unknown parameter");
         continue;
       }
+      state_.named_[*index] = true;
       std::optional<float>& value = state_.values_[*index];
       const char* problem = read_param_value(*state_.params_[*index], value);
       if (problem != nullptr) {
@@ -295,6 +297,7 @@ std::variant<SavedState, StateRefusal> SavedState::parse(
   SavedState state;
   state.params_.assign(params.begin(), params.end());
   state.values_.resize(params.size());
+  state.named_.resize(params.size());
   state.field_values_.resize(fields.size());
   if (auto refusal = StateReader(text, state, fields, members).read())
     return StateRefusal{*refusal};
@@ -316,6 +319,12 @@ void SavedState::apply(bool jump_smoothers) {
 void SavedState::apply_fields() {
   for (std::unique_ptr<FieldValue>& value : field_values_) {
     if (value) value->apply();
+  }
+}
+
+void SavedState::default_missing(const Param& param, float plain) {
+  for (std::size_t i = 0; i < params_.size(); ++i) {
+    if (params_[i] == &param && !named_[i]) values_[i] = plain;
   }
 }
 

@@ -89,6 +89,9 @@ class SavedState {
   // every restored float parameter's smoother jumps to the new value instead of
   // gliding (for an instance that already runs at a rate). No reading happens here.
   void apply(bool jump_smoothers);
+  // A parameter newer than the state's version takes `plain` when the state does
+  // not name it, so that an older project sounds as it was saved.
+  void default_missing(const Param& param, float plain);
   // The fields' part of apply alone, for a reader that sets the parameters its own
   // way (the editor, through gestures).
   void apply_fields();
@@ -101,6 +104,7 @@ class SavedState {
   std::string version_;
   std::vector<Param*> params_;
   std::vector<std::optional<float>> values_;  // plain values, by the index in params_
+  std::vector<bool> named_;                   // the state has a member for it
   std::vector<std::unique_ptr<FieldValue>> field_values_;
   std::vector<std::string> skipped_;
 };

@@ -85,6 +85,9 @@ class Plugin {
   // On every activation, with the host's rate and largest block.
   virtual bool initialize(float sample_rate, std::uint32_t max_block_frames) = 0;
   virtual void reset() = 0;
+  // Right before each process: the host's tempo for the block in beats per minute,
+  // or nothing when the host gave none.
+  virtual void set_tempo(std::optional<double> bpm) = 0;
   // `events` are ordered by offset and all lie inside the block. True when the
   // written channels hold only zeros, which the wrappers then need not check.
   virtual bool process(float* const* outputs, std::size_t channel_count, std::size_t frames,

@@ -97,6 +97,11 @@ struct TextPasted {
 struct FileDropped {
   std::optional<std::filesystem::path> path;
 };
+// A drag begun with start_file_drag has ended: dropped on a window that took the
+// file, or not (cancelled, refused, released over no target or over this window).
+struct FileDragEnded {
+  bool dropped;
+};
 struct Resized {
   base::PixelSize size;
 };
@@ -112,8 +117,9 @@ using WindowEvent =
     std::variant<window_event::PointerMoved, window_event::PointerLeft, window_event::ButtonChanged,
                  window_event::WheelTurned, window_event::KeyChanged,
                  window_event::ModifiersChanged, window_event::CharacterTyped,
-                 window_event::TextPasted, window_event::FileDropped, window_event::Resized,
-                 window_event::Exposed, window_event::FocusLost, window_event::Destroyed>;
+                 window_event::TextPasted, window_event::FileDropped, window_event::FileDragEnded,
+                 window_event::Resized, window_event::Exposed, window_event::FocusLost,
+                 window_event::Destroyed>;
 
 // A child window of a host's window with an OpenGL 3.3 core context that never
 // waits for vertical sync. Used on the host's GUI thread only.
@@ -147,6 +153,14 @@ class NativeWindow {
   virtual bool viewable() const = 0;
   // False once the system has destroyed the window.
   virtual bool alive() const = 0;
+
+  // Drags `file` out of the window, as the system's file drags do, from the
+  // primary press that is held now; a FileDragEnded event tells how it ended. (On
+  // Windows the system runs the whole drag before this returns.)
+  virtual void start_file_drag(const std::filesystem::path& file) = 0;
+  // Puts `text` on the system's clipboard, for as long as the window lives or
+  // nothing else is copied.
+  virtual void copy_text(const std::string& text) = 0;
 
   // The display connection's file descriptor (-1 where there is none); the
   // windows of one thread may share it.

@@ -1,5 +1,6 @@
 #include "platform/uri_list.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "base/ascii.h"
@@ -25,6 +26,29 @@ std::optional<std::string> percent_decoded(std::string_view text) {
     decoded += c;
   }
   return decoded;
+}
+
+std::string file_uri(const std::filesystem::path& path) {
+  std::string bytes = path_bytes(path);
+  // Windows: "C:\\a" is "file:///C:/a".
+  if (std::filesystem::path::preferred_separator == '\\') {
+    std::replace(bytes.begin(), bytes.end(), '\\', '/');
+    if (!bytes.starts_with("/")) bytes.insert(bytes.begin(), '/');
+  }
+  std::string uri = "file://";
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool plain = base::is_ascii_letter(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+                       c == '_' || c == '~' || c == '/';
+    if (plain) {
+      uri += c;
+    } else {
+      uri += '%';
+      uri += base::kUpperHexDigits[byte >> 4];
+      uri += base::kUpperHexDigits[byte & 0x0F];
+    }
+  }
+  return uri;
 }
 
 std::optional<std::string> local_path_text_of(std::string_view uri, std::string_view local_host) {

@@ -20,6 +20,10 @@ std::optional<std::filesystem::path> local_file_of(std::string_view uri,
 // Windows without the "/" before a drive ("file:///C:/a" names "C:/a").
 std::optional<std::string> local_path_text_of(std::string_view uri, std::string_view local_host);
 
+// The "file:" URI of an absolute path, its bytes outside [A-Za-z0-9-._~/]
+// percent-encoded: "/tmp/a b.mid" is "file:///tmp/a%20b.mid".
+std::string file_uri(const std::filesystem::path& path);
+
 // The first local file of a text/uri-list (lines separated by CR LF or LF, "#"
 // lines are comments, other lines that are no "file:" URI are passed over, such as
 // the "copy" that x-special/gnome-copied-files starts with); nothing when it names

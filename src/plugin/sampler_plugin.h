@@ -17,6 +17,7 @@ class SamplerPlugin final : public params::Plugin {
     return engine_.initialize(sample_rate, max_block_frames);
   }
   void reset() override { engine_.reset(); }
+  void set_tempo(std::optional<double> bpm) override { engine_.set_tempo(bpm); }
   bool process(float* const* outputs, std::size_t channel_count, std::size_t frames,
                std::span<const params::NoteEvent> events) override {
     return engine_.process(outputs, channel_count, frames, events);

@@ -31,6 +31,7 @@ TEST_F(EditorPanels, EveryControlDoesItsAction) {
     Rect control;
     std::function<void()> prepare;
     std::function<void()> check;
+    int button = 0;
   };
   const std::vector<Case> cases = {
       {"SP-1200", header.dac_buttons[1], [] {}, [&] { EXPECT_EQ(params->dac.index(), 1); }},
@@ -88,6 +89,15 @@ TEST_F(EditorPanels, EveryControlDoesItsAction) {
       {"CHOKE", lower.switches[2], [] {}, [&] { EXPECT_FALSE(params->slice_choke.value()); }},
       {"REVERSE", lower.reverse, [] {}, [&] { EXPECT_TRUE(params->reverse.value()); }},
       {"STRETCH", lower.stretch, [] {}, [&] { EXPECT_TRUE(params->stretch.value()); }},
+      {"SYNC", lower.sync, [] {}, [&] { EXPECT_EQ(params->sync_beats_value(), 1); }},
+      {"SYNC from 32 beats", lower.sync, [&] { params->sync.set_plain(6.0f); },
+       [&] { EXPECT_EQ(params->sync_beats_value(), 0); }},
+      {"SYNC right-clicked", lower.sync, [&] { params->sync.set_plain(4.0f); },
+       [&] {
+         EXPECT_EQ(params->sync_beats_value(), 0);
+         EXPECT_EQ(gestures.calls, (Calls{"begin sync", "set sync", "end sync"}));
+       },
+       1},
       {"LED", lower.led, [] {}, [&] { EXPECT_FALSE(params->led.value()); }},
       {"SHOW ALL", lower.show_all,
        [&] { editor.ui_state().zoom = 4.0f, editor.ui_state().view_offset = 0.5f; },
@@ -136,7 +146,7 @@ TEST_F(EditorPanels, EveryControlDoesItsAction) {
     gestures.clear();
     c.prepare();
     frame();
-    click(c.control);
+    click(c.control, c.button);
     c.check();
   }
 }

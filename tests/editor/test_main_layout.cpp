@@ -37,6 +37,7 @@ std::vector<Rect> every_control(const MainLayout& layout) {
                                 l.auto_slice,
                                 l.reverse,
                                 l.stretch,
+                                l.sync,
                                 l.led,
                                 l.show_all,
                                 l.zoom_in,

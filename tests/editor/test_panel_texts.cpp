@@ -35,5 +35,12 @@ TEST(PanelTexts, SampleInformationShowsLengthAndRate) {
   EXPECT_EQ(play_mode_text(PlayMode::OneShot), "MODE: ONE-SHOT");
 }
 
+TEST(PanelTexts, SyncButtonShowsTheBeatsAndTheSpeedTheyTake) {
+  EXPECT_EQ(sync_button_text(0, std::nullopt), "SYNC: OFF");
+  EXPECT_EQ(sync_button_text(4, 0.85f), "SYNC 4 \u00B7 0.85x");
+  EXPECT_EQ(sync_button_text(32, 0.1f), "SYNC 32 \u00B7 0.10x");
+  EXPECT_EQ(sync_button_text(1, 4.0f), "SYNC 1 \u00B7 4.00x");
+}
+
 }  // namespace
 }  // namespace zelvo::editor

@@ -44,6 +44,17 @@ Event header_for(std::uint32_t time, std::uint16_t type) {
   return event;
 }
 
+// A playing transport, with the tempo when there is one.
+clap_event_transport_t transport_with(std::uint32_t time, std::optional<double> tempo) {
+  auto t = header_for<clap_event_transport_t>(time, CLAP_EVENT_TRANSPORT);
+  t.flags = CLAP_TRANSPORT_IS_PLAYING;
+  if (tempo) {
+    t.flags |= CLAP_TRANSPORT_HAS_TEMPO;
+    t.tempo = *tempo;
+  }
+  return t;
+}
+
 }  // namespace
 
 const ClapLibrary& clap_library() {
@@ -325,6 +336,12 @@ void ClapEvents::note_on(std::uint32_t time, int key, double velocity, int chann
   events_.push_back(record);
 }
 
+void ClapEvents::transport(std::uint32_t time, std::optional<double> tempo) {
+  Record record{};
+  record.transport = transport_with(time, tempo);
+  events_.push_back(record);
+}
+
 void ClapEvents::note_off(std::uint32_t time, int key, int channel) {
   auto e = header_for<clap_event_note_t>(time, CLAP_EVENT_NOTE_OFF);
   e.note_id = -1;
@@ -463,23 +480,27 @@ void ClapPlugin::start_processing() {
 void ClapPlugin::on_main_thread() { plugin_->on_main_thread(plugin_); }
 
 clap_process_status ClapPlugin::process(float* const* outputs, std::uint32_t channels,
-                                        std::uint32_t frames, const ClapEvents& events) {
+                                        std::uint32_t frames, const ClapEvents& events,
+                                        std::optional<double> tempo, bool transport) {
   clap_audio_buffer_t buffer{};
   buffer.data32 = const_cast<float**>(outputs);
   buffer.channel_count = channels;
-  return process(outputs != nullptr ? &buffer : nullptr, frames, events);
+  return process(outputs != nullptr ? &buffer : nullptr, frames, events, tempo, transport);
 }
 
 clap_process_status ClapPlugin::process64(double* const* outputs, std::uint32_t channels,
-                                          std::uint32_t frames, const ClapEvents& events) {
+                                          std::uint32_t frames, const ClapEvents& events,
+                                          std::optional<double> tempo, bool transport) {
   clap_audio_buffer_t buffer{};
   buffer.data64 = const_cast<double**>(outputs);
   buffer.channel_count = channels;
-  return process(outputs != nullptr ? &buffer : nullptr, frames, events);
+  return process(outputs != nullptr ? &buffer : nullptr, frames, events, tempo, transport);
 }
 
 clap_process_status ClapPlugin::process(clap_audio_buffer_t* port, std::uint32_t frames,
-                                        const ClapEvents& events) {
+                                        const ClapEvents& events, std::optional<double> tempo,
+                                        bool transport) {
+  const clap_event_transport_t block_transport = transport_with(0, tempo);
   clap_process_t process{};
   process.steady_time = -1;
   process.frames_count = frames;
@@ -487,6 +508,7 @@ clap_process_status ClapPlugin::process(clap_audio_buffer_t* port, std::uint32_t
   process.audio_outputs_count = port != nullptr ? 1 : 0;
   process.in_events = events.list();
   process.out_events = host_.output();
+  process.transport = transport || tempo ? &block_transport : nullptr;
   return plugin_->process(plugin_, &process);
 }
 

@@ -170,6 +170,8 @@ class ClapEvents {
   void midi(std::uint32_t time, std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
   void param_value(std::uint32_t time, clap_id id, double value);
   void param_mod(std::uint32_t time, clap_id id, double amount);
+  // A transport change within the block, with a tempo (bpm) or without one.
+  void transport(std::uint32_t time, std::optional<double> tempo);
   // Any event, given as a full record (for other event spaces and odd sizes).
   void raw(const clap_event_header_t& header, std::size_t record_size);
   void clear() { events_.clear(); }
@@ -184,6 +186,7 @@ class ClapEvents {
     clap_event_midi_t midi;
     clap_event_param_value_t value;
     clap_event_param_mod_t mod;
+    clap_event_transport_t transport;
     unsigned char bytes[128];
   };
   static uint32_t size_of(const clap_input_events_t* list);
@@ -232,11 +235,14 @@ class ClapPlugin {
   void destroy();
 
   // One block into `outputs` (channel pointers); nullptr outputs give no audio buffer.
+  // The transport, when given, holds the tempo (bpm) when there is one.
   clap_process_status process(float* const* outputs, std::uint32_t channels, std::uint32_t frames,
-                              const ClapEvents& events);
+                              const ClapEvents& events, std::optional<double> tempo = std::nullopt,
+                              bool transport = false);
   // The same with the port's buffers in double precision (data64).
   clap_process_status process64(double* const* outputs, std::uint32_t channels,
-                                std::uint32_t frames, const ClapEvents& events);
+                                std::uint32_t frames, const ClapEvents& events,
+                                std::optional<double> tempo = std::nullopt, bool transport = false);
   void flush(const ClapEvents& events);
 
   // The state through streams that move at most `chunk` bytes per call.
@@ -253,7 +259,8 @@ class ClapPlugin {
 
  private:
   clap_process_status process(clap_audio_buffer_t* port, std::uint32_t frames,
-                              const ClapEvents& events);
+                              const ClapEvents& events, std::optional<double> tempo,
+                              bool transport);
 
   ClapTestHost host_;
   const clap_plugin_t* plugin_ = nullptr;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "editor/main_layout.h"
 #include "hosts/editor_layout.h"
 #include "hosts/hosted_editor.h"
 
@@ -29,6 +30,15 @@ class EditorGui : public ::testing::TestWithParam<Format> {
   void open_and_settle(HostedEditor& editor, int x = 0, int y = 0) {
     ASSERT_TRUE(editor.open(x, y));
     editor.pump(std::chrono::milliseconds(300));
+  }
+
+  // The controls' places at the default size (the text measured roughly: only the
+  // lower panel's and the waveform's rows are used, which do not depend on it).
+  static editor::MainLayout default_layout() {
+    return editor::compute_main_layout(kDefaultWidth, kDefaultHeight,
+                                       [](std::string_view text, float size) {
+                                         return 0.6f * size * static_cast<float>(text.size());
+                                       });
   }
 
   // The fill of the active DAC button in a screenshot of the default-sized editor
@@ -49,13 +59,14 @@ class EditorGui : public ::testing::TestWithParam<Format> {
 
   // A click at (x, y) of the editor's parent, with frames between the steps so that
   // the editor sees the press and the release apart.
-  static void click(HostedEditor& editor, int x, int y) {
+  static void click(HostedEditor& editor, int x, int y, int button = 1) {
     point_at(editor, x, y);
-    ASSERT_TRUE(xdotool({"mousedown", "1"}));
+    ASSERT_TRUE(xdotool({"mousedown", std::to_string(button)}));
     editor.pump(std::chrono::milliseconds(50));
-    ASSERT_TRUE(xdotool({"mouseup", "1"}));
+    ASSERT_TRUE(xdotool({"mouseup", std::to_string(button)}));
     editor.pump(std::chrono::milliseconds(50));
   }
+  static void right_click(HostedEditor& editor, int x, int y) { click(editor, x, y, 3); }
 
   std::unique_ptr<HostedEditor> editor_;
 };

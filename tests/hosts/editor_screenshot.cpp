@@ -67,10 +67,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot write the loop: %s\n", error.c_str());
     return 1;
   }
-  // A project as a host reopens it: the loop, Slice mode, the SP-1200 profile.
+  // A project as a host reopens it: the loop, Slice mode, the SP-1200 profile, the
+  // loop synced to its eight beats.
   const std::string project =
       R"({"params":{"play_mode":{"string":"slice"},"dac":{"string":"sp1200"},)"
-      R"("bits":{"f32":12},"rate":{"f32":26040},"led":{"bool":false}},)"
+      R"("bits":{"f32":12},"rate":{"f32":26040},"led":{"bool":false},"sync":{"string":"8"}},)"
       R"("fields":{"sample-path":)" +
       zelvo::params::json_quote(zelvo::params::json_quote(loop.string())) + "}}";
 

@@ -16,7 +16,7 @@ enum ExpectedFlag : unsigned {
 inline constexpr unsigned kContinuous = kAutomatable | kModulatable;
 inline constexpr unsigned kStepwise = kAutomatable | kModulatable | kStepped;
 
-// The 27 parameters as hosts must see them, written out independently of the
+// The 28 parameters as hosts must see them, written out independently of the
 // code: order, ID, name, flags (no others: none is hidden, read-only, a bypass
 // or periodic), range, skew, default, unit and the value texts (with unit) at
 // the range ends and at the default.
@@ -38,7 +38,7 @@ struct ExpectedParam {
 inline constexpr float kSkew1_5 = 0.35355338f;  // 2^-1.5
 inline constexpr float kSkew2_5 = 0.17677669f;  // 2^-2.5
 
-inline constexpr std::array<ExpectedParam, 27> kExpectedParams{{
+inline constexpr std::array<ExpectedParam, 28> kExpectedParams{{
     {"play_mode", "Play Mode", kStepwise, 2, 0, 2, 1, 0, "", "Chromatic", "Slice", "Chromatic"},
     {"dac", "DAC Profile", kStepwise, 3, 0, 3, 1, 0, "", "Amiga 500", "Clean", "Amiga 500"},
     {"bits", "Bit Depth", kContinuous, 0, 4, 24, 1, 8, " bit", "4.0 bit", "24.0 bit", "8.0 bit"},
@@ -73,6 +73,7 @@ inline constexpr std::array<ExpectedParam, 27> kExpectedParams{{
      "0.080 s"},
     {"out_gain", "Output Gain", kContinuous, 0, -24, 12, 1, 0, " dB", "-24.0 dB", "12.0 dB",
      "0.0 dB"},
+    {"sync", "Sync", kStepwise, 6, 0, 6, 1, 0, "", "Off", "32 Beats", "Off"},
 }};
 
 // A parameter is stepped exactly when it has steps.

@@ -98,7 +98,7 @@ class ClapHostedEditor final : public HostedEditor {
     if (note) events.note_on(0, *note, 1.0);
     std::vector<float> left(kBlock), right(kBlock);
     float* outputs[2] = {left.data(), right.data()};
-    plugin_.process(outputs, 2, kBlock, events);
+    plugin_.process(outputs, 2, kBlock, events, tempo_);
     return peak_of(left, right);
   }
 
@@ -232,7 +232,7 @@ class Vst3HostedEditor final : public HostedEditor {
     if (note) events.note_on(0, *note, 1.0f);
     std::vector<float> left(kBlock), right(kBlock);
     float* outputs[2] = {left.data(), right.data()};
-    plugin_.process(outputs, 2, static_cast<std::int32_t>(kBlock), &events, nullptr);
+    plugin_.process(outputs, 2, static_cast<std::int32_t>(kBlock), &events, nullptr, tempo_);
     return peak_of(left, right);
   }
 

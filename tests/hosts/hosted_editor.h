@@ -79,6 +79,8 @@ class HostedEditor {
   // One block of audio, with a note-on at its start when `note` is given; the
   // block's largest absolute sample.
   virtual float play(std::optional<int> note = std::nullopt) = 0;
+  // The song's tempo (bpm) the host gives with every block from now on, or none.
+  void set_tempo(std::optional<double> bpm) { tempo_ = bpm; }
 
   // The gestures the host has been told of since it was last asked.
   virtual std::vector<HostGesture> gestures() = 0;
@@ -94,6 +96,7 @@ class HostedEditor {
   virtual bool prepare() = 0;
   virtual bool attach(std::uintptr_t parent) = 0;
   std::unique_ptr<HostParent> parent_;
+  std::optional<double> tempo_;
 
  private:
   void turn();

@@ -71,17 +71,18 @@ class ClapDriver final : public InstrumentDriver {
   void prepare(const HostBlock& block) override {
     fill(block.events);
     if (double_) doubles_.prepare(block.frames);
+    tempo_ = block.tempo;
   }
   bool play(std::uint32_t frames, float* left, float* right) override {
     if (double_) {
       const auto outputs = doubles_.channels(left, right);
       const bool played =
-          plugin_.process64(outputs.data(), 2, frames, events_) == CLAP_PROCESS_CONTINUE;
+          plugin_.process64(outputs.data(), 2, frames, events_, tempo_) == CLAP_PROCESS_CONTINUE;
       doubles_.hand_back(frames, left, right);
       return played;
     }
     float* outputs[2] = {left, right};
-    return plugin_.process(outputs, 2, frames, events_) == CLAP_PROCESS_CONTINUE;
+    return plugin_.process(outputs, 2, frames, events_, tempo_) == CLAP_PROCESS_CONTINUE;
   }
   void flush(const std::vector<HostEvent>& events) override {
     fill(events);
@@ -155,6 +156,7 @@ class ClapDriver final : public InstrumentDriver {
   DoubleBuffers doubles_;
   ClapPlugin plugin_;
   ClapEvents events_;
+  std::optional<double> tempo_;
   std::map<clap_id, double> steps_;
 };
 
@@ -190,18 +192,19 @@ class Vst3Driver final : public InstrumentDriver {
       if (e.kind == HostEvent::Kind::NoteOff) events_.note_off(offset, e.note);
     }
     if (double_) doubles_.prepare(block.frames);
+    tempo_ = block.tempo;
   }
   bool play(std::uint32_t frames, float* left, float* right) override {
     if (double_) {
       const auto outputs = doubles_.channels(left, right);
       const bool played = plugin_.process64(outputs.data(), 2, static_cast<std::int32_t>(frames),
-                                            &events_, &changes_) == sb::kResultOk;
+                                            &events_, &changes_, tempo_) == sb::kResultOk;
       doubles_.hand_back(frames, left, right);
       return played;
     }
     float* outputs[2] = {left, right};
-    return plugin_.process(outputs, 2, static_cast<std::int32_t>(frames), &events_, &changes_) ==
-           sb::kResultOk;
+    return plugin_.process(outputs, 2, static_cast<std::int32_t>(frames), &events_, &changes_,
+                           tempo_) == sb::kResultOk;
   }
   void flush(const std::vector<HostEvent>& events) override {
     fill_changes(events);
@@ -236,6 +239,7 @@ class Vst3Driver final : public InstrumentDriver {
   vst::ParamID wheel_id_;
   EventList events_;
   ParamChanges changes_;
+  std::optional<double> tempo_;
 };
 
 // The engine as the command-line tool runs it: parameter changes before the
@@ -273,6 +277,7 @@ class EngineDriver final : public InstrumentDriver {
         events_.begin(), events_.end(),
         [](const params::NoteEvent& a, const params::NoteEvent& b) { return a.offset < b.offset; });
     flush(block.events);
+    engine_.set_tempo(block.tempo);
   }
   bool play(std::uint32_t frames, float* left, float* right) override {
     float* outputs[2] = {left, right};

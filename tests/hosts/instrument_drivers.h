@@ -28,6 +28,8 @@ struct HostEvent {
 struct HostBlock {
   std::uint32_t frames;
   std::vector<HostEvent> events;
+  // The host's tempo for the block (CLAP's transport, VST3's process context).
+  std::optional<double> tempo = std::nullopt;
 };
 
 // The instrument through one way in: the CLAP plug-in (notes as CLAP or MIDI

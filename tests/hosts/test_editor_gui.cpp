@@ -81,6 +81,38 @@ TEST_P(EditorGui, AClickOnADacButtonIsAGestureTheHostHears) {
   EXPECT_NEAR(active->left, sp1200 + 1, 1);
 }
 
+// SYNC cycles its beats and shows the speed it takes at the host's tempo; a right
+// click turns it off. The host hears each change.
+TEST_P(EditorGui, SyncCyclesItsBeatsAtTheHostsTempoAndARightClickTurnsItOff) {
+  const editor::Rect sync = default_layout().lower.sync;
+  const int x = static_cast<int>(sync.centre_x()), y = static_cast<int>(sync.centre_y());
+  ASSERT_TRUE(editor_->activate());
+  editor_->set_tempo(140.0);
+  editor_->play();
+  open_and_settle(*editor_);
+  const auto lit = [&] {
+    const auto shot = editor_->parent()->screenshot();
+    return shot &&
+           count(*shot, kActiveFill, static_cast<int>(sync.x0) + 2, static_cast<int>(sync.y0) + 2,
+                 static_cast<int>(sync.x1) - 2, static_cast<int>(sync.y1) - 2) > 100;
+  };
+  EXPECT_FALSE(lit());
+  click(*editor_, x, y);
+  click(*editor_, x, y);
+  editor_->pump(100ms);
+  EXPECT_NEAR(editor_->normalized_value(id_of("sync")), 2.0 / 6.0, 1e-6);
+  EXPECT_TRUE(lit());
+  // The built-in stab's 0.85 s as two beats at 140 bpm: "SYNC 2 · 0.99x".
+  const auto shot = editor_->parent()->screenshot();
+  ASSERT_TRUE(shot);
+  shot->save_png(std::filesystem::path(::testing::TempDir()) / "sync.png");
+
+  right_click(*editor_, x, y);
+  editor_->pump(100ms);
+  EXPECT_EQ(editor_->normalized_value(id_of("sync")), 0.0);
+  EXPECT_FALSE(lit());
+}
+
 TEST_P(EditorGui, PreviewSoundsInTheHostsAudio) {
   ASSERT_TRUE(editor_->activate());
   open_and_settle(*editor_);

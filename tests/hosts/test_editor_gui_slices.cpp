@@ -57,17 +57,6 @@ void double_click(HostedEditor& editor, int x, int y) {
   }
 }
 
-void right_click(HostedEditor& editor, int x, int y) {
-  const X11Parent& parent = *editor.parent();
-  ASSERT_TRUE(
-      xdotool({"mousemove", std::to_string(parent.x() + x), std::to_string(parent.y() + y)}));
-  editor.pump(50ms);
-  ASSERT_TRUE(xdotool({"mousedown", "3"}));
-  editor.pump(30ms);
-  ASSERT_TRUE(xdotool({"mouseup", "3"}));
-  editor.pump(30ms);
-}
-
 TEST_P(EditorGui, ADoubleClickAddsASliceAndARightClickTakesItAway) {
   const TempDir dir;
   const std::filesystem::path file = dir / "swell.wav";

@@ -171,7 +171,7 @@ TEST_F(Vst3, PitchBendAndModWheelMapToHiddenParameters) {
   EXPECT_NE(plugin.midi_mapping()->getMidiControllerAssignment(1, 0, vst::kPitchBend, id),
             sb::kResultTrue);
 
-  // Listed after the 27, hidden and not automatable, with ids of their own; the
+  // Listed after the 28, hidden and not automatable, with ids of their own; the
   // factory presets' program change comes last.
   ASSERT_EQ(plugin.controller().getParameterCount(),
             static_cast<sb::int32>(kExpectedParams.size() + 3));

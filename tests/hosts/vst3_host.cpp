@@ -369,23 +369,34 @@ void Vst3Plugin::deactivate() {
 }
 
 sb::tresult Vst3Plugin::process(float* const* outputs, std::int32_t channels, std::int32_t frames,
-                                EventList* events, ParamChanges* changes) {
+                                EventList* events, ParamChanges* changes,
+                                std::optional<double> tempo) {
   vst::AudioBusBuffers bus;
   bus.numChannels = channels;
   bus.channelBuffers32 = const_cast<float**>(outputs);
-  return process_bus(outputs != nullptr ? &bus : nullptr, vst::kSample32, frames, events, changes);
+  return process_bus(outputs != nullptr ? &bus : nullptr, vst::kSample32, frames, events, changes,
+                     tempo);
 }
 
 sb::tresult Vst3Plugin::process64(double* const* outputs, std::int32_t channels,
-                                  std::int32_t frames, EventList* events, ParamChanges* changes) {
+                                  std::int32_t frames, EventList* events, ParamChanges* changes,
+                                  std::optional<double> tempo) {
   vst::AudioBusBuffers bus;
   bus.numChannels = channels;
   bus.channelBuffers64 = const_cast<double**>(outputs);
-  return process_bus(outputs != nullptr ? &bus : nullptr, vst::kSample64, frames, events, changes);
+  return process_bus(outputs != nullptr ? &bus : nullptr, vst::kSample64, frames, events, changes,
+                     tempo);
 }
 
 sb::tresult Vst3Plugin::process_bus(vst::AudioBusBuffers* bus, vst::SymbolicSampleSizes sample_size,
-                                    std::int32_t frames, EventList* events, ParamChanges* changes) {
+                                    std::int32_t frames, EventList* events, ParamChanges* changes,
+                                    std::optional<double> tempo) {
+  vst::ProcessContext context{};
+  context.state = vst::ProcessContext::kPlaying;
+  if (tempo) {
+    context.state |= vst::ProcessContext::kTempoValid;
+    context.tempo = *tempo;
+  }
   vst::ProcessData data;
   data.processMode = vst::kRealtime;
   data.symbolicSampleSize = sample_size;
@@ -394,6 +405,7 @@ sb::tresult Vst3Plugin::process_bus(vst::AudioBusBuffers* bus, vst::SymbolicSamp
   data.outputs = bus;
   data.inputEvents = events;
   data.inputParameterChanges = changes;
+  data.processContext = tempo ? &context : nullptr;
   return processor_->process(data);
 }
 

@@ -237,11 +237,14 @@ class Vst3Plugin {
                 vst::SymbolicSampleSizes sample_size = vst::kSample32);
   void deactivate();
 
-  // One block; nullptr outputs give a flush without audio buffers.
+  // One block; nullptr outputs give a flush without audio buffers. With a tempo
+  // (bpm), the block has a process context that holds it.
   sb::tresult process(float* const* outputs, std::int32_t channels, std::int32_t frames,
-                      EventList* events, ParamChanges* changes);
+                      EventList* events, ParamChanges* changes,
+                      std::optional<double> tempo = std::nullopt);
   sb::tresult process64(double* const* outputs, std::int32_t channels, std::int32_t frames,
-                        EventList* events, ParamChanges* changes);
+                        EventList* events, ParamChanges* changes,
+                        std::optional<double> tempo = std::nullopt);
 
   std::optional<std::string> save_state(std::size_t chunk = 1 << 20) const;
   bool load_state(std::string_view bytes, std::size_t chunk = 1 << 20);
@@ -256,9 +259,11 @@ class Vst3Plugin {
   void destroy();
 
  private:
-  // One block into `bus` (or none), of samples of `sample_size`.
+  // One block into `bus` (or none), of samples of `sample_size`, with the tempo's
+  // process context when there is one.
   sb::tresult process_bus(vst::AudioBusBuffers* bus, vst::SymbolicSampleSizes sample_size,
-                          std::int32_t frames, EventList* events, ParamChanges* changes);
+                          std::int32_t frames, EventList* events, ParamChanges* changes,
+                          std::optional<double> tempo);
 
   vst::IComponent* component_ = nullptr;
   vst::IAudioProcessor* processor_ = nullptr;

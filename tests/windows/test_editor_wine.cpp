@@ -8,10 +8,16 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
+#include "editor/main_layout.h"
+#include "editor/wave_math.h"
 #include "hosts/editor_layout.h"
+#include "support/cache_home.h"
+#include "windows/file_target.h"
 #include "windows/gl_capture.h"
 
 namespace zelvo::test {
@@ -134,6 +140,58 @@ TEST_P(WineEditor, AParentDestroyedBeforeTheEditorClosesEndsNothingButTheWindow)
   EXPECT_GT(peak_of_note(*editor_), 0.01f);
   open_and_settle(*editor_);
   expect_a_dac_click_is_a_gesture(*editor_);
+}
+
+// The MIDI handle dragged out of the editor onto a window of the host's that takes
+// files, and onto the editor itself: the system's drag loop holds the host's
+// thread (a second thread is the person's hand), and the host's timers fire inside
+// it.
+TEST_P(WineEditor, TheMidiHandleDragsTheSlicesOutThroughTheSystemsDragLoop) {
+  const TemporaryCacheHome cache;
+  ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
+  Win32Parent track(200, 200, 880, 100);
+  FileTarget target(true);
+  ASSERT_EQ(RegisterDragDrop(reinterpret_cast<HWND>(track.window()), &target), S_OK);
+  open_and_settle(*editor_);
+  const editor::MainLayout layout = editor::compute_main_layout(
+      kDefaultWidth, kDefaultHeight, [](std::string_view text, float size) {
+        return 0.6f * size * static_cast<float>(text.size());
+      });
+  const auto centre = [](const editor::Rect& r) {
+    return POINT{static_cast<LONG>(r.centre_x()), static_cast<LONG>(r.centre_y())};
+  };
+  // As a person slices the built-in sample: CHOP to Beat 16, then AUTO SLICE.
+  click(*editor_, centre(layout.lower.chop).x, centre(layout.lower.chop).y);
+  click(*editor_, centre(layout.lower.auto_slice).x, centre(layout.lower.auto_slice).y);
+  const POINT handle = centre(editor::midi_handle_rect(editor::wave_geometry(layout.wave, 1, 0)));
+  const HostParent& parent = *editor_->parent();
+  const POINT on_screen{parent.x() + handle.x, parent.y() + handle.y};
+  const std::filesystem::path part = cache.instrument_folder() / L"Built-in Amiga Stab (C3).mid";
+
+  const struct {
+    const char* name;
+    POINT to;
+    bool dropped;
+  } drags[] = {{"onto the track", {980, 200}, true}, {"onto the editor itself", {300, 300}, false}};
+  for (const auto& drag : drags) {
+    SCOPED_TRACE(drag.name);
+    move_pointer(on_screen.x, on_screen.y);
+    editor_->pump(50ms);
+    press_primary_button(true);
+    editor_->pump(50ms);
+    std::jthread hand = drag_hand({{drag.to.x - 20, drag.to.y}, drag.to}, {primary_up()}, 400ms);
+    // Past the toolkit's threshold: the frames that see it start the drag.
+    move_pointer(on_screen.x - 30, on_screen.y + 20);
+    editor_->pump(1000ms);
+    hand.join();
+    editor_->pump(100ms);
+    EXPECT_EQ(std::filesystem::exists(part), drag.dropped);
+  }
+  EXPECT_EQ(target.dropped, part.wstring());
+  // The editor takes the pointer as before.
+  expect_a_dac_click_is_a_gesture(*editor_);
+  RevokeDragDrop(reinterpret_cast<HWND>(track.window()));
+  OleUninitialize();
 }
 
 INSTANTIATE_TEST_SUITE_P(BothFormats, WineEditor, ::testing::Values(Format::Clap, Format::Vst3),

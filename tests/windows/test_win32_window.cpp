@@ -6,6 +6,7 @@
 
 #include <windows.h>
 #include <GL/gl.h>
+#include <ole2.h>
 #include <shlobj.h>
 
 #include <chrono>
@@ -13,11 +14,14 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "hosts/win32_parent.h"
 #include "platform/native_window.h"
+#include "windows/file_target.h"
 
 namespace zelvo::test {
 namespace {
@@ -338,6 +342,105 @@ TEST_F(Win32Window, SizesFocusAndTheParentDestroyingIt) {
   window_->release_current();
   EXPECT_EQ(wglGetCurrentContext(), nullptr);
   window_.reset();
+}
+
+// The file drags out of the window through the system's own drag loop, which
+// runs while a second thread moves the pointer and lets go of it, as a person
+// does. (Wine runs OLE's drag loop with its own X11 driver: what it covers is the
+// protocol with a target of the same prefix, not Explorer's or a DAW's.)
+class FileDrag : public Win32Window {
+ protected:
+  static constexpr int kTargetLeft = 600, kTargetTop = 100, kRefusingTop = 400;
+
+  void SetUp() override {
+    Win32Window::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
+    target_window_ = std::make_unique<Win32Parent>(200, 200, kTargetLeft, kTargetTop);
+    refusing_window_ = std::make_unique<Win32Parent>(200, 200, kTargetLeft, kRefusingTop);
+    ASSERT_EQ(RegisterDragDrop(hwnd(*target_window_), &target_), S_OK);
+    ASSERT_EQ(RegisterDragDrop(hwnd(*refusing_window_), &refusing_), S_OK);
+    // The editor's own window would take its file back in.
+    ASSERT_EQ(RegisterDragDrop(child(), &itself_), S_OK);
+  }
+  void TearDown() override {
+    if (target_window_) RevokeDragDrop(hwnd(*target_window_));
+    if (refusing_window_) RevokeDragDrop(hwnd(*refusing_window_));
+    if (window_) RevokeDragDrop(child());
+    OleUninitialize();
+  }
+  static HWND hwnd(const Win32Parent& parent) { return reinterpret_cast<HWND>(parent.window()); }
+
+  // Presses on the window, drags the file out through `moves` (screen points),
+  // then `finish` (a release, or Escape); how the window said the drag ended.
+  std::vector<we::FileDragEnded> drag(const std::vector<POINT>& moves,
+                                      const std::vector<INPUT>& finish) {
+    move_pointer(kLeft + 50, kTop + 50);
+    events(30ms);
+    press_primary_button(true);
+    events(50ms);
+    std::jthread hand = drag_hand(moves, finish, 200ms);
+    window_->start_file_drag(file_);
+    hand.join();
+    press_primary_button(false);
+    return only<we::FileDragEnded>(events());
+  }
+
+  FileTarget target_{true};
+  FileTarget refusing_{false};
+  FileTarget itself_{true};
+  std::unique_ptr<Win32Parent> target_window_;
+  std::unique_ptr<Win32Parent> refusing_window_;
+  std::filesystem::path file_ = std::filesystem::temp_directory_path() / L"Zelvo part \u00FC.mid";
+};
+
+TEST_F(FileDrag, DroppedOnAWindowThatTakesFilesItGetsThePath) {
+  const auto ended = drag(
+      {{kTargetLeft + 50, kTargetTop + 50}, {kTargetLeft + 100, kTargetTop + 100}}, {primary_up()});
+  ASSERT_EQ(ended.size(), 1u);
+  EXPECT_TRUE(ended[0].dropped);
+  EXPECT_GT(target_.entered, 0);
+  EXPECT_EQ(target_.dropped, file_.wstring());
+}
+
+TEST_F(FileDrag, EscapeARefusingWindowOrTheWindowItselfGiveNoDrop) {
+  const struct {
+    const char* name;
+    std::vector<POINT> moves;
+    std::vector<INPUT> finish;
+  } cases[] = {
+      {"escape",
+       {{kTargetLeft + 50, kTargetTop + 50}},
+       {key(VK_ESCAPE, true), key(VK_ESCAPE, false)}},
+      {"on a window that refuses",
+       {{kTargetLeft + 50, kRefusingTop + 50}, {kTargetLeft + 60, kRefusingTop + 60}},
+       {primary_up()}},
+      {"over the window itself",
+       {{kLeft + 200, kTop + 150}, {kLeft + 210, kTop + 150}},
+       {primary_up()}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto ended = drag(c.moves, c.finish);
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_FALSE(ended[0].dropped);
+    EXPECT_FALSE(target_.dropped);
+    EXPECT_FALSE(refusing_.dropped);
+    EXPECT_FALSE(itself_.dropped);
+  }
+  EXPECT_GT(refusing_.entered, 0) << "the refusing window was asked";
+}
+
+TEST_F(Win32Window, CopiedTextGoesOnTheClipboardAsUnicode) {
+  const std::string path = "C:\\Users\\Zo\u00EB\\Zelvo \u00FC.mid";
+  window_->copy_text(path);
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  HANDLE data = GetClipboardData(CF_UNICODETEXT);
+  ASSERT_NE(data, nullptr);
+  const std::wstring text(static_cast<const wchar_t*>(GlobalLock(data)));
+  GlobalUnlock(data);
+  CloseClipboard();
+  EXPECT_EQ(text, L"C:\\Users\\Zo\u00EB\\Zelvo \u00FC.mid");
 }
 
 }  // namespace

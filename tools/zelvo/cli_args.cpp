@@ -1,5 +1,7 @@
 #include "cli_args.h"
 
+#include <charconv>
+#include <cmath>
 #include <string>
 
 #include "base/ascii.h"
@@ -63,6 +65,16 @@ std::optional<UsageError> apply_set(SamplerParams& params, std::string_view assi
   }
   param->set_plain(*value);
   return std::nullopt;
+}
+
+std::optional<double> parse_tempo(std::string_view text) {
+  double bpm = 0.0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), bpm);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || !(bpm > 0.0) ||
+      !std::isfinite(bpm)) {
+    return std::nullopt;
+  }
+  return bpm;
 }
 
 std::optional<ChopMode> parse_chop_mode(std::string_view text) {

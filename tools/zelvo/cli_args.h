@@ -25,6 +25,9 @@ std::optional<UsageError> apply_set(instrument::SamplerParams& params, std::stri
 // string would take in the ANSI code page there.
 std::filesystem::path argument_path(const std::string& text);
 
+// `--tempo BPM`: a finite number of beats per minute above 0.
+std::optional<double> parse_tempo(std::string_view text);
+
 // `transient`, `beat16`, `region8` or `manual`.
 std::optional<sample::ChopMode> parse_chop_mode(std::string_view text);
 

@@ -72,6 +72,7 @@ struct RenderOptions {
   std::vector<TimedEvent> events;  // command-line events, in command-line order
   std::optional<std::string> midi;
   std::optional<double> length;
+  std::optional<double> tempo;
   std::optional<std::string> trace;
   std::string output;
 
@@ -118,6 +119,12 @@ Problem read_length(const std::string& value, RenderOptions& o) {
     return "--length expects seconds, got '" + value + "'";
   }
   o.length = seconds;
+  return std::nullopt;
+}
+
+Problem read_tempo(const std::string& value, RenderOptions& o) {
+  o.tempo = parse_tempo(value);
+  if (!o.tempo) return "--tempo expects beats per minute above 0, got '" + value + "'";
   return std::nullopt;
 }
 
@@ -174,6 +181,7 @@ const ValueOption kValueOptions[] = {
     {"--cc1", add_cc1},
     {"--midi", keep<&RenderOptions::midi>},
     {"--length", read_length},
+    {"--tempo", read_tempo},
     {"--trace", keep<&RenderOptions::trace>},
     {"--state", keep<&RenderOptions::state_file>},
     {"--preset-file", keep<&RenderOptions::preset_file>},
@@ -334,6 +342,7 @@ bool write_text(OutputFile& out, const std::string& text) {
 // What the run reads before anything is written.
 struct Inputs {
   std::vector<TimedEvent> events;  // the command line's, then the MIDI file's
+  std::optional<double> midi_tempo;
   std::optional<std::string> state_text;
   std::optional<std::string> preset_text;
 };
@@ -344,8 +353,9 @@ std::variant<Inputs, ReadFailure> read_inputs(RenderOptions& o) {
   if (o.midi) {
     auto midi = read_midi_file(argument_path(*o.midi));
     if (auto* error = std::get_if<MidiError>(&midi)) return ReadFailure{error->message};
-    const auto& from_file = std::get<std::vector<TimedEvent>>(midi);
-    in.events.insert(in.events.end(), from_file.begin(), from_file.end());
+    const MidiSong& song = std::get<MidiSong>(midi);
+    in.events.insert(in.events.end(), song.events.begin(), song.events.end());
+    in.midi_tempo = song.tempo;
   }
   if (o.state_file) {
     auto read = read_state_file(*o.state_file);
@@ -510,6 +520,8 @@ int run_render(const std::vector<std::string>& args) {
   // project's saved state, load the sample, act.
   SamplerEngine plugin;
   plugin.initialize(static_cast<float>(o.rate), o.block);
+  // The song's tempo, as a host would give it with every block.
+  plugin.set_tempo(o.tempo ? o.tempo : in.midi_tempo);
   if (in.state_text) restore_state(plugin, *in.state_text, *o.state_file);
   if (in.preset_text) load_preset_file(plugin, *in.preset_text, *o.preset_file);
   if (o.sample) {

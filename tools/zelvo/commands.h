@@ -14,6 +14,7 @@ namespace zelvo::cli {
 int run_params(const std::vector<std::string>& args);
 int run_analyze(const std::vector<std::string>& args);
 int run_render(const std::vector<std::string>& args);
+int run_slices(const std::vector<std::string>& args);
 int run_presets(const std::vector<std::string>& args);
 
 // Prints "zelvo: <message>" on stderr and returns 2.

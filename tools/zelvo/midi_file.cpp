@@ -317,6 +317,15 @@ class TrackParser {
   std::size_t number_;  // from 1, as users count
 };
 
+// The earliest change; of several at its tick the last read, which is in force.
+TempoChange first_tempo(const std::vector<TempoChange>& tempos) {
+  TempoChange first = tempos.front();
+  for (const TempoChange& change : tempos) {
+    if (change.tick <= first.tick) first = change;
+  }
+  return first;
+}
+
 std::vector<TimedEvent> timed_events(const std::vector<TickedEvent>& events,
                                      std::vector<TempoChange> tempos, const Division& division) {
   std::vector<TimedEvent> timed;
@@ -400,7 +409,10 @@ MidiResult parse_midi(std::span<const std::uint8_t> bytes) {
     }
     pos = body + length;  // unknown chunk types are skipped
   }
-  return timed_events(events, std::move(tempos), std::get<Division>(division));
+  MidiSong song;
+  if (!tempos.empty()) song.tempo = 60e6 / first_tempo(tempos).micros_per_quarter;
+  song.events = timed_events(events, std::move(tempos), std::get<Division>(division));
+  return song;
 }
 
 MidiResult read_midi_file(const std::filesystem::path& path) {

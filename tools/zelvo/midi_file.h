@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <variant>
@@ -22,8 +23,14 @@ struct MidiError {
 
 // The events the instrument uses (note-on, note-off, pitch bend, controller 1), in
 // file order: track by track, each track in its own order, each at its time in
-// seconds through the file's tempo map. Every other event is dropped.
-using MidiResult = std::variant<std::vector<TimedEvent>, MidiError>;
+// seconds through the file's tempo map. Every other event is dropped. `tempo` is
+// the file's first tempo in beats per minute (of several at its time, the one in
+// force), when it has one.
+struct MidiSong {
+  std::vector<TimedEvent> events;
+  std::optional<double> tempo;
+};
+using MidiResult = std::variant<MidiSong, MidiError>;
 
 // A Standard MIDI File of format 0 or 1, held in memory.
 MidiResult parse_midi(std::span<const std::uint8_t> bytes);

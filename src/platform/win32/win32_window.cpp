@@ -14,6 +14,7 @@
 #include "base/utf.h"
 #include "platform/native_window.h"
 #include "platform/paste_text.h"
+#include "platform/win32/ole_file_drag.h"
 #include "platform/win32/wgl_context.h"
 #include "platform/win32/win32_keys.h"
 
@@ -104,6 +105,8 @@ class Win32Window final : public NativeWindow {
   bool alive() const override { return alive_; }
   int connection_fd() const override { return -1; }
   void* drop_target_handle() const override { return window_; }
+  void start_file_drag(const std::filesystem::path& file) override;
+  void copy_text(const std::string& text) override;
 
  private:
   static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM w, LPARAM l);
@@ -411,6 +414,18 @@ void Win32Window::poll(std::vector<WindowEvent>& events) {
   update_viewable();
   std::move(collected_.begin(), collected_.end(), std::back_inserter(events));
   collected_.clear();
+}
+
+void Win32Window::start_file_drag(const std::filesystem::path& file) {
+  // The system's drag loop runs here; it takes the pointer from the window, whose
+  // held buttons are let go on the way (WM_CAPTURECHANGED).
+  const bool dropped = alive_ && drag_file_out(window_, file);
+  release_held_buttons();
+  collected_.emplace_back(window_event::FileDragEnded{dropped});
+}
+
+void Win32Window::copy_text(const std::string& text) {
+  if (alive_) copy_text_to_clipboard(window_, text);
 }
 
 bool Win32Window::make_current() {

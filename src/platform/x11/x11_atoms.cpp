@@ -7,7 +7,7 @@ namespace zelvo::platform {
 
 X11Atoms X11Atoms::intern(Display* display) {
   using Field = Atom X11Atoms::*;
-  static constexpr std::array<std::pair<const char*, Field>, 18> kNames = {{
+  static constexpr std::array<std::pair<const char*, Field>, 19> kNames = {{
       {"CLIPBOARD", &X11Atoms::clipboard},
       {"UTF8_STRING", &X11Atoms::utf8_string},
       {"INCR", &X11Atoms::incr},
@@ -26,6 +26,7 @@ X11Atoms X11Atoms::intern(Display* display) {
       {"text/uri-list", &X11Atoms::uri_list},
       {"TARGETS", &X11Atoms::targets},
       {"x-special/gnome-copied-files", &X11Atoms::gnome_copied_files},
+      {"text/plain;charset=utf-8", &X11Atoms::text_plain_utf8},
   }};
   std::array<char*, kNames.size()> names{};
   for (std::size_t i = 0; i < kNames.size(); ++i) names[i] = const_cast<char*>(kNames[i].first);

@@ -3,6 +3,7 @@
 // GLX context, with input, paste and drops.
 
 #include <GL/glx.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -13,13 +14,16 @@
 #include <vector>
 
 #include "platform/native_window.h"
+#include "platform/uri_list.h"
 #include "platform/x11/glx_context.h"
+#include "platform/x11/selection_offer.h"
 #include "platform/x11/x11_clipboard.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_cursors.h"
 #include "platform/x11/x11_errors.h"
 #include "platform/x11/x11_keys.h"
 #include "platform/x11/xdnd_receiver.h"
+#include "platform/x11/xdnd_source.h"
 
 namespace zelvo::platform {
 
@@ -56,6 +60,8 @@ class X11Window final : public NativeWindow {
     return display_ != nullptr ? ConnectionNumber(display_) : -1;
   }
   void* drop_target_handle() const override { return nullptr; }
+  void start_file_drag(const std::filesystem::path& file) override;
+  void copy_text(const std::string& text) override;
 
  private:
   void handle(const XEvent& event, std::vector<WindowEvent>& events);
@@ -63,6 +69,7 @@ class X11Window final : public NativeWindow {
   void handle_button(const XButtonEvent& button, bool pressed, std::vector<WindowEvent>& events);
   void note_modifiers(Modifiers now, std::vector<WindowEvent>& events);
   void note_pointer(int x, int y);
+  void note_time(const XEvent& event);
   bool pointer_outside(int x, int y) const;
   void watch_ancestors();
   void update_viewable(std::vector<WindowEvent>& events);
@@ -76,6 +83,10 @@ class X11Window final : public NativeWindow {
   X11Connection::Inbox inbox_;
   std::optional<ClipboardReader> clipboard_;
   std::optional<XdndReceiver> xdnd_;
+  std::optional<XdndSource> drag_;
+  std::optional<SelectionOffer> copied_;  // the CLIPBOARD text we own
+  std::vector<WindowEvent> held_back_;    // for the next poll
+  Time last_time_ = CurrentTime;          // of the latest input event
   std::optional<X11Cursors> cursors_;
   std::optional<PointerShape> cursor_;  // the shape defined on the window
   PreviousGlContext previous_;
@@ -144,6 +155,8 @@ bool X11Window::open(std::uintptr_t parent, PixelSize size) {
   clipboard_.emplace(display_, window_, connection_->atoms());
   xdnd_.emplace(display_, window_, connection_->atoms());
   xdnd_->announce();
+  drag_.emplace(display_, window_, connection_->atoms());
+  copied_.emplace(display_, window_, connection_->atoms().clipboard, connection_->atoms().targets);
   cursors_.emplace(display_);
 
   if (!make_current()) return false;
@@ -203,17 +216,60 @@ void X11Window::poll(std::vector<WindowEvent>& events) {
   const ErrorTrap trap(display_);
   // Takes the events of the thread's other windows along, into their inboxes.
   connection_->dispatch();
+  events.insert(events.end(), held_back_.begin(), held_back_.end());
+  held_back_.clear();
   while (!inbox_.empty()) {
     const XEvent event = inbox_.front();
     inbox_.pop_front();
     handle(event, events);
   }
+  std::optional<bool> dropped;
+  drag_->check_time(dropped);
+  if (dropped) events.emplace_back(window_event::FileDragEnded{*dropped});
   if (map_state_stale_) update_viewable(events);
+}
+
+void X11Window::start_file_drag(const std::filesystem::path& file) {
+  const ErrorTrap trap(display_);
+  if (!alive_ || !drag_->start(file_uri(file) + "\r\n", last_time_)) {
+    held_back_.emplace_back(window_event::FileDragEnded{false});
+  }
+}
+
+void X11Window::copy_text(const std::string& text) {
+  if (!alive_) return;
+  const ErrorTrap trap(display_);
+  const X11Atoms& atoms = connection_->atoms();
+  std::vector<std::pair<Atom, std::string>> offered = {{atoms.utf8_string, text},
+                                                       {atoms.text_plain_utf8, text}};
+  // Latin-1 takes the text as it is when it is ASCII.
+  if (std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; })) {
+    offered.emplace_back(XA_STRING, text);
+  }
+  copied_->offer(std::move(offered), last_time_);
 }
 
 void X11Window::note_pointer(int x, int y) {
   pointer_x_ = static_cast<float>(x);
   pointer_y_ = static_cast<float>(y);
+}
+
+void X11Window::note_time(const XEvent& event) {
+  switch (event.type) {
+    case MotionNotify:
+      last_time_ = event.xmotion.time;
+      break;
+    case ButtonPress:
+    case ButtonRelease:
+      last_time_ = event.xbutton.time;
+      break;
+    case KeyPress:
+    case KeyRelease:
+      last_time_ = event.xkey.time;
+      break;
+    default:
+      break;
+  }
 }
 
 bool X11Window::pointer_outside(int x, int y) const {
@@ -228,6 +284,12 @@ void X11Window::note_modifiers(Modifiers now, std::vector<WindowEvent>& events) 
 }
 
 void X11Window::handle(const XEvent& event, std::vector<WindowEvent>& events) {
+  note_time(event);
+  if (copied_->handle(event)) return;
+  std::optional<bool> drag_ended;
+  const bool drag_event = drag_->handle(event, drag_ended);
+  if (drag_ended) events.emplace_back(window_event::FileDragEnded{*drag_ended});
+  if (drag_event) return;
   std::optional<std::string> pasted;
   if (clipboard_ && clipboard_->handle(event, pasted)) {
     if (pasted) events.emplace_back(window_event::TextPasted{std::move(*pasted)});

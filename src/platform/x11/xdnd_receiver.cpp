@@ -6,6 +6,7 @@
 #include <array>
 
 #include "platform/uri_list.h"
+#include "platform/x11/xdnd_message.h"
 
 namespace zelvo::platform {
 namespace {
@@ -35,21 +36,7 @@ void XdndReceiver::announce() {
 }
 
 void XdndReceiver::send(Atom type, long flags, long third, long fourth, long action) {
-  XEvent event{};
-  XClientMessageEvent& message = event.xclient;
-  message.type = ClientMessage;
-  message.display = display_;
-  message.window = source_;
-  message.message_type = type;
-  message.format = 32;
-  message.data.l[0] = static_cast<long>(window_);
-  message.data.l[1] = flags;
-  message.data.l[2] = third;
-  message.data.l[3] = fourth;
-  message.data.l[4] = action;
-  // The source may be gone already; the error is swallowed on our connection.
-  XSendEvent(display_, source_, False, NoEventMask, &event);
-  XFlush(display_);
+  send_xdnd_message(display_, window_, source_, type, flags, third, fourth, action);
 }
 
 void XdndReceiver::finish(bool accepted) {
