@@ -75,9 +75,7 @@ void run(benchmark::State& state, Setup setup) {
 
   const auto keep_voices_sounding = [&] {
     events.clear();
-    std::size_t sounding = 0;
-    for (const zelvo::dsp::Voice& v : plugin.voices()) sounding += v.active ? 1 : 0;
-    for (std::size_t n = sounding; n < voices; ++n) {
+    for (std::size_t n = plugin.sounding_voices(); n < voices; ++n) {
       const float velocity = 0.3f + 0.08f * static_cast<float>(n);
       events.push_back(
           zelvo::params::NoteEvent::note_on(0, static_cast<std::uint8_t>(60 + n), velocity));

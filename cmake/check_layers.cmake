@@ -7,7 +7,7 @@ cmake_minimum_required(VERSION 3.22)
 # Who may include whom (README: Layout). A folder may always include its own
 # headers and the C++ standard library's; its row names the folders below it and
 # the header families it may use besides.
-set(row_base "")
+set(row_base             simd)
 set(row_platform          base os icu)
 set(row_platform/gl       base platform gl)
 set(row_platform/x11      base platform os x11 gl)

@@ -1,11 +1,18 @@
 // The bottom layer's UTF-8 and UTF-16: what every layer's texts, paths and host
-// strings go through.
+// strings go through. The peak scan of meters and overviews.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "base/peak.h"
 #include "base/utf.h"
 
 namespace zelvo::base {
@@ -111,6 +118,36 @@ TEST(Utf16, UnpairedSurrogatesAreReplacedKeptOrRefused) {
     EXPECT_EQ(utf8_of_utf16(text, UnpairedSurrogate::Replaced), c.replaced) << c.replaced;
     EXPECT_EQ(utf8_of_utf16(text, UnpairedSurrogate::Kept), c.kept) << c.replaced;
     EXPECT_EQ(utf8_of_utf16(text, UnpairedSurrogate::Refused), c.refused) << c.replaced;
+  }
+}
+
+// Against the plain loop: lengths around the eight running peaks, NaN, infinity
+// and the largest value in the remainder or in a lane, and a floor above them all.
+TEST(PeakMagnitude, EqualsThePlainLoopForEveryLengthAndPoison) {
+  constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  struct Case {
+    std::size_t length;
+    std::size_t special_at;
+    float special;
+    float floor;
+  };
+  const Case cases[] = {
+      {0, 0, 0.0f, 0.0f},    {1, 0, -0.7f, 0.0f},  {7, 6, -1.5f, 0.0f},  {8, 7, kNan, 0.0f},
+      {9, 8, -3.0f, 0.0f},   {33, 32, kNan, 0.0f}, {33, 3, kInf, 0.0f},  {64, 0, kNan, 0.0f},
+      {17, 16, -kInf, 0.0f}, {40, 5, -2.5f, 9.0f}, {23, 22, 0.0f, kNan},
+  };
+  for (const Case& c : cases) {
+    std::vector<float> samples(c.length);
+    for (std::size_t i = 0; i < c.length; ++i) {
+      samples[i] = (i % 2 == 0 ? 0.5f : -0.25f) * static_cast<float>(i % 5) / 5.0f;
+    }
+    if (c.length > 0) samples[c.special_at] = c.special;
+    float expected = c.floor;
+    for (const float x : samples) expected = std::max(expected, std::fabs(x));
+    const float peak = peak_magnitude(samples.data(), samples.size(), c.floor);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(peak), std::bit_cast<std::uint32_t>(expected))
+        << "length " << c.length << ": " << peak << " vs " << expected;
   }
 }
 

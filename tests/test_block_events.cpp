@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "formats/block_events.h"
+#include "params/float_param.h"
 
 namespace zelvo::formats {
 
@@ -51,6 +52,42 @@ TEST(BlockEvents, DropsEventsPastItsCapacity) {
   EXPECT_EQ(events.finish(10).size(), 3u);
   events.clear();
   EXPECT_TRUE(events.finish(10).empty());
+}
+
+// A parameter's value must survive the block whatever its offset: changes at or
+// past the end apply after the last sample, and when the buffer is full the last
+// value of each parameter is kept for then, while notes past it are dropped.
+TEST(BlockEvents, KeepsParameterChangesPastTheEndAndPastTheCapacity) {
+  FloatParam gain("gain", "Gain", 0.0f, {0.0f, 1.0f}, {});
+  FloatParam tune("tune", "Tune", 0.0f, {0.0f, 1.0f}, {});
+  BlockEvents events(4);
+  events.push(NoteEvent::param_plain(70, gain, 0.1f));
+  events.push(NoteEvent::note_on(5, 1, 1.0f));
+  events.push(NoteEvent::param_plain(3, tune, 0.2f));
+  events.push(NoteEvent::note_on(90, 2, 1.0f));
+  EXPECT_FALSE(events.push(NoteEvent::param_plain(10, gain, 0.3f)));
+  EXPECT_FALSE(events.push(NoteEvent::note_on(11, 3, 1.0f)));
+  EXPECT_FALSE(events.push(NoteEvent::param_modulation(12, gain, 0.05f)));
+  EXPECT_FALSE(events.push(NoteEvent::param_plain(13, gain, 0.4f)));
+  const auto finished = events.finish(64);
+  struct Seen {
+    NoteEvent::Kind kind;
+    std::uint32_t offset;
+    float value;
+    bool operator==(const Seen&) const = default;
+  };
+  std::vector<Seen> seen;
+  for (const NoteEvent& e : finished) seen.push_back({e.kind, e.offset, e.value});
+  using K = NoteEvent::Kind;
+  EXPECT_EQ(seen, (std::vector<Seen>{{K::ParamPlain, 3, 0.2f},
+                                     {K::NoteOn, 5, 1.0f},
+                                     {K::ParamPlain, 64, 0.1f},
+                                     {K::ParamPlain, 64, 0.4f},
+                                     {K::ParamModulation, 64, 0.05f}}));
+  for (const NoteEvent& e : finished) apply_param_event(e);
+  EXPECT_EQ(gain.unmodulated_plain(), 0.4f);
+  EXPECT_EQ(gain.modulation_offset(), 0.05f);
+  EXPECT_EQ(tune.plain(), 0.2f);
 }
 
 }  // namespace

@@ -316,7 +316,7 @@ TEST(Converter, TabulatedDriveEqualsTheDriveItself) {
   }
 }
 
-TEST(Converter, LedFilterIsAOnePoleWithADenormalFlush) {
+TEST(Converter, LedFilterIsAOnePole) {
   EXPECT_EQ(led_coefficient_for(8000.0f), 0.95f);
   EXPECT_NEAR(led_coefficient_for(192000.0f), 0.108f, 0.0005f);
   EXPECT_FLOAT_EQ(led_coefficient_for(48000.0f), 20734.512f / 48000.0f);
@@ -328,13 +328,6 @@ TEST(Converter, LedFilterIsAOnePoleWithADenormalFlush) {
   EXPECT_FLOAT_EQ(c.out[0], k);
   EXPECT_FLOAT_EQ(c.out[1], k + (1.0f - k) * k);
   EXPECT_FLOAT_EQ(c.out[2], c.out[1] - c.out[1] * k);
-  // A decaying state is set to zero once below 1e-24.
-  F32x2 state = splat(1.8e-24f);
-  led_filter(state, splat(0.0f), splat(0.5f));
-  EXPECT_EQ(left_of(state), 0.0f);
-  state = splat(2e-24f);
-  led_filter(state, splat(0.0f), splat(0.5f));
-  EXPECT_EQ(left_of(state), 1e-24f);
 }
 
 // Rounding and tanh on the voice path are inline replacements for the library;

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <complex>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -96,7 +99,7 @@ TEST(Engine, NinthNoteStealsTheEarliestStartedVoice) {
   render(*plugin, 64, eight);
   ASSERT_EQ(active_voices(*plugin), 8u);
   render(*plugin, 1, {NoteEvent::note_on(0, 80, 1.0f)});
-  const Voice& stolen = plugin->voices()[0];
+  const Voice stolen = plugin->voices()[0];
   EXPECT_EQ(stolen.note, 80);
   EXPECT_EQ(stolen.started, 9u);
   EXPECT_EQ(stolen.envelope.stage, EnvelopeStage::Attack);
@@ -137,7 +140,7 @@ TEST(Engine, MonoGlideStartsAtTheLastNoteAndChokesTheFirst) {
   plugin->params()->glide.set_plain(0.2f);
   render(*plugin, 64, {NoteEvent::note_on(0, 60, 1.0f)});
   render(*plugin, 1, {NoteEvent::note_on(0, 72, 1.0f)});
-  const Voice& second = plugin->voices()[1];
+  const Voice second = plugin->voices()[1];
   EXPECT_EQ(plugin->voices()[0].envelope.stage, EnvelopeStage::Choke);
   EXPECT_EQ(second.note, 72);
   EXPECT_GT(second.pitch, 60.0f);
@@ -436,6 +439,30 @@ TEST(Engine, OnlyTheFirstTwoChannelsAreWritten) {
   float* one[1] = {c0.data()};
   plugin->process(one, 1, 64, {});
   plugin->process(nullptr, 0, 64, {});
+}
+
+// Only an idle block says it wrote silence (the wrappers then skip their guard),
+// and then every sample is a zero, whatever the host's buffer held before.
+TEST(Engine, AnIdleBlockSaysSoAndHoldsOnlyZeros) {
+  auto plugin = playing(constant_sample(4800, 0.5f));
+  const auto block_is_silent = [&](std::vector<NoteEvent> events, float before) {
+    std::vector<float> left(64, before), right(64, before);
+    float* channels[2] = {left.data(), right.data()};
+    const bool silent = plugin->process(channels, 2, 64, events);
+    if (silent) {
+      for (std::size_t i = 0; i < 64; ++i) {
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(left[i]), 0u) << i;
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(right[i]), 0u) << i;
+      }
+    }
+    return silent;
+  };
+  EXPECT_TRUE(block_is_silent({}, std::numeric_limits<float>::quiet_NaN()));
+  EXPECT_FALSE(block_is_silent({NoteEvent::note_on(63, 60, 1.0f)}, 0.0f));  // starts at the end
+  EXPECT_FALSE(block_is_silent({NoteEvent::note_off(0, 60)}, 0.0f));        // still releasing
+  for (int block = 0; block < 200 && active_voices(*plugin) > 0; ++block) render(*plugin, 64);
+  ASSERT_EQ(active_voices(*plugin), 0u);
+  EXPECT_TRUE(block_is_silent({}, -std::numeric_limits<float>::infinity()));
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <numbers>
 #include <ostream>
 #include <vector>
 
+#include "base/denormals.h"
+#include "dsp/converter.h"
 #include "dsp/envelope.h"
 #include "dsp/filter.h"
 #include "dsp/voice.h"
@@ -241,11 +245,73 @@ TEST(VoiceFilter, StateVariableOutputs) {
   EXPECT_EQ(left_of(lp), 0.7f - k * bp - low);
   EXPECT_EQ(left_of(st.s1), 2.0f * bp - 0.1f);
   EXPECT_EQ(left_of(st.s2), 2.0f * low + 0.3f);
-  // Integrators below 1e-24 are flushed to zero.
-  FilterRegisters tiny{splat(1e-25f), splat(-1e-25f)};
-  svf_tick<FilterKind::LowPass>(splat(0.0f), tiny, f);
-  EXPECT_EQ(left_of(tiny.s1), 0.0f);
-  EXPECT_EQ(left_of(tiny.s2), 0.0f);
+}
+
+bool subnormal(float v) { return v != 0.0f && std::fabs(v) < FLT_MIN; }
+
+// The feedback loops no longer flush states below 1e-24 themselves; the audio
+// thread runs with flush-to-zero and denormals-are-zero instead. An impulse
+// ringing out through the LED filter and a resonant filter: what changes is
+// below -200 dB (1e-10), nothing is ever subnormal, the states settle within a
+// few steps of the smallest normal float (where a step flushed to zero leaves
+// them) instead of at 0, and the caller's control word is back afterwards.
+TEST(VoiceFilter, DenormalsFlushedInsteadOfAFlushInTheLoops) {
+  const auto flushed = [](float v) { return std::fabs(v) < 1e-24f ? 0.0f : v; };
+  FilterSettings settings;
+  settings.cutoff = 150.0f;
+  settings.resonance = 0.9f;
+  settings.vel_to_filter = 1.0f;
+  const float led_coefficient = led_coefficient_for(48000.0f);
+  for (const FilterMode mode : {FilterMode::LP, FilterMode::BP, FilterMode::HP}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    settings.mode = mode;
+    const VoiceFilter f = voice_filter(settings, 48000.0f, 1.0f);
+    const float a1 = left_of(f.a1), a2 = left_of(f.a2), a3 = left_of(f.a3), k = left_of(f.k);
+    // The loops as they were, in plain floats: the LED one-pole, then the filter.
+    float led = 0.0f, s1 = 0.0f, s2 = 0.0f;
+    F32x2 led_state = splat(0.0f);
+    FilterRegisters st{splat(0.0f), splat(0.0f)};
+    float largest_difference = 0.0f;
+    const std::uint32_t before = base::DenormalsFlushed::control_word();
+    {
+      const base::DenormalsFlushed scope;
+      for (int i = 0; i < 400000; ++i) {
+        const float x = i < 8 ? 0.9f : 0.0f;
+        led = flushed(led + (x - led) * led_coefficient);
+        const float t = led - s2;
+        const float bp = a1 * s1 + a2 * t;
+        const float lp = s2 + a2 * s1 + a3 * t;
+        s1 = flushed(2.0f * bp - s1);
+        s2 = flushed(2.0f * lp - s2);
+        const float old = mode == FilterMode::LP   ? lp
+                          : mode == FilterMode::BP ? bp
+                                                   : led - k * bp - lp;
+
+        const F32x2 y = led_filter(led_state, splat(x), splat(led_coefficient));
+        F32x2 out;
+        switch (mode) {
+          case FilterMode::LP:
+            out = svf_tick<FilterKind::LowPass>(y, st, f);
+            break;
+          case FilterMode::BP:
+            out = svf_tick<FilterKind::BandPass>(y, st, f);
+            break;
+          case FilterMode::HP:
+            out = svf_tick<FilterKind::HighPass>(y, st, f);
+            break;
+        }
+        largest_difference = std::max(largest_difference, std::fabs(left_of(out) - old));
+        ASSERT_FALSE(subnormal(left_of(out)) || subnormal(left_of(led_state)) ||
+                     subnormal(left_of(st.s1)) || subnormal(left_of(st.s2)))
+            << "at " << i;
+      }
+    }
+    EXPECT_EQ(base::DenormalsFlushed::control_word(), before);
+    EXPECT_LT(largest_difference, 1e-10f);
+    EXPECT_LT(std::fabs(left_of(led_state)), 1e-36f);
+    EXPECT_LT(std::fabs(left_of(st.s1)), 1e-35f);
+    EXPECT_LT(std::fabs(left_of(st.s2)), 1e-35f);
+  }
 }
 
 }  // namespace

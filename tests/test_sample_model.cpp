@@ -160,6 +160,27 @@ TEST(SampleData, WithSlicesKeepsEverythingElseAndSharesTheFrames) {
   EXPECT_TRUE(original.with_slices({}).slices().empty());
 }
 
+// The copy playback reads: frames side by side and the last one once more, over
+// lengths around the pieces it is built in.
+TEST(SampleData, StereoFramesInterleaveBothChannelsAndRepeatTheLastFrame) {
+  for (const std::size_t frames :
+       {std::size_t{0}, std::size_t{1}, std::size_t{1024}, std::size_t{1025}, std::size_t{3000}}) {
+    std::vector<float> left(frames), right(frames);
+    for (std::size_t i = 0; i < frames; ++i) {
+      left[i] = static_cast<float>(i);
+      right[i] = -static_cast<float>(i) - 0.5f;
+    }
+    const SampleData sample("s", std::nullopt, 44100.0f, left, right);
+    const std::vector<float>& stereo = sample.stereo_frames();
+    ASSERT_EQ(stereo.size(), frames == 0 ? 0 : 2 * (frames + 1)) << frames << " frames";
+    for (std::size_t i = 0; i < frames + (frames > 0 ? 1 : 0); ++i) {
+      const std::size_t from = std::min(i, frames - 1);
+      ASSERT_EQ(stereo[2 * i], left[from]) << frames << " frames, frame " << i;
+      ASSERT_EQ(stereo[2 * i + 1], right[from]) << frames << " frames, frame " << i;
+    }
+  }
+}
+
 TEST(Upsampling, RaisesRatesBelow8000HzByTheSmallestWholeFactor) {
   struct Case {
     float rate;

@@ -197,33 +197,29 @@ TEST(WrapPhase, EqualsTheFloatingRemainder) {
   }
 }
 
-// The approximation of cos stays within 2 float ulp of the double-precision
-// function over the window's range, a grain phase from 0 to G (and beyond).
-TEST(FastCos, WithinTwoFloatUlpOfTheLibrary) {
-  const auto ulp = [](double v) {
-#ifdef _WIN32
-    // mingw-w64's cos is the x87 instruction, exact to about 1e-20 only: near the
-    // zeros of cos that is more than a float ulp of the result.
-    v = std::max(std::fabs(v), 1e-12);
-#endif
-    const float f = static_cast<float>(std::fabs(v));
-    return static_cast<double>(std::nextafter(f, INFINITY) - f);
-  };
-  double worst = 0.0;
-  const int steps = 2000000;
-  for (int i = 0; i <= steps; ++i) {
-    const double x = 2.0 * std::numbers::pi * i / steps;
-    const double err = std::fabs(fast::cos(x) - std::cos(x)) / ulp(std::cos(x));
-    worst = std::max(worst, err);
+// The window's weight of grain A stays within 4e-8 of (1 - cos(2 pi phase / G)) / 2
+// over a grain's phases, densely, and beyond them (step ratios above a grain).
+TEST(GrainWeight, WithinItsBoundOfThePlainFormula) {
+  for (const double g : {128.0, 1984.5001220703125, 7938.0}) {
+    StretchSetup s;
+    s.grain = g;
+    s.inverse_grain = 1.0 / g;
+    const auto exact = [g](double phase) {
+      return (1.0 - std::cos(2.0 * std::numbers::pi * phase / g)) * 0.5;
+    };
+    double worst = 0.0;
+    const int steps = 400000;
+    for (int i = 0; i <= steps; ++i) {
+      const double phase = g * i / steps;
+      worst = std::max(worst, std::fabs(grain_weight(phase, s) - exact(phase)));
+    }
+    for (const double phase : {g * 1.25, g * 5.5, g * 1000.75, 1e9 + 0.5}) {
+      worst = std::max(worst, std::fabs(grain_weight(phase, s) - exact(phase)));
+    }
+    EXPECT_LE(worst, 4e-8) << g;
+    EXPECT_NEAR(grain_weight(0.0, s), 0.0f, 1e-8f);
+    EXPECT_NEAR(grain_weight(g * 0.5, s), 1.0f, 1e-8f);
   }
-  for (int i = 0; i <= 200000; ++i) {
-    const double x = -1000.0 + 0.01 * i;
-    worst = std::max(worst, std::fabs(fast::cos(x) - std::cos(x)) / ulp(std::cos(x)));
-  }
-  EXPECT_LE(worst, 2.0);
-  EXPECT_EQ(fast::cos(0.0), 1.0);
-  EXPECT_TRUE(std::isnan(fast::cos(std::nan(""))));
-  EXPECT_EQ(fast::cos(1e300), std::cos(1e300));
 }
 
 }  // namespace

@@ -16,11 +16,11 @@ struct ChoiceCase {
   std::size_t expected;
 };
 
-std::array<Voice, 8> voices_of(const ChoiceCase& c) {
-  std::array<Voice, 8> voices{};
-  for (std::size_t i = 0; i < voices.size(); ++i) {
-    voices[i].active = c.active[i] == 'x';
-    voices[i].started = c.started[i];
+VoiceBank voices_of(const ChoiceCase& c) {
+  VoiceBank voices;
+  for (std::size_t i = 0; i < VoiceBank::kLanes; ++i) {
+    voices.active[i] = c.active[i] == 'x';
+    voices.started[i] = c.started[i];
   }
   return voices;
 }
@@ -40,7 +40,7 @@ TEST(PickVoice, TakesTheFirstFreeVoiceElseStealsTheEarliestStarted) {
   };
   for (const ChoiceCase& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " [" + c.active + "]");
-    const std::array<Voice, 8> voices = voices_of(c);
+    const VoiceBank voices = voices_of(c);
     EXPECT_EQ(pick_voice(voices), c.expected);
   }
 }

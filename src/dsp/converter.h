@@ -79,10 +79,10 @@ ZELVO_INLINE F32x2 apply_drive(F32x2 y, const ConverterSetup& c) {
   return fast::tanh(c.drive_lanes * y) / c.norm_lanes;
 }
 
-// The one-pole LED filter; the flush keeps its state out of denormal range.
+// The one-pole LED filter. Its state decays toward zero; the audio thread runs
+// with denormals flushed (denormals.h), so no flush of its own.
 ZELVO_INLINE F32x2 led_filter(F32x2& state, F32x2 y, F32x2 coefficient) {
   state = state + (y - state) * coefficient;
-  state = zero_where(less(abs(state), splat(1e-24f)), state);
   return state;
 }
 

@@ -63,36 +63,4 @@ ZELVO_INLINE F32x2 tanh(F32x2 x) { return narrow(tanh(widen(x))); }
 ZELVO_INLINE float tanh(float x) { return left_of(tanh(pair(x, 0.0f))); }
 ZELVO_INLINE float round_half_away(float v) { return left_of(round_half_away(pair(v, 0.0f))); }
 
-// std::cos for doubles of magnitude below 2^20; beyond that, or for NaN and
-// infinity, the library function.
-ZELVO_INLINE double cos(double x) {
-  if (!(std::fabs(x) < 1048576.0)) return std::cos(x);
-  constexpr double kTwoOverPi = 6.36619772367581382433e-01;
-  // pi/2 in three parts of 33 bits, so that n * part is exact for |n| < 2^20.
-  constexpr double kPio2a = 1.57079632673412561417e+00;
-  constexpr double kPio2b = 6.07710050630396597660e-11;
-  constexpr double kPio2c = 2.02226624871116645580e-21;
-  constexpr double kRoundShift = 6755399441055744.0;
-  const double nd = (x * kTwoOverPi + kRoundShift) - kRoundShift;
-  const double r = ((x - nd * kPio2a) - nd * kPio2b) - nd * kPio2c;  // |r| <= pi/4, a little over
-  const double z = r * r;
-  const double z2 = z * z;
-  const double z4 = z2 * z2;
-  const auto quadrant = static_cast<std::int64_t>(nd) & 3;
-  // The classic minimax kernels on [-pi/4, pi/4], evaluated in Estrin's scheme
-  // for a short dependency chain.
-  if ((quadrant & 1) == 0) {
-    const double p = (4.16666666666666019037e-02 + z * -1.38888888888741095749e-03) +
-                     z2 * (2.48015872894767294178e-05 + z * -2.75573143513906633035e-07) +
-                     z4 * (2.08757232129817482790e-09 + z * -1.13596475577881948265e-11);
-    const double c = (1.0 - 0.5 * z) + z2 * p;
-    return quadrant == 0 ? c : -c;
-  }
-  const double p = (-1.66666666666666324348e-01 + z * 8.33333333332248946124e-03) +
-                   z2 * (-1.98412698298579493134e-04 + z * 2.75573137070700676789e-06) +
-                   z4 * (-2.50507602534068634195e-08 + z * 1.58969099521155010221e-10);
-  const double sine = r + (r * z) * p;
-  return quadrant == 1 ? -sine : sine;
-}
-
 }  // namespace zelvo::dsp::fast

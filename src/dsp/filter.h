@@ -83,11 +83,10 @@ ZELVO_INLINE F32x2 svf_tick(F32x2 x, FilterRegisters& st, const VoiceFilter& f) 
   const F32x2 t = x - st.s2;
   const F32x2 bp = f.a1 * st.s1 + f.a2 * t;
   const F32x2 lp = st.s2 + f.a2 * st.s1 + f.a3 * t;
-  const F32x2 s1 = splat(2.0f) * bp - st.s1;
-  const F32x2 s2 = splat(2.0f) * lp - st.s2;
-  // The flush keeps the integrators out of denormal range.
-  st.s1 = select(less(abs(s1), splat(1e-24f)), splat(0.0f), s1);
-  st.s2 = select(less(abs(s2), splat(1e-24f)), splat(0.0f), s2);
+  // No flush of tiny states here: the audio thread runs with denormals flushed
+  // (denormals.h).
+  st.s1 = splat(2.0f) * bp - st.s1;
+  st.s2 = splat(2.0f) * lp - st.s2;
   if constexpr (kKind == FilterKind::LowPass) {
     return lp;
   } else if constexpr (kKind == FilterKind::BandPass) {

@@ -12,12 +12,12 @@
 
 namespace zelvo::dsp {
 
-// What the voice sees of a sample: its two channels as raw arrays, its rate and
-// its slice markers. The owner of the sample builds it once and keeps the sample
+// What the voice sees of a sample: its frames, left and right side by side with
+// the last frame once more at the end (2 * (frames + 1) floats), its rate and its
+// slice markers. The owner of the sample builds it once and keeps the sample
 // alive while voices read through it.
 struct SourceView {
-  const float* left = nullptr;
-  const float* right = nullptr;
+  const float* stereo = nullptr;
   std::size_t frames = 0;
   float sample_rate = 44100.0f;   // Hz, the rate the sample was recorded at
   std::span<const float> slices;  // slice starts, ascending fractions of the frames
@@ -28,11 +28,10 @@ struct SourceView {
   std::uint64_t last_frame_bits = 0;  // frames - 1
 };
 
-inline SourceView make_source_view(const float* left, const float* right, std::size_t frames,
-                                   float sample_rate, std::span<const float> slices) {
+inline SourceView make_source_view(const float* stereo, std::size_t frames, float sample_rate,
+                                   std::span<const float> slices) {
   SourceView s;
-  s.left = left;
-  s.right = right;
+  s.stereo = stereo;
   s.frames = frames;
   s.sample_rate = sample_rate;
   s.slices = slices;
@@ -57,27 +56,26 @@ template <bool kInterpolate>
 ZELVO_INLINE F32x2 read_source(const SourceView& s, double p) {
   const auto p_bits = std::bit_cast<std::uint64_t>(p);
   if constexpr (kInterpolate) {
+    std::size_t i0 = 0;
+    float f = 0.0f;
     if (p_bits < s.last_frame_bits) {
       const auto i = static_cast<std::int64_t>(p);
-      const auto f = static_cast<float>(p - static_cast<double>(i));
-      // Frames i and i + 1 of each channel in one load: (l0, l1), (r0, r1).
-      const auto at = static_cast<std::size_t>(i);
-      const F32x2 a = interleave_low(load_pair(s.left + at), load_pair(s.right + at));
-      const F32x2 b = high_half(a);
-      return a + (b - a) * splat(f);
+      f = static_cast<float>(p - static_cast<double>(i));
+      i0 = static_cast<std::size_t>(i);
+    } else {
+      const double floor_p = std::floor(p);
+      i0 = clamped_floor_index(floor_p, s.frames);
+      f = static_cast<float>(p - floor_p);
     }
-    const double floor_p = std::floor(p);
-    const std::size_t i0 = clamped_floor_index(floor_p, s.frames);
-    const std::size_t i1 = std::min(i0 + 1, s.frames - 1);
-    const auto f = static_cast<float>(p - floor_p);
-    const F32x2 a = pair(s.left[i0], s.right[i0]);
-    const F32x2 b = pair(s.left[i1], s.right[i1]);
+    // Frames i0 and i0 + 1 (the last frame again at the end) in one load.
+    const F32x2 a = load_two_pairs(s.stereo + 2 * i0);
+    const F32x2 b = high_half(a);
     return a + (b - a) * splat(f);
   } else {
     const std::size_t i0 = p_bits < s.frames_bits
                                ? static_cast<std::size_t>(static_cast<std::int64_t>(p))
                                : clamped_floor_index(std::floor(p), s.frames);
-    return pair(s.left[i0], s.right[i0]);
+    return load_pair(s.stereo + 2 * i0);
   }
 }
 

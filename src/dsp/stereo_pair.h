@@ -46,8 +46,8 @@ ZELVO_INLINE F32x2 load_pair(const float* p) {
 ZELVO_INLINE void store_pair(float* p, F32x2 a) {
   _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_castps_si128(a.v));
 }
-// (a0, b0) in lanes 0 and 1, (a1, b1) in lanes 2 and 3.
-ZELVO_INLINE F32x2 interleave_low(F32x2 a, F32x2 b) { return {_mm_unpacklo_ps(a.v, b.v)}; }
+// Four adjacent floats, at any float alignment: two frames, the second in lanes 2 and 3.
+ZELVO_INLINE F32x2 load_two_pairs(const float* p) { return {_mm_loadu_ps(p)}; }
 // Lanes 2 and 3 moved down to 0 and 1.
 ZELVO_INLINE F32x2 high_half(F32x2 a) { return {_mm_movehl_ps(a.v, a.v)}; }
 
@@ -75,15 +75,12 @@ ZELVO_INLINE F32x2 with_sign_of(F32x2 a, F32x2 sign) {
 struct Mask32 {
   __m128 v;
 };
-ZELVO_INLINE Mask32 less(F32x2 a, F32x2 b) { return {_mm_cmplt_ps(a.v, b.v)}; }
 ZELVO_INLINE Mask32 less_equal(F32x2 a, F32x2 b) { return {_mm_cmple_ps(a.v, b.v)}; }
 ZELVO_INLINE Mask32 not_less(F32x2 a, F32x2 b) { return {_mm_cmpnlt_ps(a.v, b.v)}; }  // NaN: true
 ZELVO_INLINE Mask32 is_nan(F32x2 a) { return {_mm_cmpunord_ps(a.v, a.v)}; }
 ZELVO_INLINE Mask32 equal(F32x2 a, F32x2 b) { return {_mm_cmpeq_ps(a.v, b.v)}; }
 // True when the mask holds in both channels.
 ZELVO_INLINE bool both(Mask32 m) { return (_mm_movemask_ps(m.v) & 3) == 3; }
-// 0 where the mask holds, else the value.
-ZELVO_INLINE F32x2 zero_where(Mask32 m, F32x2 a) { return {_mm_andnot_ps(m.v, a.v)}; }
 ZELVO_INLINE F32x2 select(Mask32 m, F32x2 yes, F32x2 no) {
   return {_mm_or_ps(_mm_and_ps(m.v, yes.v), _mm_andnot_ps(m.v, no.v))};
 }
@@ -132,7 +129,7 @@ ZELVO_INLINE F64x2 power_of_two(F64x2 k) {
 struct F32x2 {
   float l;
   float r;
-  float hi_l = 0.0f;  // lanes 2 and 3, only for interleave_low and high_half
+  float hi_l = 0.0f;  // lanes 2 and 3, only for load_two_pairs and high_half
   float hi_r = 0.0f;
 };
 struct F64x2 {
@@ -149,7 +146,7 @@ ZELVO_INLINE void store_pair(float* p, F32x2 a) {
   p[0] = a.l;
   p[1] = a.r;
 }
-ZELVO_INLINE F32x2 interleave_low(F32x2 a, F32x2 b) { return {a.l, b.l, a.r, b.r}; }
+ZELVO_INLINE F32x2 load_two_pairs(const float* p) { return {p[0], p[1], p[2], p[3]}; }
 ZELVO_INLINE F32x2 high_half(F32x2 a) { return {a.hi_l, a.hi_r}; }
 
 ZELVO_INLINE F32x2 operator+(F32x2 a, F32x2 b) { return {a.l + b.l, a.r + b.r}; }
@@ -170,13 +167,11 @@ struct Mask32 {
   bool l;
   bool r;
 };
-ZELVO_INLINE Mask32 less(F32x2 a, F32x2 b) { return {a.l < b.l, a.r < b.r}; }
 ZELVO_INLINE Mask32 less_equal(F32x2 a, F32x2 b) { return {a.l <= b.l, a.r <= b.r}; }
 ZELVO_INLINE Mask32 not_less(F32x2 a, F32x2 b) { return {!(a.l < b.l), !(a.r < b.r)}; }
 ZELVO_INLINE Mask32 is_nan(F32x2 a) { return {std::isnan(a.l), std::isnan(a.r)}; }
 ZELVO_INLINE Mask32 equal(F32x2 a, F32x2 b) { return {a.l == b.l, a.r == b.r}; }
 ZELVO_INLINE bool both(Mask32 m) { return m.l && m.r; }
-ZELVO_INLINE F32x2 zero_where(Mask32 m, F32x2 a) { return {m.l ? 0.0f : a.l, m.r ? 0.0f : a.r}; }
 ZELVO_INLINE F32x2 select(Mask32 m, F32x2 yes, F32x2 no) {
   return {m.l ? yes.l : no.l, m.r ? yes.r : no.r};
 }

@@ -16,6 +16,7 @@ StretchSetup stretch_setup(const StretchSettings& settings, float source_rate, f
                            bool loop, bool reverse) {
   StretchSetup s;
   s.grain = grain_length(source_rate, settings.grain);
+  s.inverse_grain = 1.0 / s.grain;
   s.half_grain = s.grain * 0.5;
   s.twice_grain = s.grain * 2.0;
   const float speed = clamp_nan_low(settings.speed, kMinStretchSpeed, kMaxStretchSpeed);

@@ -1,15 +1,13 @@
 #pragma once
 
 #include <cstddef>
-#include <span>
 
-#include "dsp/voice.h"
+#include "dsp/voice_bank.h"
 
 namespace zelvo::dsp {
 
 // The voice a new note takes: the lowest-index one that is not active, else the
 // earliest started (on equal counters the lowest index), which is stolen.
-// `voices` must not be empty.
-std::size_t pick_voice(std::span<const Voice> voices);
+std::size_t pick_voice(const VoiceBank& voices);
 
 }  // namespace zelvo::dsp

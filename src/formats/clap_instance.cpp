@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
 
+#include "base/denormals.h"
 #include "clap/ext/latency.h"
 #include "clap/ext/state.h"
 #include "formats/host_text.h"
@@ -34,13 +36,10 @@ float plain_from_host(const Param& param, double value) {
   return is_stepped(param) ? param.clamp_plain(v) : param.normalized_to_plain(v);
 }
 
-void set_from_host(Param& param, double value) {
-  if (std::isnan(value)) return;
-  if (is_stepped(param)) {
-    param.set_plain(static_cast<float>(value));
-  } else {
-    param.set_normalized(static_cast<float>(std::clamp(value, 0.0, 1.0)));
-  }
+// A host value as the event that sets the parameter to it.
+NoteEvent value_event(std::uint32_t time, Param& param, double value) {
+  if (is_stepped(param)) return NoteEvent::param_plain(time, param, static_cast<float>(value));
+  return NoteEvent::param_normalized(time, param, static_cast<float>(std::clamp(value, 0.0, 1.0)));
 }
 
 template <typename Event>
@@ -193,6 +192,8 @@ void ClapInstance::reset(const clap_plugin_t* plugin) { of(plugin).core_.reset()
 clap_process_status ClapInstance::process(const clap_plugin_t* plugin,
                                           const clap_process_t* process) {
   if (process == nullptr) return CLAP_PROCESS_ERROR;
+  // Also around reading the events, whose values are converted on the way in.
+  const base::DenormalsFlushed flushed;
   ClapInstance& instance = of(plugin);
   const std::size_t frames = process->frames_count;
 
@@ -204,14 +205,18 @@ clap_process_status ClapInstance::process(const clap_plugin_t* plugin,
   instance.read_events(process->in_events, &events);
   instance.write_gestures(process->out_events);
 
-  float* const* channels = nullptr;
-  std::size_t channel_count = 0;
-  if (process->audio_outputs != nullptr && process->audio_outputs_count >= 1 &&
-      process->audio_outputs[0].data32 != nullptr) {
-    channels = process->audio_outputs[0].data32;
-    channel_count = process->audio_outputs[0].channel_count;
+  const clap_audio_buffer_t* port =
+      process->audio_outputs != nullptr && process->audio_outputs_count >= 1
+          ? &process->audio_outputs[0]
+          : nullptr;
+  // A port in double precision hands data64 instead of data32.
+  if (port != nullptr && port->data32 == nullptr && port->data64 != nullptr) {
+    instance.core_.process(port->data64, port->channel_count, frames);
+  } else if (port != nullptr && port->data32 != nullptr) {
+    instance.core_.process(port->data32, port->channel_count, frames);
+  } else {
+    instance.core_.process(static_cast<float* const*>(nullptr), 0, frames);
   }
-  instance.core_.process(channels, channel_count, frames);
   return CLAP_PROCESS_CONTINUE;
 }
 
@@ -223,10 +228,14 @@ void ClapInstance::read_events(const clap_input_events_t* in, BlockEvents* event
     if (header == nullptr || header->space_id != CLAP_CORE_EVENT_SPACE_ID) continue;
     switch (header->type) {
       case CLAP_EVENT_PARAM_VALUE:
-        if (const auto* e = as<clap_event_param_value_t>(header)) apply_param_value(*e);
+        if (const auto* e = as<clap_event_param_value_t>(header)) {
+          take_param_event(param_value_event(*e), events);
+        }
         break;
       case CLAP_EVENT_PARAM_MOD:
-        if (const auto* e = as<clap_event_param_mod_t>(header)) apply_param_mod(*e);
+        if (const auto* e = as<clap_event_param_mod_t>(header)) {
+          take_param_event(param_mod_event(*e), events);
+        }
         break;
       case CLAP_EVENT_NOTE_ON:
         if (const auto* e = as<clap_event_note_t>(header); e && events && valid_key(e->key)) {
@@ -257,16 +266,29 @@ void ClapInstance::read_events(const clap_input_events_t* in, BlockEvents* event
   }
 }
 
-void ClapInstance::apply_param_value(const clap_event_param_value_t& event) {
-  if (Param* param = core_.params().find(event.param_id)) set_from_host(*param, event.value);
+std::optional<NoteEvent> ClapInstance::param_value_event(const clap_event_param_value_t& event) {
+  Param* param = core_.params().find(event.param_id);
+  if (param == nullptr || std::isnan(event.value)) return std::nullopt;
+  return value_event(event.header.time, *param, event.value);
 }
 
-void ClapInstance::apply_param_mod(const clap_event_param_mod_t& event) {
+std::optional<NoteEvent> ClapInstance::param_mod_event(const clap_event_param_mod_t& event) {
   Param* param = core_.params().find(event.param_id);
-  if (param == nullptr || !std::isfinite(event.amount)) return;
+  if (param == nullptr || !std::isfinite(event.amount)) return std::nullopt;
   // Amounts come in the units of the host value; the parameter adds normalized offsets.
   const double offset = is_stepped(*param) ? event.amount / param->step_count() : event.amount;
-  param->set_modulation_offset(static_cast<float>(std::clamp(offset, -1.0, 1.0)));
+  return NoteEvent::param_modulation(event.header.time, *param,
+                                     static_cast<float>(std::clamp(offset, -1.0, 1.0)));
+}
+
+// In a block the change waits for its frame; in a flush it applies at once.
+void ClapInstance::take_param_event(const std::optional<NoteEvent>& event, BlockEvents* events) {
+  if (!event) return;
+  if (events != nullptr) {
+    events->push(*event);
+  } else {
+    params::apply_param_event(*event);
+  }
 }
 
 void ClapInstance::write_gestures(const clap_output_events_t* out) {
@@ -400,6 +422,7 @@ bool ClapInstance::params_text_to_value(const clap_plugin_t* plugin, clap_id id,
 
 void ClapInstance::params_flush(const clap_plugin_t* plugin, const clap_input_events_t* in,
                                 const clap_output_events_t* out) {
+  const base::DenormalsFlushed flushed;  // values converted as in process
   ClapInstance& instance = of(plugin);
   // Parameter events only; a flush carries no audio to place notes in.
   instance.read_events(in, nullptr);
@@ -459,7 +482,7 @@ bool ClapInstance::audio_ports_get(const clap_plugin_t* plugin, uint32_t index, 
   *info = {};
   info->id = kOutputPortId;
   copy_to_host(description.output_port_name, info->name, sizeof info->name);
-  info->flags = CLAP_AUDIO_PORT_IS_MAIN;
+  info->flags = CLAP_AUDIO_PORT_IS_MAIN | CLAP_AUDIO_PORT_SUPPORTS_64BITS;
   info->channel_count = description.output_channels;
   info->port_type = description.output_channels == 2 ? CLAP_PORT_STEREO : nullptr;
   info->in_place_pair = CLAP_INVALID_ID;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 #include "clap/events.h"
 #include "clap/ext/audio-ports.h"
@@ -84,11 +85,12 @@ class ClapInstance final : private GestureListener {
                              clap_note_port_info_t* info);
   static uint32_t latency_get(const clap_plugin_t* plugin);
 
-  // Applies the parameter events of a list at once and, when `events` is given,
-  // gathers its note and MIDI events.
+  // Gathers the events of a list into `events`, or, when it is null (a flush),
+  // applies its parameter events at once.
   void read_events(const clap_input_events_t* in, BlockEvents* events);
-  void apply_param_value(const clap_event_param_value_t& event);
-  void apply_param_mod(const clap_event_param_mod_t& event);
+  std::optional<params::NoteEvent> param_value_event(const clap_event_param_value_t& event);
+  std::optional<params::NoteEvent> param_mod_event(const clap_event_param_mod_t& event);
+  static void take_param_event(const std::optional<params::NoteEvent>& event, BlockEvents* events);
 
   // The waiting editor gestures as output events, in order.
   void write_gestures(const clap_output_events_t* out);

@@ -1,5 +1,6 @@
 #include "formats/instance_core.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -39,6 +40,7 @@ InstanceCore::InstanceCore(std::unique_ptr<Plugin> plugin, GestureListener& list
     : plugin_(std::move(plugin)),
       editor_(plugin_->create_editor()),
       params_(plugin_->params()),
+      piece_(2 * kPieceFrames),
       queue_(gesture_capacity),
       listener_(listener) {}
 
@@ -66,12 +68,47 @@ BlockEvents& InstanceCore::begin_block() {
 void InstanceCore::process(float* const* channels, std::size_t channel_count, std::size_t frames) {
   std::unique_lock lock(engine_lock_, std::try_to_lock);
   std::size_t written = 0;
+  bool silent = false;
+  const std::span<const params::NoteEvent> events = events_.finish(frames);
   if (lock.owns_lock()) {
     written = writable_channels(channels, channel_count);
     plugin_->set_tempo(events_.tempo());
-    plugin_->process(channels, written, frames, events_.finish(frames));
+    silent = plugin_->process(channels, written, frames, events);
+  } else {
+    // The block is skipped, its parameter changes are not.
+    for (const params::NoteEvent& event : events) params::apply_param_event(event);
   }
-  finish_output(channels, channel_count, written, frames);
+  if (silent) {
+    silence_channels(channels, written, channel_count, frames);
+  } else {
+    finish_output(channels, channel_count, written, frames);
+  }
+}
+
+void InstanceCore::process(double* const* channels, std::size_t channel_count, std::size_t frames) {
+  std::unique_lock lock(engine_lock_, std::try_to_lock);
+  const std::span<const params::NoteEvent> events = events_.finish(frames);
+  std::size_t written = 0;
+  if (!lock.owns_lock()) {
+    for (const params::NoteEvent& event : events) params::apply_param_event(event);
+  } else {
+    written = writable_channels(channels, channel_count);
+    plugin_->set_tempo(events_.tempo());
+    float* piece[2] = {piece_.data(), piece_.data() + kPieceFrames};
+    std::size_t first = 0;
+    do {
+      const std::size_t length = std::min(frames - first, kPieceFrames);
+      const bool last = first + length == frames;
+      const bool silent =
+          plugin_->process(piece, written, length, events_.next_piece(first, length, last));
+      for (std::size_t c = 0; c < written; ++c) {
+        if (!silent) clean_output(piece[c], length);
+        std::copy(piece[c], piece[c] + length, channels[c] + first);
+      }
+      first += length;
+    } while (first < frames);
+  }
+  silence_channels(channels, written, channel_count, frames);
 }
 
 StateLoad InstanceCore::load_text(std::string_view text) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "formats/block_events.h"
 #include "formats/param_index.h"
@@ -64,6 +65,11 @@ class InstanceCore {
   // every channel leaves clean.
   BlockEvents& begin_block();
   void process(float* const* channels, std::size_t channel_count, std::size_t frames);
+  // The same for a host that processes in double precision: the engine plays into
+  // buffers of the core's own, in pieces of at most kPieceFrames, converted at the
+  // boundary.
+  void process(double* const* channels, std::size_t channel_count, std::size_t frames);
+  static constexpr std::size_t kPieceFrames = 2048;
 
   // The state through a host's stream (see state_stream.h for `write` and `read`).
   template <typename Write>
@@ -104,6 +110,7 @@ class InstanceCore {
   std::unique_ptr<params::Editor> editor_;  // made once, with the instance
   ParamIndex params_;
   BlockEvents events_;
+  std::vector<float> piece_;  // two channels of kPieceFrames, for double-precision hosts
   std::mutex engine_lock_;
   params::GestureQueue queue_;
   GestureListener& listener_;

@@ -6,6 +6,7 @@
 #include <exception>
 #include <string>
 
+#include "base/denormals.h"
 #include "formats/host_text.h"
 #include "formats/vst3_iid.h"
 #include "formats/vst3_view.h"
@@ -229,14 +230,22 @@ sb::tresult PLUGIN_API Component::getBusArrangement(vst::BusDirection dir, sb::i
   return kResultOk;
 }
 
+namespace {
+
+bool known_sample_size(sb::int32 symbolic_sample_size) {
+  return symbolic_sample_size == vst::kSample32 || symbolic_sample_size == vst::kSample64;
+}
+
+}  // namespace
+
 sb::tresult PLUGIN_API Component::canProcessSampleSize(sb::int32 symbolic_sample_size) {
-  return symbolic_sample_size == vst::kSample32 ? kResultTrue : kResultFalse;
+  return known_sample_size(symbolic_sample_size) ? kResultTrue : kResultFalse;
 }
 
 sb::uint32 PLUGIN_API Component::getLatencySamples() { return 0; }
 
 sb::tresult PLUGIN_API Component::setupProcessing(vst::ProcessSetup& setup) {
-  if (setup.symbolicSampleSize != vst::kSample32 || !std::isfinite(setup.sampleRate) ||
+  if (!known_sample_size(setup.symbolicSampleSize) || !std::isfinite(setup.sampleRate) ||
       setup.sampleRate <= 0.0) {
     return kResultFalse;
   }
@@ -247,6 +256,8 @@ sb::tresult PLUGIN_API Component::setupProcessing(vst::ProcessSetup& setup) {
 sb::tresult PLUGIN_API Component::setProcessing(sb::TBool) { return kResultOk; }
 
 sb::tresult PLUGIN_API Component::process(vst::ProcessData& data) {
+  // Also around reading the events, whose values are converted on the way in.
+  const base::DenormalsFlushed flushed;
   const std::size_t frames = data.numSamples > 0 ? static_cast<std::size_t>(data.numSamples) : 0;
 
   BlockEvents& events = core_.begin_block();
@@ -260,21 +271,29 @@ sb::tresult PLUGIN_API Component::process(vst::ProcessData& data) {
       carried_midi_[i].reset();
     }
   }
-  if (data.inputEvents != nullptr) read_events(*data.inputEvents, events);
+  // Parameter changes first: at equal offsets they apply before the notes.
   if (data.inputParameterChanges != nullptr)
     read_param_changes(*data.inputParameterChanges, events, frames == 0);
+  if (data.inputEvents != nullptr) read_events(*data.inputEvents, events);
 
-  float* const* channels = nullptr;
-  std::size_t channel_count = 0;
-  if (data.numOutputs >= 1 && data.outputs != nullptr &&
-      data.symbolicSampleSize == vst::kSample32 && data.outputs[0].channelBuffers32 != nullptr &&
-      data.outputs[0].numChannels > 0) {
-    channels = data.outputs[0].channelBuffers32;
-    channel_count = static_cast<std::size_t>(data.outputs[0].numChannels);
+  vst::AudioBusBuffers* bus =
+      data.numOutputs >= 1 && data.outputs != nullptr && data.outputs[0].numChannels > 0
+          ? &data.outputs[0]
+          : nullptr;
+  const auto channel_count = bus != nullptr ? static_cast<std::size_t>(bus->numChannels) : 0;
+  bool played = false;
+  if (bus != nullptr && data.symbolicSampleSize == vst::kSample32 &&
+      bus->channelBuffers32 != nullptr) {
+    core_.process(bus->channelBuffers32, channel_count, frames);
+    played = true;
+  } else if (bus != nullptr && data.symbolicSampleSize == vst::kSample64 &&
+             bus->channelBuffers64 != nullptr) {
+    core_.process(bus->channelBuffers64, channel_count, frames);
+    played = true;
+  } else {
+    core_.process(static_cast<float* const*>(nullptr), 0, frames);
   }
-
-  core_.process(channels, channel_count, frames);
-  if (channels != nullptr) data.outputs[0].silenceFlags = 0;
+  if (played) bus->silenceFlags = 0;
   return kResultOk;
 }
 
@@ -333,12 +352,14 @@ void Component::read_param_changes(vst::IParameterChanges& changes, BlockEvents&
       if (queue->getPoint(points - 1, offset, value) == kResultOk && !std::isnan(value)) {
         choose_program(value, true);
       }
-    } else if (Param* param = core_.params().find(id); param != nullptr && points > 0) {
-      // The block's last value reaches the parameter before the block's snapshot.
-      sb::int32 offset = 0;
-      vst::ParamValue value = 0.0;
-      if (queue->getPoint(points - 1, offset, value) == kResultOk && !std::isnan(value)) {
-        param->set_normalized(static_cast<float>(std::clamp(value, 0.0, 1.0)));
+    } else if (Param* param = core_.params().find(id); param != nullptr) {
+      // Every point at its offset (a block without audio applies them at once, in order).
+      for (sb::int32 p = 0; p < points; ++p) {
+        sb::int32 offset = 0;
+        vst::ParamValue value = 0.0;
+        if (queue->getPoint(p, offset, value) != kResultOk || std::isnan(value)) continue;
+        events.push(NoteEvent::param_normalized(offset_in_block(offset), *param,
+                                                static_cast<float>(std::clamp(value, 0.0, 1.0))));
       }
     }
   }

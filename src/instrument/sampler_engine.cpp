@@ -4,7 +4,10 @@
 #include <cmath>
 #include <filesystem>
 
+#include "base/denormals.h"
+#include "base/peak.h"
 #include "dsp/converter.h"
+#include "dsp/render_bank.h"
 #include "dsp/voice_choice.h"
 #include "instrument/sample_source.h"
 #include "platform/path_text.h"
@@ -21,7 +24,7 @@ using dsp::VoiceContext;
 using dsp::VoiceStart;
 using dsp::led_coefficient_for;
 using dsp::pick_voice;
-using dsp::render_voice_run;
+using dsp::render_bank;
 using dsp::shared_filter_coefficients;
 using dsp::start_voice;
 using platform::path_from_bytes;
@@ -64,8 +67,7 @@ bool same_filter(const FilterSettings& filter, float cutoff, float resonance,
 
 // The ±2 limit; a NaN, which no clamp can bound, becomes silence.
 float limit_output(float value) {
-  if (std::isnan(value)) return 0.0f;
-  return std::clamp(value, -kOutputLimit, kOutputLimit);
+  return std::isnan(value) ? 0.0f : std::clamp(value, -kOutputLimit, kOutputLimit);
 }
 
 }  // namespace
@@ -106,7 +108,7 @@ void SamplerEngine::start_restore_if_due() {
 }
 
 void SamplerEngine::reset() {
-  voices_.fill(Voice{});
+  voices_ = dsp::VoiceBank{};
   pitch_bend_ = 0.0f;
   mod_wheel_ = 0.0f;
 }
@@ -118,7 +120,7 @@ void SamplerEngine::pick_up_pending_sample() {
   if (!next) return;
   slot_->retire(std::exchange(current_, std::move(next)));
   source_ = sample_source(*current_);
-  for (Voice& voice : voices_) voice.silence();
+  for (std::size_t i = 0; i < kVoiceCount; ++i) voices_.silence(i);
 }
 
 struct SamplerEngine::BlockOutput {
@@ -140,9 +142,17 @@ struct SamplerEngine::StretchBuffers {
   float sum_right[kMaxRun] = {};
 };
 
-void SamplerEngine::process(float* const* outputs, std::size_t channel_count, std::size_t frames,
+bool SamplerEngine::process(float* const* outputs, std::size_t channel_count, std::size_t frames,
                             std::span<const params::NoteEvent> events) {
+  const base::DenormalsFlushed flushed;
   pick_up_pending_sample();
+  // Parameter changes at the block's first frame, before any other event, apply
+  // before anything reads the parameters: the usual case costs no extra stretch.
+  std::size_t leading = 0;
+  while (leading < events.size() && events[leading].is_param() && events[leading].offset == 0) {
+    params::apply_param_event(events[leading++]);
+  }
+  events = events.subspan(leading);
   play_preview_note();
   const float engine_rate = engine_rate_from(host_sample_rate_->load(std::memory_order_relaxed));
   VoiceContext context = block_snapshot(engine_rate);
@@ -151,12 +161,14 @@ void SamplerEngine::process(float* const* outputs, std::size_t channel_count, st
   BlockOutput out;
   out.left = channel_count >= 1 ? outputs[0] : nullptr;
   out.right = channel_count >= 2 ? outputs[1] : nullptr;
-  if (idle(events)) {
+  const bool silent = idle(events);
+  if (silent) {
     render_idle_block(out, frames);
   } else {
     render_stretches(context, frames, events, out);
   }
   publish_feedback(out.peak_left, out.peak_right, context.stretch.on);
+  return silent;
 }
 
 void SamplerEngine::play_preview_note() {
@@ -206,8 +218,7 @@ void SamplerEngine::update_smoothers(float engine_rate) {
 
 // Nothing sounds and nothing will start.
 bool SamplerEngine::idle(std::span<const params::NoteEvent> events) const {
-  return events.empty() &&
-         std::none_of(voices_.begin(), voices_.end(), [](const Voice& v) { return v.active; });
+  return events.empty() && voices_.active_count() == 0;
 }
 
 // Silence, with the smoothers moved on exactly as the sample loop would.
@@ -221,28 +232,50 @@ void SamplerEngine::render_idle_block(BlockOutput& out, std::size_t frames) {
 }
 
 // The block runs in stretches of up to kMaxRun samples that end at the next
-// event; the events of a sample apply before it is rendered.
+// event; the events of a sample apply before it is rendered. A parameter event
+// refreshes the snapshot at its frame, and its smoothing starts there. Parameter
+// events at the block's end apply after its last sample.
 void SamplerEngine::render_stretches(VoiceContext& context, std::size_t frames,
                                      std::span<const params::NoteEvent> events, BlockOutput& out) {
   std::size_t next_event = 0;
   std::size_t i = 0;
   while (i < frames) {
+    bool params_moved = false;
     while (next_event < events.size() && events[next_event].offset <= i) {
+      params_moved |= events[next_event].is_param();
       apply_event(events[next_event++]);
     }
+    const bool filter_mode_moved = params_moved && refresh_snapshot(context);
     std::size_t end = std::min(frames, i + kMaxRun);
     if (next_event < events.size()) end = std::min<std::size_t>(end, events[next_event].offset);
     context.bend = pitch_bend_;
-    render_stretch(context, i, end - i, out);
+    render_stretch(context, i, end - i, filter_mode_moved, out);
     i = end;
+  }
+  for (; next_event < events.size(); ++next_event) {
+    if (events[next_event].is_param()) apply_event(events[next_event]);
   }
 }
 
+// The snapshot after parameter events: what the block reads of the parameters
+// again, with the filter values kept until the next filter update. True when
+// the filter mode changed, so that the shared coefficients are due at once.
+bool SamplerEngine::refresh_snapshot(VoiceContext& context) {
+  VoiceContext fresh = block_snapshot(context.sample_rate);
+  const bool mode_moved = fresh.filter.mode != context.filter.mode;
+  fresh.filter.cutoff = context.filter.cutoff;
+  fresh.filter.resonance = context.filter.resonance;
+  fresh.filter.shared = context.filter.shared;
+  context = fresh;
+  update_smoothers(context.sample_rate);
+  return mode_moved;
+}
+
 void SamplerEngine::render_stretch(VoiceContext& context, std::size_t first, std::size_t length,
-                                   BlockOutput& out) {
+                                   bool filter_due, BlockOutput& out) {
   StretchBuffers buffers;
   const bool filter_gliding = fill_smoothed_values(buffers, length);
-  render_voices_with_filter_updates(context, buffers, first, length, filter_gliding);
+  render_voices_with_filter_updates(context, buffers, first, length, filter_gliding, filter_due);
   write_output(buffers, first, length, out);
 }
 
@@ -256,14 +289,18 @@ bool SamplerEngine::fill_smoothed_values(StretchBuffers& buffers, std::size_t le
   return cutoff_gliding || resonance_gliding;
 }
 
-// The shared filter is recomputed on every 32nd sample of the block; the voices
-// render in runs that end only where it actually changes.
+// The shared filter is recomputed on every 32nd sample of the block (and on the
+// first of the stretch when `filter_due`); the voices render in runs that end
+// only where it actually changes.
 void SamplerEngine::render_voices_with_filter_updates(VoiceContext& context,
                                                       StretchBuffers& buffers, std::size_t first,
-                                                      std::size_t length, bool filter_gliding) {
+                                                      std::size_t length, bool filter_gliding,
+                                                      bool filter_due) {
   std::size_t run_start = 0;
-  const std::size_t first_update = (kFilterInterval - first % kFilterInterval) % kFilterInterval;
-  for (std::size_t j = first_update; j < length; j += kFilterInterval) {
+  const std::size_t first_update =
+      filter_due ? 0 : (kFilterInterval - first % kFilterInterval) % kFilterInterval;
+  for (std::size_t j = first_update; j < length;
+       j = (first + j) / kFilterInterval * kFilterInterval + kFilterInterval - first) {
     // At rest, every update of this stretch gives what the first one gave.
     if (j > first_update && !filter_gliding) break;
     const float cutoff =
@@ -284,15 +321,12 @@ void SamplerEngine::render_voices_with_filter_updates(VoiceContext& context,
 void SamplerEngine::render_voices(const VoiceContext& context, StretchBuffers& buffers,
                                   std::size_t from, std::size_t to) {
   if (to <= from) return;
-  for (Voice& voice : voices_) {
-    if (voice.active) {
-      render_voice_run(voice, source_, context, buffers.tune + from, to - from,
-                       buffers.sum_left + from, buffers.sum_right + from);
-    }
-  }
+  render_bank(voices_, source_, context, buffers.tune + from, to - from, buffers.sum_left + from,
+              buffers.sum_right + from);
 }
 
-// The output gain, the ±2 limit and the peaks.
+// The output gain, the ±2 limit and the peaks, in loops without branches or
+// stores through the host's pointers, so that they run on whole vectors.
 void SamplerEngine::write_output(StretchBuffers& buffers, std::size_t first, std::size_t length,
                                  BlockOutput& out) {
   for (std::size_t j = 0; j < length; ++j) {
@@ -302,19 +336,16 @@ void SamplerEngine::write_output(StretchBuffers& buffers, std::size_t first, std
     }
     buffers.gain[j] = gain_linear_;
   }
-  // Locals, so that the channel stores cannot alias the peaks.
-  float peak_left = out.peak_left;
-  float peak_right = out.peak_right;
+  float* left = buffers.sum_left;
+  float* right = buffers.sum_right;
   for (std::size_t j = 0; j < length; ++j) {
-    const float left = limit_output(buffers.gain[j] * buffers.sum_left[j]);
-    const float right = limit_output(buffers.gain[j] * buffers.sum_right[j]);
-    if (out.left != nullptr) out.left[first + j] = left;
-    if (out.right != nullptr) out.right[first + j] = right;
-    peak_left = std::max(peak_left, std::fabs(left));
-    peak_right = std::max(peak_right, std::fabs(right));
+    left[j] = limit_output(buffers.gain[j] * left[j]);
+    right[j] = limit_output(buffers.gain[j] * right[j]);
   }
-  out.peak_left = peak_left;
-  out.peak_right = peak_right;
+  if (out.left != nullptr) std::copy(left, left + length, out.left + first);
+  if (out.right != nullptr) std::copy(right, right + length, out.right + first);
+  out.peak_left = base::peak_magnitude(left, length, out.peak_left);
+  out.peak_right = base::peak_magnitude(right, length, out.peak_right);
 }
 
 void SamplerEngine::publish_feedback(float peak_left, float peak_right, bool stretch) {
@@ -328,14 +359,15 @@ void SamplerEngine::publish_feedback(float peak_left, float peak_right, bool str
   cells.meter_right.store(decayed(peak_right, cells.meter_right.load(std::memory_order_relaxed)),
                           std::memory_order_relaxed);
 
-  const Voice* latest = nullptr;
-  for (const Voice& voice : voices_) {
-    if (voice.active && (latest == nullptr || voice.started >= latest->started)) latest = &voice;
+  std::optional<std::size_t> latest;
+  for (std::size_t i = 0; i < kVoiceCount; ++i) {
+    if (voices_.active[i] && (!latest || voices_.started[i] >= voices_.started[*latest]))
+      latest = i;
   }
   const std::size_t frame_count = current_->frame_count();
   float playhead = -1.0f;
-  if (latest != nullptr && frame_count >= 2) {
-    const double position = stretch ? latest->stretch.position : latest->playback.position;
+  if (latest && frame_count >= 2) {
+    const double position = stretch ? voices_.stretch_position[*latest] : voices_.position[*latest];
     playhead =
         static_cast<float>(std::clamp(position / static_cast<double>(frame_count), 0.0, 1.0));
   }
@@ -344,6 +376,10 @@ void SamplerEngine::publish_feedback(float peak_left, float peak_right, bool str
 }
 
 void SamplerEngine::apply_event(const params::NoteEvent& event) {
+  if (event.is_param()) {
+    params::apply_param_event(event);
+    return;
+  }
   switch (event.kind) {
     case params::NoteEvent::Kind::NoteOn:
       note_on(event.note, event.value);
@@ -359,6 +395,8 @@ void SamplerEngine::apply_event(const params::NoteEvent& event) {
         mod_wheel_ = std::clamp(event.value, 0.0f, 1.0f);
       }
       break;
+    default:
+      break;
   }
 }
 
@@ -370,7 +408,7 @@ void SamplerEngine::note_on(std::uint8_t note, float velocity) {
 
   // Slice mode chokes the held slices unless asked not to; every mode chokes in mono.
   if (mode == PlayMode::Slice ? (p.slice_choke.value() || mono) : mono) {
-    for (Voice& voice : voices_) voice.choke();
+    for (std::size_t i = 0; i < kVoiceCount; ++i) voices_.choke(i);
   }
 
   const VoiceStart start{
@@ -386,13 +424,16 @@ void SamplerEngine::note_on(std::uint8_t note, float velocity) {
       .glide_source = mono && p.glide.value() > 0.001f ? last_note_ : std::nullopt,
   };
   last_note_ = static_cast<float>(note);
-  start_voice(voices_[pick_voice(voices_)], source_, start);
+  const std::size_t lane = pick_voice(voices_);
+  Voice voice = voices_.voice(lane);
+  start_voice(voice, source_, start);
+  voices_.set_voice(lane, voice);
 }
 
 void SamplerEngine::note_off(std::uint8_t note) {
   if (params_->play_mode_value() == PlayMode::OneShot) return;
-  for (Voice& voice : voices_) {
-    if (voice.note == note) voice.release();
+  for (std::size_t i = 0; i < kVoiceCount; ++i) {
+    if (voices_.note[i] == static_cast<float>(note)) voices_.release(i);
   }
 }
 

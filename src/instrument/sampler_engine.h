@@ -9,6 +9,7 @@
 #include <span>
 
 #include "dsp/voice.h"
+#include "dsp/voice_bank.h"
 #include "instrument/feedback_cells.h"
 #include "instrument/sample_load_queue.h"
 #include "instrument/sampler_params.h"
@@ -18,7 +19,7 @@
 
 namespace zelvo::instrument {
 
-inline constexpr std::size_t kVoiceCount = 8;
+inline constexpr std::size_t kVoiceCount = dsp::VoiceBank::kLanes;
 inline constexpr float kMinEngineRate = 8000.0f;
 
 // The instrument as a format-neutral object: the plug-in wrappers and the
@@ -61,13 +62,15 @@ class SamplerEngine {
   // The audio callback. `outputs` holds `channel_count` channel pointers of
   // `frames` samples; the first two are written. `events` must be ordered by
   // offset, as params::Plugin promises (the format wrappers and the tool sort them);
-  // among equal offsets they apply in queue order, and those at or beyond
-  // `frames` are dropped.
-  void process(float* const* outputs, std::size_t channel_count, std::size_t frames,
+  // among equal offsets they apply in queue order. Note events at or beyond
+  // `frames` are dropped; parameter events there apply after the block. True when
+  // the block was idle and its channels hold only zeros.
+  bool process(float* const* outputs, std::size_t channel_count, std::size_t frames,
                std::span<const params::NoteEvent> events);
 
   // Read-only views for tests and tools.
-  const std::array<dsp::Voice, kVoiceCount>& voices() const { return voices_; }
+  std::array<dsp::Voice, kVoiceCount> voices() const { return voices_.voices(); }
+  std::size_t sounding_voices() const { return voices_.active_count(); }
   const sample::SharedSample& current_sample() const { return current_; }
   std::optional<float> last_note() const { return last_note_; }
   std::uint64_t note_counter() const { return note_counter_; }
@@ -94,12 +97,13 @@ class SamplerEngine {
 
   // One stretch: the smoothed values, the voices in runs between shared filter
   // updates, the output stage.
+  inline bool refresh_snapshot(dsp::VoiceContext& context);
   inline void render_stretch(dsp::VoiceContext& context, std::size_t first, std::size_t length,
-                             BlockOutput& out);
+                             bool filter_due, BlockOutput& out);
   inline bool fill_smoothed_values(StretchBuffers& buffers, std::size_t length);
   inline void render_voices_with_filter_updates(dsp::VoiceContext& context, StretchBuffers& buffers,
                                                 std::size_t first, std::size_t length,
-                                                bool filter_gliding);
+                                                bool filter_gliding, bool filter_due);
   inline void render_voices(const dsp::VoiceContext& context, StretchBuffers& buffers,
                             std::size_t from, std::size_t to);
   inline void write_output(StretchBuffers& buffers, std::size_t first, std::size_t length,
@@ -111,8 +115,8 @@ class SamplerEngine {
   // Loads a saved "sample-path" in the background when it names another file.
   void start_restore_if_due();
 
+  dsp::VoiceBank voices_;  // first: its 64-byte alignment pads nothing before it
   std::shared_ptr<SamplerParams> params_;
-  std::array<dsp::Voice, kVoiceCount> voices_{};
   std::optional<float> last_note_;
   std::uint64_t note_counter_ = 0;
   float pitch_bend_ = 0.0f;

@@ -88,8 +88,9 @@ class Plugin {
   // Right before each process: the host's tempo for the block in beats per minute,
   // or nothing when the host gave none.
   virtual void set_tempo(std::optional<double> bpm) = 0;
-  // `events` are ordered by offset and all lie inside the block.
-  virtual void process(float* const* outputs, std::size_t channel_count, std::size_t frames,
+  // `events` are ordered by offset and all lie inside the block. True when the
+  // written channels hold only zeros, which the wrappers then need not check.
+  virtual bool process(float* const* outputs, std::size_t channel_count, std::size_t frames,
                        std::span<const NoteEvent> events) = 0;
 
   // The state hosts store with a project, as one text.

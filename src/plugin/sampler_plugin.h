@@ -18,9 +18,9 @@ class SamplerPlugin final : public params::Plugin {
   }
   void reset() override { engine_.reset(); }
   void set_tempo(std::optional<double> bpm) override { engine_.set_tempo(bpm); }
-  void process(float* const* outputs, std::size_t channel_count, std::size_t frames,
+  bool process(float* const* outputs, std::size_t channel_count, std::size_t frames,
                std::span<const params::NoteEvent> events) override {
-    engine_.process(outputs, channel_count, frames, events);
+    return engine_.process(outputs, channel_count, frames, events);
   }
   std::string save_state() const override;
   std::variant<params::SavedState, params::StateRefusal> parse_state(

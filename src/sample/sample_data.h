@@ -41,6 +41,9 @@ class SampleData {
   const std::vector<float>& right() const { return *right_; }
   const FrameArray& shared_left() const { return left_; }
   const FrameArray& shared_right() const { return right_; }
+  // Left and right side by side, frame after frame, with the last frame once
+  // more at the end: what playback reads, two frames at a time.
+  const std::vector<float>& stereo_frames() const { return *stereo_; }
   const std::array<float, kOverviewBins>& overview() const { return overview_; }
   float sample_rate() const { return sample_rate_; }
   // What the decoder said of a file it kept although something was wrong with it
@@ -57,6 +60,7 @@ class SampleData {
   std::optional<PitchInfo> pitch_;
   FrameArray left_;
   FrameArray right_;
+  FrameArray stereo_;
   std::array<float, kOverviewBins> overview_{};
   float sample_rate_ = 44100.0f;
   std::optional<std::string> load_warning_;

@@ -5,23 +5,9 @@
 #include <limits>
 #include <new>
 
+#include "platform/memory_hints.h"
+
 namespace zelvo::sample {
-namespace {
-
-// Copies channel 0 and channel `right_offset` of each frame; a non-zero
-// kFixedChannels replaces the run-time stride.
-template <std::size_t kFixedChannels>
-void split_frames(const float* interleaved, std::size_t frames, std::size_t channels,
-                  std::size_t right_offset, float* __restrict left, float* __restrict right) {
-  const std::size_t stride = kFixedChannels != 0 ? kFixedChannels : channels;
-  const std::size_t offset = kFixedChannels != 0 ? (kFixedChannels >= 2 ? 1 : 0) : right_offset;
-  for (std::size_t i = 0; i < frames; ++i) {
-    left[i] = interleaved[i * stride];
-    right[i] = interleaved[i * stride + offset];
-  }
-}
-
-}  // namespace
 
 DecodeError cancelled_decode() { return DecodeError{std::string(kDecodeCancelledText)}; }
 
@@ -45,6 +31,8 @@ void StereoFrameSink::reserve(std::size_t frames) {
   try {
     left_.reserve(frames);
     right_.reserve(frames);
+    platform::prefer_huge_pages(left_.data(), left_.capacity() * sizeof(float));
+    platform::prefer_huge_pages(right_.data(), right_.capacity() * sizeof(float));
   } catch (const std::exception&) {
     // Only a head start: without it the lists grow as frames arrive.
   }
@@ -58,12 +46,16 @@ bool StereoFrameSink::append(const float* interleaved, std::size_t frames, std::
   const std::uint64_t room = held < frame_cap_ ? frame_cap_ - held : 1;
   const std::size_t count = room < frames ? static_cast<std::size_t>(room) : frames;
   const std::size_t right_offset = channels >= 2 ? 1 : 0;
-  // Grown per block and filled through raw pointers: push_back per sample costs more
-  // than the whole read of a WAV file.
   const std::size_t first = left_.size();
   try {
-    left_.resize(first + count);
-    right_.resize(first + count);
+    // Mono and stereo get a fixed stride, which the compiler vectorises.
+    if (channels == 2) {
+      append_channels<2>(interleaved, count, 2, 1);
+    } else if (channels == 1) {
+      append_channels<1>(interleaved, count, 1, 0);
+    } else {
+      append_channels<0>(interleaved, count, channels, right_offset);
+    }
   } catch (const std::bad_alloc&) {
     // Running out of memory ends decoding like a read error: the frames so far stay.
     left_.resize(first);
@@ -71,18 +63,31 @@ bool StereoFrameSink::append(const float* interleaved, std::size_t frames, std::
     full_ = true;
     return false;
   }
-  float* left = left_.data() + first;
-  float* right = right_.data() + first;
-  // Mono and stereo get a fixed stride, which the compiler vectorises.
-  if (channels == 2) {
-    split_frames<2>(interleaved, count, 2, 1, left, right);
-  } else if (channels == 1) {
-    split_frames<1>(interleaved, count, 1, 0, left, right);
-  } else {
-    split_frames<0>(interleaved, count, channels, right_offset, left, right);
-  }
   if (left_.size() >= frame_cap_) full_ = true;
   return !full_;
+}
+
+// Channel 0 and channel `right_offset` of each frame; a non-zero kFixedChannels
+// replaces the run-time stride. Split into a small buffer and appended from it:
+// resize would first fill the new room with zeros, a whole pass over the file.
+template <std::size_t kFixedChannels>
+void StereoFrameSink::append_channels(const float* interleaved, std::size_t frames,
+                                      std::size_t channels, std::size_t right_offset) {
+  const std::size_t stride = kFixedChannels != 0 ? kFixedChannels : channels;
+  const std::size_t offset = kFixedChannels != 0 ? (kFixedChannels >= 2 ? 1 : 0) : right_offset;
+  constexpr std::size_t kStage = 1024;
+  float left[kStage];
+  float right[kStage];
+  for (std::size_t done = 0; done < frames; done += kStage) {
+    const std::size_t count = std::min(kStage, frames - done);
+    const float* in = interleaved + done * stride;
+    for (std::size_t i = 0; i < count; ++i) {
+      left[i] = in[i * stride];
+      right[i] = in[i * stride + offset];
+    }
+    left_.insert(left_.end(), left, left + count);
+    right_.insert(right_.end(), right, right + count);
+  }
 }
 
 void StereoFrameSink::take(std::vector<float>& left, std::vector<float>& right) {

@@ -49,6 +49,10 @@ class StereoFrameSink {
   void take(std::vector<float>& left, std::vector<float>& right);
 
  private:
+  template <std::size_t kFixedChannels>
+  void append_channels(const float* interleaved, std::size_t frames, std::size_t channels,
+                       std::size_t right_offset);
+
   std::uint64_t frame_cap_;
   bool full_ = false;
   std::vector<float> left_;

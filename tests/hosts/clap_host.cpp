@@ -482,15 +482,30 @@ void ClapPlugin::on_main_thread() { plugin_->on_main_thread(plugin_); }
 clap_process_status ClapPlugin::process(float* const* outputs, std::uint32_t channels,
                                         std::uint32_t frames, const ClapEvents& events,
                                         std::optional<double> tempo, bool transport) {
-  const clap_event_transport_t block_transport = transport_with(0, tempo);
   clap_audio_buffer_t buffer{};
   buffer.data32 = const_cast<float**>(outputs);
   buffer.channel_count = channels;
+  return process(outputs != nullptr ? &buffer : nullptr, frames, events, tempo, transport);
+}
+
+clap_process_status ClapPlugin::process64(double* const* outputs, std::uint32_t channels,
+                                          std::uint32_t frames, const ClapEvents& events,
+                                          std::optional<double> tempo, bool transport) {
+  clap_audio_buffer_t buffer{};
+  buffer.data64 = const_cast<double**>(outputs);
+  buffer.channel_count = channels;
+  return process(outputs != nullptr ? &buffer : nullptr, frames, events, tempo, transport);
+}
+
+clap_process_status ClapPlugin::process(clap_audio_buffer_t* port, std::uint32_t frames,
+                                        const ClapEvents& events, std::optional<double> tempo,
+                                        bool transport) {
+  const clap_event_transport_t block_transport = transport_with(0, tempo);
   clap_process_t process{};
   process.steady_time = -1;
   process.frames_count = frames;
-  process.audio_outputs = outputs != nullptr ? &buffer : nullptr;
-  process.audio_outputs_count = outputs != nullptr ? 1 : 0;
+  process.audio_outputs = port;
+  process.audio_outputs_count = port != nullptr ? 1 : 0;
   process.in_events = events.list();
   process.out_events = host_.output();
   process.transport = transport || tempo ? &block_transport : nullptr;

@@ -239,6 +239,10 @@ class ClapPlugin {
   clap_process_status process(float* const* outputs, std::uint32_t channels, std::uint32_t frames,
                               const ClapEvents& events, std::optional<double> tempo = std::nullopt,
                               bool transport = false);
+  // The same with the port's buffers in double precision (data64).
+  clap_process_status process64(double* const* outputs, std::uint32_t channels,
+                                std::uint32_t frames, const ClapEvents& events,
+                                std::optional<double> tempo = std::nullopt, bool transport = false);
   void flush(const ClapEvents& events);
 
   // The state through streams that move at most `chunk` bytes per call.
@@ -254,6 +258,10 @@ class ClapPlugin {
   std::optional<clap_param_info_t> info_at(std::uint32_t index) const;
 
  private:
+  clap_process_status process(clap_audio_buffer_t* port, std::uint32_t frames,
+                              const ClapEvents& events, std::optional<double> tempo,
+                              bool transport);
+
   ClapTestHost host_;
   const clap_plugin_t* plugin_ = nullptr;
   const clap_plugin_params_t* params_ = nullptr;

@@ -1,6 +1,7 @@
 #include "hosts/instrument_drivers.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 
@@ -17,11 +18,41 @@ using namespace zelvo::instrument;
 
 namespace {
 
+// Buffers of doubles for a host that processes in double precision.
+class DoubleBuffers {
+ public:
+  void prepare(std::uint32_t frames) {
+    left_.assign(frames, -9.0);
+    right_.assign(frames, -9.0);
+  }
+  // The host's channel pointers, null where the caller gave none.
+  std::array<double*, 2> channels(const float* left, const float* right) {
+    return {left != nullptr ? left_.data() : nullptr, right != nullptr ? right_.data() : nullptr};
+  }
+  // The doubles back as floats; each must be a float exactly.
+  void hand_back(std::uint32_t frames, float* left, float* right) const {
+    copy_back(left_, frames, left);
+    copy_back(right_, frames, right);
+  }
+
+ private:
+  static void copy_back(const std::vector<double>& from, std::uint32_t frames, float* to) {
+    if (to == nullptr) return;
+    for (std::uint32_t i = 0; i < frames; ++i) {
+      const auto f = static_cast<float>(from[i]);
+      to[i] = static_cast<double>(f) == from[i] || std::isnan(from[i]) ? f : NAN;
+    }
+  }
+  std::vector<double> left_;
+  std::vector<double> right_;
+};
+
 class ClapDriver final : public InstrumentDriver {
  public:
-  ClapDriver(bool midi_notes, Source source)
+  ClapDriver(bool midi_notes, Source source, Precision precision)
       : midi_notes_(midi_notes),
         in_process_(source == Source::InProcess),
+        double_(precision == Precision::Double),
         plugin_(kClapId, in_process_ ? in_process_clap_factory() : nullptr) {
     if (!plugin_.created()) return;
     // Which parameters take whole steps, and how many.
@@ -39,9 +70,17 @@ class ClapDriver final : public InstrumentDriver {
 
   void prepare(const HostBlock& block) override {
     fill(block.events);
+    if (double_) doubles_.prepare(block.frames);
     tempo_ = block.tempo;
   }
   bool play(std::uint32_t frames, float* left, float* right) override {
+    if (double_) {
+      const auto outputs = doubles_.channels(left, right);
+      const bool played =
+          plugin_.process64(outputs.data(), 2, frames, events_, tempo_) == CLAP_PROCESS_CONTINUE;
+      doubles_.hand_back(frames, left, right);
+      return played;
+    }
     float* outputs[2] = {left, right};
     return plugin_.process(outputs, 2, frames, events_, tempo_) == CLAP_PROCESS_CONTINUE;
   }
@@ -113,6 +152,8 @@ class ClapDriver final : public InstrumentDriver {
 
   bool midi_notes_;
   bool in_process_;
+  bool double_;
+  DoubleBuffers doubles_;
   ClapPlugin plugin_;
   ClapEvents events_;
   std::optional<double> tempo_;
@@ -121,15 +162,17 @@ class ClapDriver final : public InstrumentDriver {
 
 class Vst3Driver final : public InstrumentDriver {
  public:
-  explicit Vst3Driver(Source source)
+  Vst3Driver(Source source, Precision precision)
       : in_process_(source == Source::InProcess),
+        double_(precision == Precision::Double),
         plugin_(kVst3ClassId, in_process_ ? in_process_vst3_factory() : nullptr),
         bend_id_(plugin_.midi_param(vst::kPitchBend).value_or(0)),
         wheel_id_(plugin_.midi_param(vst::kCtrlModWheel).value_or(0)) {}
 
   bool created() const override { return plugin_.created(); }
   bool activate(double sample_rate, std::uint32_t max_block) override {
-    return plugin_.activate(sample_rate, static_cast<std::int32_t>(max_block));
+    return plugin_.activate(sample_rate, static_cast<std::int32_t>(max_block),
+                            double_ ? vst::kSample64 : vst::kSample32);
   }
   void deactivate() override { plugin_.deactivate(); }
   // VST3 has no reset call: hosts suspend and resume.
@@ -148,9 +191,17 @@ class Vst3Driver final : public InstrumentDriver {
       if (e.kind == HostEvent::Kind::NoteOn) events_.note_on(offset, e.note, e.value);
       if (e.kind == HostEvent::Kind::NoteOff) events_.note_off(offset, e.note);
     }
+    if (double_) doubles_.prepare(block.frames);
     tempo_ = block.tempo;
   }
   bool play(std::uint32_t frames, float* left, float* right) override {
+    if (double_) {
+      const auto outputs = doubles_.channels(left, right);
+      const bool played = plugin_.process64(outputs.data(), 2, static_cast<std::int32_t>(frames),
+                                            &events_, &changes_, tempo_) == sb::kResultOk;
+      doubles_.hand_back(frames, left, right);
+      return played;
+    }
     float* outputs[2] = {left, right};
     return plugin_.process(outputs, 2, static_cast<std::int32_t>(frames), &events_, &changes_,
                            tempo_) == sb::kResultOk;
@@ -181,6 +232,8 @@ class Vst3Driver final : public InstrumentDriver {
   }
 
   bool in_process_;
+  bool double_;
+  DoubleBuffers doubles_;
   Vst3Plugin plugin_;
   vst::ParamID bend_id_;
   vst::ParamID wheel_id_;
@@ -279,14 +332,14 @@ const char* way_name(Way way) {
   return "?";
 }
 
-std::unique_ptr<InstrumentDriver> make_driver(Way way, Source source) {
+std::unique_ptr<InstrumentDriver> make_driver(Way way, Source source, Precision precision) {
   switch (way) {
     case Way::ClapNotes:
-      return std::make_unique<ClapDriver>(false, source);
+      return std::make_unique<ClapDriver>(false, source, precision);
     case Way::ClapMidi:
-      return std::make_unique<ClapDriver>(true, source);
+      return std::make_unique<ClapDriver>(true, source, precision);
     case Way::Vst3:
-      return std::make_unique<Vst3Driver>(source);
+      return std::make_unique<Vst3Driver>(source, precision);
     case Way::Engine:
       return std::make_unique<EngineDriver>();
   }

@@ -70,7 +70,11 @@ inline void PrintTo(Way way, std::ostream* out) { *out << way_name(way); }
 // Where a plug-in instance comes from: the built library loaded with dlopen, or
 // the format code linked into the test (the engine is always in-process).
 enum class Source { Library, InProcess };
-std::unique_ptr<InstrumentDriver> make_driver(Way way, Source source = Source::Library);
+// The host's buffers: 32-bit floats, or doubles (CLAP's data64, VST3's kSample64),
+// which the driver hands back as the floats they hold.
+enum class Precision { Single, Double };
+std::unique_ptr<InstrumentDriver> make_driver(Way way, Source source = Source::Library,
+                                              Precision precision = Precision::Single);
 
 // Renders every block and returns left and right, one after the other, per block.
 std::vector<float> render_all(InstrumentDriver& driver, const std::vector<HostBlock>& blocks);

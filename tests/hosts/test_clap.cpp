@@ -90,7 +90,7 @@ TEST_F(Clap, OffersPortsParamsStateAndAnEditor) {
   EXPECT_STREQ(port.name, "Output");
   EXPECT_EQ(port.channel_count, 2u);
   EXPECT_STREQ(port.port_type, CLAP_PORT_STEREO);
-  EXPECT_TRUE(port.flags & CLAP_AUDIO_PORT_IS_MAIN);
+  EXPECT_EQ(port.flags, CLAP_AUDIO_PORT_IS_MAIN | CLAP_AUDIO_PORT_SUPPORTS_64BITS);
   EXPECT_EQ(port.in_place_pair, CLAP_INVALID_ID);
   EXPECT_FALSE(audio->get(raw, 1, false, &port));
   EXPECT_FALSE(audio->get(raw, 0, true, &port));

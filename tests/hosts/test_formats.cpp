@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/denormals.h"
 #include "hosts/clap_host.h"
 #include "hosts/expected_params.h"
 #include "hosts/instrument_drivers.h"
@@ -39,8 +40,8 @@ HostEvent bend_to(std::uint32_t offset, int value) { return {Kind::Bend, offset,
 HostEvent wheel_to(std::uint32_t offset, int value) {
   return {Kind::Wheel, offset, 0, velocity(value)};
 }
-HostEvent param(std::string_view id, float normalized) {
-  return {Kind::Param, 0, 0, normalized, expected_numeric_id(id)};
+HostEvent param(std::string_view id, float normalized, std::uint32_t offset = 0) {
+  return {Kind::Param, offset, 0, normalized, expected_numeric_id(id)};
 }
 
 // A phrase over blocks of changing size: chords, a held note bent up and down,
@@ -103,6 +104,106 @@ TEST_P(FormatsAgree, EventsOutOfOrderPlayAsSorted) {
   ASSERT_TRUE(in_order->activate(48000.0, 4096));
   ASSERT_TRUE(out_of_order->activate(48000.0, 4096));
   EXPECT_EQ(render_all(*out_of_order, shuffled), render_all(*in_order, sorted));
+}
+
+// A host processing in double precision hears what one in single precision
+// hears, exactly, also in blocks longer than the pieces the engine plays them in,
+// with events there.
+TEST_P(FormatsAgree, SameAudioInDoublePrecision) {
+  std::vector<HostBlock> blocks = phrase();
+  blocks.push_back({5000,
+                    {note_on(2100, 67, 90), param("tune", 0.3f, 2047), param("bits", 0.2f, 4500),
+                     note_off(4999, 67)}});
+  auto reference = make_driver(GetParam());
+  auto driver = make_driver(GetParam(), Source::Library, Precision::Double);
+  ASSERT_TRUE(reference->activate(48000.0, 5000));
+  ASSERT_TRUE(driver->activate(48000.0, 5000));
+  const std::vector<float> expected = render_all(*reference, blocks);
+  const std::vector<float> actual = render_all(*driver, blocks);
+  ASSERT_EQ(actual.size(), expected.size());
+  EXPECT_EQ(std::memcmp(actual.data(), expected.data(), actual.size() * sizeof(float)), 0);
+}
+
+// The plug-in plays with a control word of its own (flush-to-zero, round to
+// nearest) and gives the host's back: a host that rounds toward zero, without
+// flushing, hears the same audio and finds its word as it left it after every block.
+TEST_P(FormatsAgree, TheHostsFloatingPointControlWordIsKept) {
+  const std::vector<HostBlock> blocks = phrase();
+  auto reference = make_driver(GetParam());
+  auto driver = make_driver(GetParam());
+  ASSERT_TRUE(reference->activate(48000.0, 4096));
+  ASSERT_TRUE(driver->activate(48000.0, 4096));
+  const std::vector<float> expected = render_all(*reference, blocks);
+  const std::uint32_t ours = base::DenormalsFlushed::control_word();
+  constexpr std::uint32_t kHosts = 0x1F80u | 0x6000u;  // exceptions masked, toward zero
+  std::vector<float> actual;
+  for (const HostBlock& block : blocks) {
+    std::vector<float> left(block.frames), right(block.frames);
+    driver->prepare(block);
+    base::DenormalsFlushed::set_control_word(kHosts);
+    driver->play(block.frames, left.data(), right.data());
+    const std::uint32_t after = base::DenormalsFlushed::control_word();
+    base::DenormalsFlushed::set_control_word(ours);
+    ASSERT_EQ(after & 0xFFC0u, kHosts) << "the control bits are the host's again";
+    actual.insert(actual.end(), left.begin(), left.end());
+    actual.insert(actual.end(), right.begin(), right.end());
+  }
+  ASSERT_EQ(actual.size(), expected.size());
+  EXPECT_EQ(std::memcmp(actual.data(), expected.data(), actual.size() * sizeof(float)), 0);
+}
+
+// Left and right of every block, each channel whole.
+std::vector<float> render_channels(InstrumentDriver& driver, const std::vector<HostBlock>& blocks) {
+  std::size_t frames = 0;
+  for (const HostBlock& block : blocks) frames += block.frames;
+  std::vector<float> out(2 * frames, -9.0f);
+  std::size_t at = 0;
+  for (const HostBlock& block : blocks) {
+    driver.render(block, out.data() + at, out.data() + frames + at);
+    at += block.frames;
+  }
+  return out;
+}
+
+// As the validators automate: changes every 10 samples inside blocks of 480, of
+// a plain parameter, two smoothed ones and the filter mode. Each applies at its
+// frame and its smoothing starts there: the plug-in plays what the engine plays
+// in blocks of 10 with the changes made before each.
+TEST_P(FormatsAgree, ParameterChangesEveryTenSamplesApplyAtTheirFrames) {
+  constexpr std::uint32_t kBlock = 480;
+  constexpr std::uint32_t kStep = 10;
+  std::vector<HostBlock> blocks;
+  std::vector<HostBlock> steps;
+  int n = 0;
+  for (int b = 0; b < 5; ++b) {
+    HostBlock block{kBlock, {}};
+    for (std::uint32_t at = 0; at < kBlock; at += kStep, ++n) {
+      HostBlock step{kStep, {}};
+      step.events.push_back(param("bits", static_cast<float>(n % 7) / 7.0f));
+      step.events.push_back(param("out_gain", 0.6f + 0.05f * static_cast<float>(n % 4)));
+      step.events.push_back(param("tune", 0.5f + 0.01f * static_cast<float>(n % 5)));
+      step.events.push_back(param("flt_mode", n % 6 < 3 ? 0.0f : 1.0f));
+      if (n == 0) step.events.push_back(note_on(0, 60, 100));
+      for (HostEvent e : step.events) {
+        e.offset = at;
+        block.events.push_back(e);
+      }
+      steps.push_back(std::move(step));
+    }
+    blocks.push_back(std::move(block));
+  }
+  auto reference = make_driver(Way::Engine);
+  auto driver = make_driver(GetParam());
+  ASSERT_TRUE(reference->activate(48000.0, kBlock));
+  ASSERT_TRUE(driver->activate(48000.0, kBlock));
+  const std::vector<float> expected = render_channels(*reference, steps);
+  const std::vector<float> actual = render_channels(*driver, blocks);
+  ASSERT_EQ(actual.size(), expected.size());
+  for (std::size_t i = 0; i < actual.size(); ++i) {
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(actual[i]), std::bit_cast<std::uint32_t>(expected[i]))
+        << "sample " << i % (actual.size() / 2) << ": " << actual[i] << " vs " << expected[i];
+  }
+  EXPECT_EQ(driver->save_state(), reference->save_state());
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, FormatsAgree,
@@ -226,8 +327,10 @@ TEST(FormatsOutput, NoNanInfinityOrSubnormalAtAnyRateOrBlockSize) {
   };
   for (const Way way : {Way::ClapNotes, Way::Vst3}) {
     for (const double rate : {1000.0, 7999.0, 44100.0, 192000.0, 768000.0}) {
-      SCOPED_TRACE(std::string(way_name(way)) + " at " + std::to_string(rate));
-      auto driver = make_driver(way);
+      const Precision precision = rate == 44100.0 ? Precision::Double : Precision::Single;
+      SCOPED_TRACE(std::string(way_name(way)) + " at " + std::to_string(rate) +
+                   (precision == Precision::Double ? " in double precision" : ""));
+      auto driver = make_driver(way, Source::Library, precision);
       ASSERT_TRUE(driver->activate(rate, 16384));
       std::vector<float> left(16384), right(16384);
       std::size_t rendered = 0;

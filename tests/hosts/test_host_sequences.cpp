@@ -128,9 +128,12 @@ TEST_P(EachFormat, ProcessNeverAllocates) {
     auto other = make_driver(GetParam());
     EXPECT_GT(scope.allocations(), 0u);
   }
-  for (const Source source : {Source::Library, Source::InProcess}) {
+  for (const auto& [source, precision] : {std::pair{Source::Library, Precision::Single},
+                                          std::pair{Source::InProcess, Precision::Single},
+                                          std::pair{Source::InProcess, Precision::Double}}) {
     SCOPED_TRACE(source == Source::Library ? "library" : "in-process");
-    auto driver = make_driver(GetParam(), source);
+    SCOPED_TRACE(precision == Precision::Single ? "32 bits" : "64 bits");
+    auto driver = make_driver(GetParam(), source, precision);
     ASSERT_TRUE(driver->activate(48000.0, 512));
     formats::InstanceCore* core = driver->core();
     ASSERT_EQ(core != nullptr, source == Source::InProcess);
@@ -146,10 +149,17 @@ TEST_P(EachFormat, ProcessNeverAllocates) {
         host_block.events.push_back({Kind::Wheel, time, 0, static_cast<float>(k % 7) / 7.0f});
         host_block.events.push_back(note_off(time, 36 + (block + k + 5) % 48));
       }
-      host_block.events.push_back(param("cutoff", static_cast<float>(block % 10) / 10.0f));
-      host_block.events.push_back(param("dac", static_cast<float>(block % 4) / 3.0f));
-      host_block.events.push_back(
-          {Kind::Mod, 0, 0, static_cast<float>(block % 3) / 10.0f, expected_numeric_id("tune")});
+      // Parameter changes at their frames too, some beyond the block.
+      for (int k = 0; k < 30; ++k) {
+        const auto time = static_cast<std::uint32_t>((block * 53 + k * 17) % 600);
+        HostEvent cutoff = param("cutoff", static_cast<float>((block + k) % 10) / 10.0f);
+        HostEvent dac = param("dac", static_cast<float>((block + k) % 4) / 3.0f);
+        cutoff.offset = dac.offset = time;
+        host_block.events.push_back(cutoff);
+        host_block.events.push_back(dac);
+        host_block.events.push_back(
+            {Kind::Mod, time, 0, static_cast<float>(k % 3) / 10.0f, expected_numeric_id("tune")});
+      }
       if (block % 9 == 0) driver->flush(host_block.events);  // a flush carries over
       if (res != nullptr) {
         // The editor's gesture, on its own thread's turn: waiting when the block starts.

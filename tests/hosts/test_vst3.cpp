@@ -146,7 +146,8 @@ TEST_F(Vst3, HasOneStereoOutputAndOneNoteInput) {
   EXPECT_EQ(p.setBusArrangements(nullptr, 0, &mono, 1), sb::kResultFalse);
   EXPECT_EQ(p.setBusArrangements(&stereo, 1, &stereo, 1), sb::kResultFalse);
   EXPECT_EQ(p.canProcessSampleSize(vst::kSample32), sb::kResultTrue);
-  EXPECT_EQ(p.canProcessSampleSize(vst::kSample64), sb::kResultFalse);
+  EXPECT_EQ(p.canProcessSampleSize(vst::kSample64), sb::kResultTrue);
+  EXPECT_EQ(p.canProcessSampleSize(2), sb::kResultFalse);
   EXPECT_EQ(p.getLatencySamples(), 0u);
   EXPECT_EQ(p.getTailSamples(), vst::kNoTail);
 }
@@ -265,7 +266,7 @@ TEST_F(Vst3, TextsParseAndReadBack) {
 // What only VST3 setups can get wrong.
 TEST_F(Vst3, RefusesSetupsItCannotProcess) {
   Vst3Plugin plugin;
-  vst::ProcessSetup bad{vst::kRealtime, vst::kSample64, 512, 44100.0};
+  vst::ProcessSetup bad{vst::kRealtime, 2, 512, 44100.0};
   EXPECT_NE(plugin.processor().setupProcessing(bad), sb::kResultOk);
   bad = {vst::kRealtime, vst::kSample32, 512, 0.0};
   EXPECT_NE(plugin.processor().setupProcessing(bad), sb::kResultOk);

@@ -345,12 +345,13 @@ void Vst3Plugin::destroy() {
   midi_mapping_ = nullptr;
 }
 
-bool Vst3Plugin::activate(double sample_rate, std::int32_t max_block) {
+bool Vst3Plugin::activate(double sample_rate, std::int32_t max_block,
+                          vst::SymbolicSampleSizes sample_size) {
   if (component_ == nullptr || processor_ == nullptr) return false;
   deactivate();
   vst::SpeakerArrangement stereo = vst::SpeakerArr::kStereo;
   processor_->setBusArrangements(nullptr, 0, &stereo, 1);
-  vst::ProcessSetup setup{vst::kRealtime, vst::kSample32, max_block, sample_rate};
+  vst::ProcessSetup setup{vst::kRealtime, sample_size, max_block, sample_rate};
   if (processor_->setupProcessing(setup) != sb::kResultOk) return false;
   component_->activateBus(vst::kAudio, vst::kOutput, 0, true);
   component_->activateBus(vst::kEvent, vst::kInput, 0, true);
@@ -370,21 +371,38 @@ void Vst3Plugin::deactivate() {
 sb::tresult Vst3Plugin::process(float* const* outputs, std::int32_t channels, std::int32_t frames,
                                 EventList* events, ParamChanges* changes,
                                 std::optional<double> tempo) {
+  vst::AudioBusBuffers bus;
+  bus.numChannels = channels;
+  bus.channelBuffers32 = const_cast<float**>(outputs);
+  return process_bus(outputs != nullptr ? &bus : nullptr, vst::kSample32, frames, events, changes,
+                     tempo);
+}
+
+sb::tresult Vst3Plugin::process64(double* const* outputs, std::int32_t channels,
+                                  std::int32_t frames, EventList* events, ParamChanges* changes,
+                                  std::optional<double> tempo) {
+  vst::AudioBusBuffers bus;
+  bus.numChannels = channels;
+  bus.channelBuffers64 = const_cast<double**>(outputs);
+  return process_bus(outputs != nullptr ? &bus : nullptr, vst::kSample64, frames, events, changes,
+                     tempo);
+}
+
+sb::tresult Vst3Plugin::process_bus(vst::AudioBusBuffers* bus, vst::SymbolicSampleSizes sample_size,
+                                    std::int32_t frames, EventList* events, ParamChanges* changes,
+                                    std::optional<double> tempo) {
   vst::ProcessContext context{};
   context.state = vst::ProcessContext::kPlaying;
   if (tempo) {
     context.state |= vst::ProcessContext::kTempoValid;
     context.tempo = *tempo;
   }
-  vst::AudioBusBuffers bus;
-  bus.numChannels = channels;
-  bus.channelBuffers32 = const_cast<float**>(outputs);
   vst::ProcessData data;
   data.processMode = vst::kRealtime;
-  data.symbolicSampleSize = vst::kSample32;
+  data.symbolicSampleSize = sample_size;
   data.numSamples = frames;
-  data.numOutputs = outputs != nullptr ? 1 : 0;
-  data.outputs = outputs != nullptr ? &bus : nullptr;
+  data.numOutputs = bus != nullptr ? 1 : 0;
+  data.outputs = bus;
   data.inputEvents = events;
   data.inputParameterChanges = changes;
   data.processContext = tempo ? &context : nullptr;

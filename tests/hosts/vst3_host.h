@@ -232,7 +232,9 @@ class Vst3Plugin {
   const ComponentHandler& handler() const { return handler_; }
   ComponentHandler& handler() { return handler_; }
 
-  bool activate(double sample_rate, std::int32_t max_block);
+  // Activates for processing in single (kSample32) or double precision (kSample64).
+  bool activate(double sample_rate, std::int32_t max_block,
+                vst::SymbolicSampleSizes sample_size = vst::kSample32);
   void deactivate();
 
   // One block; nullptr outputs give a flush without audio buffers. With a tempo
@@ -240,6 +242,9 @@ class Vst3Plugin {
   sb::tresult process(float* const* outputs, std::int32_t channels, std::int32_t frames,
                       EventList* events, ParamChanges* changes,
                       std::optional<double> tempo = std::nullopt);
+  sb::tresult process64(double* const* outputs, std::int32_t channels, std::int32_t frames,
+                        EventList* events, ParamChanges* changes,
+                        std::optional<double> tempo = std::nullopt);
 
   std::optional<std::string> save_state(std::size_t chunk = 1 << 20) const;
   bool load_state(std::string_view bytes, std::size_t chunk = 1 << 20);
@@ -254,6 +259,12 @@ class Vst3Plugin {
   void destroy();
 
  private:
+  // One block into `bus` (or none), of samples of `sample_size`, with the tempo's
+  // process context when there is one.
+  sb::tresult process_bus(vst::AudioBusBuffers* bus, vst::SymbolicSampleSizes sample_size,
+                          std::int32_t frames, EventList* events, ParamChanges* changes,
+                          std::optional<double> tempo);
+
   vst::IComponent* component_ = nullptr;
   vst::IAudioProcessor* processor_ = nullptr;
   vst::IEditController* controller_ = nullptr;
