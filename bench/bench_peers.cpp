@@ -3,12 +3,13 @@
 // looping over the whole sample, a low-pass filter near 2 kHz where the sampler has
 // one, 30 seconds rendered at 48 kHz in 256-frame blocks. Run it on one core:
 //
-//   taskset -c 2 build/bench/bench_peers [rounds]
+//   taskset -c 2 build/bench/bench_peers [ROUNDS [NAME]]
 //
-// Each round renders the workload once with every sampler, one after the other, each
-// in a fresh instance; the table gives the median real-time factor (seconds of audio
-// per second of the process's CPU time) and the ratios of this instrument's to the
-// peers'. The output level shows that every sampler really played.
+// Each round renders the workload once with every sampler (or those whose name holds
+// NAME, for callgrind), one after the other, each in a fresh instance; the table gives
+// the median real-time factor (seconds of audio per second of the process's CPU time)
+// and the ratios of this instrument's to the peers'. The output level shows that every
+// sampler really played.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -18,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <variant>
 #include <vector>
@@ -106,7 +108,7 @@ Renderer make_instrument(const std::filesystem::path& file, Setup setup) {
   return renderer;
 }
 
-Renderer make_peer(std::shared_ptr<Lv2Peer> peer) {
+Renderer make_peer(const std::shared_ptr<Lv2Peer>& peer) {
   Renderer renderer;
   renderer.block = [peer](float* left, float* right) { peer->run(left, right, kBlock); };
   renderer.start_notes = [peer] {
@@ -155,21 +157,27 @@ Renderer make_samplv1(const std::filesystem::path& file) {
 // and layer settings are patch:Set messages of the properties its editor sends
 // (ports#<name>_<instrument>[_<layer>]); times are in milliseconds.
 Renderer make_lsp_multisampler(const std::filesystem::path& file) {
-  const std::string ports = "http://lsp-plug.in/plugins/lv2/multisampler_x12/ports#";
   auto peer = load_peer("http://lsp-plug.in/plugins/lv2/multisampler_x12");
   for (int n = 0; n < kNotes; ++n) {
-    const std::string instrument = "_" + std::to_string(n);
-    const std::string layer = instrument + "_0";
+    const auto property = [n](const char* name, bool of_layer) {
+      std::string uri = "http://lsp-plug.in/plugins/lv2/multisampler_x12/ports#";
+      uri += name;
+      uri += "_" + std::to_string(n);
+      if (of_layer) uri += "_0";
+      return uri;
+    };
     const int key = kFirstKey + n;
-    peer->set_path(ports + "sf" + layer, file.string());
-    peer->set_float(ports + "note" + instrument, static_cast<float>(key % 12));
-    // The octave is the index of its entry, from the one below 0 (MIDI key 12 × index + note).
-    peer->set_float(ports + "oct" + instrument, static_cast<float>(key / 12));
-    peer->set_float(ports + "pi" + layer, static_cast<float>(n));
-    peer->set_float(ports + "lo" + layer, 1.0f);
-    peer->set_float(ports + "lb" + layer, 0.0f);
+    // The octave is the index of its entry, which start one below 0: the key is
+    // 12 × octave + note.
+    const int octave = key / 12;
+    peer->set_path(property("sf", true), file.string());
+    peer->set_float(property("note", false), static_cast<float>(key % 12));
+    peer->set_float(property("oct", false), static_cast<float>(octave));
+    peer->set_float(property("pi", true), static_cast<float>(n));
+    peer->set_float(property("lo", true), 1.0f);
+    peer->set_float(property("lb", true), 0.0f);
     // A loop that ends at the very end of the sample does not loop: 0.1 ms short.
-    peer->set_float(ports + "le" + layer, 1000.0f * kSampleSeconds - 0.1f);
+    peer->set_float(property("le", true), 1000.0f * kSampleSeconds - 0.1f);
   }
   return make_peer(peer);
 }
@@ -216,6 +224,7 @@ double median(std::vector<double> values) {
 
 struct Contender {
   const char* name;
+  bool ours;
   std::function<Renderer()> make;
   std::vector<double> realtime;
   std::vector<double> level_db;
@@ -225,15 +234,23 @@ struct Contender {
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const std::string only = argc > 2 ? argv[2] : "";
   // samplv1 starts a Qt application for its editor; there is no display to show it.
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   const std::filesystem::path file = write_sample();
   std::vector<Contender> contenders = {
-      {"Zelvo, defaults (Amiga)", [&] { return make_instrument(file, Setup::Defaults); }, {}, {}},
-      {"Zelvo, Clean", [&] { return make_instrument(file, Setup::Clean); }, {}, {}},
-      {"samplv1", [&] { return make_samplv1(file); }, {}, {}},
-      {"LSP Multisampler x12", [&] { return make_lsp_multisampler(file); }, {}, {}},
+      {"Zelvo, defaults (Amiga)",
+       true,
+       [&] { return make_instrument(file, Setup::Defaults); },
+       {},
+       {}},
+      {"Zelvo, Clean", true, [&] { return make_instrument(file, Setup::Clean); }, {}, {}},
+      {"samplv1", false, [&] { return make_samplv1(file); }, {}, {}},
+      {"LSP Multisampler x12", false, [&] { return make_lsp_multisampler(file); }, {}, {}},
   };
+  std::erase_if(contenders, [&](const Contender& each) {
+    return std::string_view(each.name).find(only) == std::string_view::npos;
+  });
   for (int round = 0; round < rounds; ++round) {
     for (Contender& each : contenders) {
       const Result result = render(each.make());
@@ -244,18 +261,18 @@ int main(int argc, char** argv) {
 
   std::printf("%d rounds of %d s at %d Hz in %u-frame blocks, %d looping notes\n\n", rounds,
               kRenderSeconds, kRate, kBlock, kNotes);
-  std::printf("%-26s %12s %10s %10s\n", "sampler", "real time", "min", "level");
+  std::printf("%-24s %10s %10s %10s %10s\n", "sampler", "real time", "slowest", "fastest", "level");
   for (const Contender& each : contenders) {
-    std::printf("%-26s %11.1fx %9.1fx %7.1f dB\n", each.name, median(each.realtime),
-                *std::min_element(each.realtime.begin(), each.realtime.end()),
-                median(each.level_db));
+    const auto [slowest, fastest] = std::minmax_element(each.realtime.begin(), each.realtime.end());
+    std::printf("%-24s %9.1fx %9.1fx %9.1fx %7.1f dB\n", each.name, median(each.realtime), *slowest,
+                *fastest, median(each.level_db));
   }
   std::printf("\n");
-  constexpr std::size_t kInstruments = 2;
-  for (std::size_t z = 0; z < kInstruments; ++z) {
-    for (std::size_t peer = kInstruments; peer < contenders.size(); ++peer) {
-      std::printf("%-26s / %-26s %6.2fx\n", contenders[z].name, contenders[peer].name,
-                  median(contenders[z].realtime) / median(contenders[peer].realtime));
+  for (const Contender& ours : contenders) {
+    for (const Contender& peer : contenders) {
+      if (!ours.ours || peer.ours) continue;
+      std::printf("%-24s / %-22s %6.2fx\n", ours.name, peer.name,
+                  median(ours.realtime) / median(peer.realtime));
     }
   }
   return 0;
