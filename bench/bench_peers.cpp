@@ -11,6 +11,7 @@
 // and the ratios of this instrument's to the peers'. The output level shows that every
 // sampler really played.
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -193,7 +194,9 @@ struct Result {
   double level_db = 0.0;  // RMS of the last second, both channels
 };
 
-Result render(const Renderer& renderer) {
+// Out of line, so that callgrind can count it alone:
+//   valgrind --tool=callgrind --toggle-collect='*render_workload*' bench_peers 1 NAME
+[[gnu::noinline]] Result render_workload(const Renderer& renderer) {
   std::vector<float> left(kBlock), right(kBlock);
   // Half a second of blocks before the notes, so that a sample handed over by
   // message is loaded (LSP loads in a thread of its own).
@@ -253,7 +256,7 @@ int main(int argc, char** argv) {
   });
   for (int round = 0; round < rounds; ++round) {
     for (Contender& each : contenders) {
-      const Result result = render(each.make());
+      const Result result = render_workload(each.make());
       each.realtime.push_back(result.realtime);
       each.level_db.push_back(result.level_db);
     }

@@ -18,7 +18,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <mutex>
 
@@ -65,6 +64,7 @@ struct Lv2Peer::Host {
   std::vector<std::vector<unsigned char>> responses;
   std::vector<Port> ports;
   LV2_Atom_Forge forge{};
+  LV2_URID chunk = 0;               // looked up once, not in every block
   LV2_Atom_Forge_Frame sequence{};  // open while events are added
   std::size_t atom_in = SIZE_MAX;
 
@@ -201,7 +201,7 @@ struct Lv2Peer::Host {
     for (Port& port : ports) {
       if (port.kind != Port::Kind::AtomOut) continue;
       auto* output = reinterpret_cast<LV2_Atom*>(port.atom.data());
-      output->type = urid(LV2_ATOM__Chunk);
+      output->type = chunk;
       output->size = static_cast<std::uint32_t>(port.atom.size() * sizeof(AtomWord)) -
                      static_cast<std::uint32_t>(sizeof(LV2_Atom));
     }
@@ -242,6 +242,7 @@ Lv2Peer::Lv2Peer(const std::string& uri, double rate, std::uint32_t block)
   host.worker = static_cast<const LV2_Worker_Interface*>(
       lilv_instance_get_extension_data(host.instance, LV2_WORKER__interface));
   lv2_atom_forge_init(&host.forge, &host.map);
+  host.chunk = host.urid(LV2_ATOM__Chunk);
   error_ = host.make_ports();
   if (!error_.empty()) return;
   host.start_input();
@@ -254,13 +255,6 @@ Lv2Peer::~Lv2Peer() {
     lilv_instance_free(host_->instance);
   }
   if (host_->world != nullptr) lilv_world_free(host_->world);
-}
-
-std::string Lv2Peer::name() const {
-  LilvNode* name = lilv_plugin_get_name(host_->plugin);
-  std::string text = lilv_node_as_string(name);
-  lilv_node_free(name);
-  return text;
 }
 
 bool Lv2Peer::set_control(const std::string& symbol, float value) {
@@ -279,27 +273,8 @@ void Lv2Peer::set_path(const std::string& property, const std::string& path) {
   });
 }
 
-void Lv2Peer::set_int(const std::string& property, std::int32_t value) {
-  host_->patch_set(property, [&] { lv2_atom_forge_int(&host_->forge, value); });
-}
-
 void Lv2Peer::set_float(const std::string& property, float value) {
   host_->patch_set(property, [&] { lv2_atom_forge_float(&host_->forge, value); });
-}
-
-bool Lv2Peer::restore_path(const std::string& property, const std::string& path) {
-  Host& host = *host_;
-  const std::string text = "@prefix state: <" LV2_STATE_PREFIX
-                           "> .\n<urn:zelvo:peer-state> "
-                           "<" LV2_CORE__appliesTo "> <" +
-                           std::string(lilv_node_as_uri(lilv_plugin_get_uri(host.plugin))) +
-                           "> ;\n  state:state [ <" + property + "> <file://" + path + "> ] .\n";
-  LilvState* state = lilv_state_new_from_string(host.world, &host.map, text.c_str());
-  if (state == nullptr) return false;
-  lilv_state_restore(state, host.instance, nullptr, nullptr, 0, host.features.data());
-  lilv_state_free(state);
-  host.deliver_responses();
-  return true;
 }
 
 void Lv2Peer::note_on(std::uint8_t key, std::uint8_t velocity) {
@@ -307,24 +282,6 @@ void Lv2Peer::note_on(std::uint8_t key, std::uint8_t velocity) {
   lv2_atom_forge_frame_time(&host_->forge, 0);
   lv2_atom_forge_atom(&host_->forge, sizeof message, host_->urid(LV2_MIDI__MidiEvent));
   lv2_atom_forge_write(&host_->forge, message, sizeof message);
-}
-
-std::string Lv2Peer::state_text() {
-  Host& host = *host_;
-  const auto dir = std::filesystem::temp_directory_path() / "zelvo-peer-state";
-  std::filesystem::create_directories(dir);
-  const std::string dir_text = dir.string() + "/";
-  LilvState* state =
-      lilv_state_new_from_instance(host.plugin, host.instance, &host.map, nullptr, dir_text.c_str(),
-                                   dir_text.c_str(), dir_text.c_str(), nullptr, nullptr,
-                                   LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, host.features.data());
-  if (state == nullptr) return {};
-  char* text =
-      lilv_state_to_string(host.world, &host.map, &host.unmap, state, "urn:zelvo:peer", nullptr);
-  std::string result = text != nullptr ? text : "";
-  lilv_free(text);
-  lilv_state_free(state);
-  return result;
 }
 
 void Lv2Peer::run(float* left, float* right, std::uint32_t frames) {

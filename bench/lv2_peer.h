@@ -2,8 +2,8 @@
 
 // Another sampler, an LV2 plug-in hosted through lilv, driven as a DAW would for
 // the peers benchmark: control ports by symbol, notes and patch:Set messages on
-// its atom input, the worker run at once on the calling thread (the benchmark has
-// no audio thread of its own to keep free), state given through lilv's state API.
+// its atom input, the worker run at once on the thread that schedules it (the
+// benchmark has no audio thread of its own to keep free).
 
 #include <cstdint>
 #include <memory>
@@ -22,21 +22,15 @@ class Lv2Peer {
   Lv2Peer& operator=(const Lv2Peer&) = delete;
 
   const std::string& error() const { return error_; }
-  std::string name() const;
 
   // Sets the control input with this symbol; false if there is none.
   bool set_control(const std::string& symbol, float value);
   // Sends patch:Set of `property` to a path in the next block.
   void set_path(const std::string& property, const std::string& path);
-  // Sends patch:Set of `property` to an int or float in the next block.
-  void set_int(const std::string& property, std::int32_t value);
+  // Sends patch:Set of `property` to a float in the next block.
   void set_float(const std::string& property, float value);
-  // Restores a state whose only property `property` is the path (lilv maps it).
-  bool restore_path(const std::string& property, const std::string& path);
   // A note on at the start of the next block.
   void note_on(std::uint8_t key, std::uint8_t velocity);
-  // The plug-in's own state as Turtle, for finding its properties.
-  std::string state_text();
 
   // Renders `frames` (at most the block) into left and right.
   void run(float* left, float* right, std::uint32_t frames);
