@@ -177,8 +177,10 @@ Renderer make_lsp_multisampler(const std::filesystem::path& file) {
     peer->set_float(property("pi", true), static_cast<float>(n));
     peer->set_float(property("lo", true), 1.0f);
     peer->set_float(property("lb", true), 0.0f);
-    // A loop that ends at the very end of the sample does not loop: 0.1 ms short.
-    peer->set_float(property("le", true), 1000.0f * kSampleSeconds - 0.1f);
+    // The layer is pitched when it loads, which shortens it, and a loop that ends at
+    // the very end of it does not loop: 0.1 ms short of its pitched length.
+    const double pitched_ms = 1000.0 * kSampleSeconds / std::exp2(n / 12.0);
+    peer->set_float(property("le", true), static_cast<float>(pitched_ms - 0.1));
   }
   return make_peer(peer);
 }
@@ -267,8 +269,9 @@ int main(int argc, char** argv) {
   std::printf("%-24s %10s %10s %10s %10s\n", "sampler", "real time", "slowest", "fastest", "level");
   for (const Contender& each : contenders) {
     const auto [slowest, fastest] = std::minmax_element(each.realtime.begin(), each.realtime.end());
-    std::printf("%-24s %9.1fx %9.1fx %9.1fx %7.1f dB\n", each.name, median(each.realtime), *slowest,
-                *fastest, median(each.level_db));
+    const double level_db = median(each.level_db);
+    std::printf("%-24s %9.1fx %9.1fx %9.1fx %7.1f dB%s\n", each.name, median(each.realtime),
+                *slowest, *fastest, level_db, level_db < -60.0 ? " (silent: not set up)" : "");
   }
   std::printf("\n");
   for (const Contender& ours : contenders) {
