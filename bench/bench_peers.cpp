@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -168,8 +169,8 @@ Renderer make_lsp_multisampler(const std::filesystem::path& file) {
       return uri;
     };
     const int key = kFirstKey + n;
-    // The octave is the index of its entry, which start one below 0: the key is
-    // 12 × octave + note.
+    // The octave is given as the index of its entry, and the entries start at -1:
+    // the key is 12 × index + note.
     const int octave = key / 12;
     peer->set_path(property("sf", true), file.string());
     peer->set_float(property("note", false), static_cast<float>(key % 12));
