@@ -24,25 +24,28 @@ mkdir -p "$out"
 sanitizer_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
 
-echo "== Format"
+# Each stage's start with the minutes and seconds since the run began.
+stage() { printf '== %s (at %d:%02d)\n' "$1" $((SECONDS / 60)) $((SECONDS % 60)); }
+
+stage "Format"
 bash scripts/check-format.sh
 
-echo "== Release build and tests"
+stage "Release build and tests"
 cmake -S . -B "$out/release" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$out/release"
 ctest --test-dir "$out/release" --output-on-failure -j "$(nproc)"
 
-echo "== Debian package of the release build"
+stage "Debian package of the release build"
 ZELVO_DEB_BUILD="$out/release" bash scripts/build-deb.sh --test
 
-echo "== ASan+UBSan build and tests"
+stage "ASan+UBSan build and tests"
 cmake -S . -B "$out/asan" -G Ninja "${sanitizer_flags[@]}" \
   -DZELVO_SANITIZE=address,undefined -DZELVO_BUILD_BENCH=OFF
 cmake --build "$out/asan"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$out/asan" --output-on-failure -j "$(nproc)"
 
-echo "== ThreadSanitizer build of the concurrency tests"
+stage "ThreadSanitizer build of the concurrency tests"
 cmake -S . -B "$out/tsan" -G Ninja "${sanitizer_flags[@]}" -DZELVO_SANITIZE=thread \
   -DZELVO_BUILD_BENCH=OFF
 cmake --build "$out/tsan" --target test_realtime test_sample_model test_loading test_state \
@@ -68,7 +71,7 @@ TSAN_OPTIONS="$TSAN_OPTIONS:suppressions=$PWD/tests/tsan_suppressions.txt" \
   tests/window/run_in_xvfb.sh "$out/tsan/tests/test_editor_unload"
 unset TSAN_OPTIONS
 
-echo "== Fuzzing for ${fuzz_seconds}s under ASan+UBSan"
+stage "Fuzzing for ${fuzz_seconds}s under ASan+UBSan"
 CC=clang CXX=clang++ cmake -S . -B "$out/fuzz" -G Ninja "${sanitizer_flags[@]}" \
   -DZELVO_BUILD_FUZZ=ON -DZELVO_SANITIZE=address,undefined -DZELVO_BUILD_TESTS=OFF \
   -DZELVO_BUILD_BENCH=OFF
@@ -76,13 +79,13 @@ CC=clang CXX=clang++ cmake -S . -B "$out/fuzz" -G Ninja "${sanitizer_flags[@]}" 
 cmake --build "$out/fuzz" --target fuzz_sample_file fuzz_midi_file fuzz_state make_fuzz_seeds
 bash scripts/run_fuzz.sh "$out/fuzz" "$fuzz_seconds"
 
-echo "== Windows build and tests under Wine, the zip and the installer"
+stage "Windows build and tests under Wine, the zip and the installer"
 # The Linux tool of the release build renders the references for the Windows plug-ins.
 ZELVO_WIN64_BUILD="$out/win64" ZELVO_LINUX_ZELVO="$out/release/tools/zelvo/zelvo" \
   bash scripts/build-windows.sh --test --dist
 
-echo "== clang-tidy over the sources changed since $tidy_base"
+stage "clang-tidy over the sources changed since $tidy_base"
 # Each source with the build that compiled it: Linux, the fuzzers, Windows.
 bash scripts/check-tidy.sh "$tidy_base" "$out/release" "$out/fuzz" "$out/win64"
 
-echo "All test stages passed."
+printf 'All test stages passed in %d:%02d.\n' $((SECONDS / 60)) $((SECONDS % 60))
