@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs the sample file fuzzer, the MIDI file fuzzer and the saved-state fuzzer, each
-# from a fresh seed corpus for SECONDS.
+# Runs the sample file fuzzer, the MIDI file fuzzer and the saved-state fuzzer side by
+# side, each from a fresh seed corpus for SECONDS.
 # Usage: scripts/run_fuzz.sh BUILD_DIR SECONDS
 # BUILD_DIR is a build configured with clang, -DZELVO_BUILD_FUZZ=ON and sanitizers;
 # this script builds nothing. Exits non-zero on any finding (crash, leak, timeout,
@@ -31,11 +31,15 @@ trap 'rm -rf "$work_dir"' EXIT
 artifacts="$build_dir/fuzz-artifacts"
 mkdir -p "$artifacts"
 
-# run_fuzzer PROGRAM CORPUS MAX_LEN TIMEOUT [EXTRA...]: one target for SECONDS, at
-# most 2 GiB per input; a finding stops the script (set -e) and is kept in $artifacts.
-run_fuzzer() {
+# start_fuzzer PROGRAM CORPUS MAX_LEN TIMEOUT [EXTRA...]: one target for SECONDS in
+# the background, beside the others, at most 2 GiB per input, its output kept in a
+# log of its own; a finding is kept in $artifacts.
+pids=()
+logs=()
+start_fuzzer() {
   local program=$1 corpus=$2 max_len=$3 timeout=$4
   shift 4
+  local log="$work_dir/$(basename "$program").log"
   "$program" \
     -max_total_time="$seconds" \
     -max_len="$max_len" \
@@ -44,12 +48,14 @@ run_fuzzer() {
     -print_final_stats=1 \
     -artifact_prefix="$artifacts/" \
     "$@" \
-    "$corpus"
+    "$corpus" >"$log" 2>&1 &
+  pids+=($!)
+  logs+=("$log")
 }
 
 # Inputs up to 64 KiB; one input may use at most 2 GiB and 30 s (the decoder keeps
 # up to 60 s of audio at whatever rate a header declares).
-run_fuzzer "$fuzzer" "$work_dir/corpus" 65536 30
+start_fuzzer "$fuzzer" "$work_dir/corpus" 65536 30
 
 # Two tiny MIDI files to start from: format 1 with a tempo track and an unknown
 # chunk, and format 0 with SMPTE timing. The note track has running status, pitch
@@ -65,7 +71,7 @@ printf "MThd\x00\x00\x00\x06\x00\x01\x00\x02\x00\x60${midi_tempo}XYZW\x00\x00\x0
 printf "MThd\x00\x00\x00\x06\x00\x00\x00\x01\xe7\x28${midi_notes}" >"$work_dir/midi-corpus/smpte.mid"
 
 # The reader is linear in its input: a few seconds per input already means a hang.
-run_fuzzer "$midi_fuzzer" "$work_dir/midi-corpus" 65536 10
+start_fuzzer "$midi_fuzzer" "$work_dir/midi-corpus" 65536 10
 
 # Saved states: a fresh instance's, one with every kind of value and escaped fields,
 # a user's preset, and a dictionary of the format's words.
@@ -107,4 +113,18 @@ cat >"$work_dir/state.dict" <<'DICT'
 DICT
 
 # States are small; the reader is linear in its input.
-run_fuzzer "$state_fuzzer" "$work_dir/state-corpus" 16384 10 -dict="$work_dir/state.dict"
+start_fuzzer "$state_fuzzer" "$work_dir/state-corpus" 16384 10 -dict="$work_dir/state.dict"
+
+# Each target's final figures; the whole log of one that found something.
+failed=0
+for i in "${!pids[@]}"; do
+  if wait "${pids[$i]}"; then
+    echo "$(basename "${logs[$i]}" .log):"
+    grep '^stat::' "${logs[$i]}" || true
+  else
+    echo "$(basename "${logs[$i]}" .log) found a fault:" >&2
+    cat "${logs[$i]}" >&2
+    failed=1
+  fi
+done
+exit "$failed"
