@@ -25,7 +25,7 @@ set(row_plugin            base platform dsp sample params instrument editor edit
 set(row_tools/zelvo       base platform dsp sample params instrument sndfile json)
 set(row_fuzz              base platform dsp sample params instrument tools/zelvo tests json)
 set(row_bench             base platform dsp sample params instrument editor editor_host formats
-                          plugin tests benchmark os x11 sndfile imgui clap vst3)
+                          plugin tests benchmark os x11 sndfile imgui clap vst3 lv2)
 set(row_tests             base platform platform/x11 dsp sample params instrument editor
                           editor_host formats plugin tools/zelvo gtest json os x11 gl imgui stb
                           sndfile clap vst3)
@@ -49,7 +49,8 @@ set(family_gtest "^gtest/")
 set(family_benchmark "^benchmark/")
 set(family_clap "^clap/")
 set(family_vst3 "^(pluginterfaces|public\\.sdk)/")
-set(families os x11 gl imgui icu sndfile mpg123 vorbis simd json stb gtest benchmark clap vst3)
+set(family_lv2 "^(lilv|lv2)/")
+set(families os x11 gl imgui icu sndfile mpg123 vorbis simd json stb gtest benchmark clap vst3 lv2)
 
 # The row a source's folder has: its folder under src/, or one row for each of the
 # other trees of sources (the tests' folders share theirs).

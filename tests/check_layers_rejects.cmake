@@ -13,6 +13,8 @@ set(cases
   "src/newfolder/thing.cpp|#include <string>|its folder newfolder has no row"
   "src/editor/view.cpp|#include \"instrument/sampler_params.h\"|"
   "src/platform/x11/window.cpp|#include <X11/Xlib.h>|"
+  "src/instrument/host.cpp|#include <lilv/lilv.h>|instrument must not use lv2"
+  "bench/peer.cpp|#include <lv2/atom/forge.h>|"
 )
 foreach(case IN LISTS cases)
   string(REPLACE "|" ";" parts "${case}")
